@@ -26,6 +26,14 @@ struct TBrioSetupImages {
   bool HasExtendedIdentity = false;
   bool IsHighResolution = false;
   bool IsDuna2W2Mv2 = false;
+  // The identification's range reply and flag word, as the driver reported
+  // them when the images were copied (the dialogs keep this snapshot, so
+  // what they offer and check does not change while they are shown).
+  bool SupportsInputOff = false;
+  bool HasTCKTable = false;
+  std::uint16_t OutputModeMask = 0x0018;
+  float DriverRangeLow = -30.0f;
+  float DriverRangeHigh = 1000.0f;
 
   // The calibration version word (the first word of the old-layout image).
   std::uint16_t CalibrationVersion() const { return Calibration.WordAt(0); }

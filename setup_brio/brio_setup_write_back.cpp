@@ -57,6 +57,11 @@ TBrioSetupImages TBrioSetupWriteBack::Take(const TpyreonBrio_mA& driver) {
   images.HasExtendedIdentity = driver.HasExtendedIdentity();
   images.IsHighResolution = driver.IsHighResolution();
   images.IsDuna2W2Mv2 = driver.IsDuna2W2Mv2();
+  images.SupportsInputOff = driver.SupportsInputOff();
+  images.HasTCKTable = driver.HasTCKTable();
+  images.OutputModeMask = driver.GetOutputModeMask();
+  images.DriverRangeLow = driver.RangeLow();
+  images.DriverRangeHigh = driver.RangeHigh();
   return images;
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "drivers/brio/brio_image.h"
+#include "setup_brio/brio_field_codec.h"
+#include "setup_brio/brio_field_table.h"
+#include "setup_brio/brio_setup_images.h"
+#include "setup_common/setup_values.h"
+
+// What a second-generation setup dialog takes from the driver when its
+// images are copied in, kept for the whole showing so that what the dialog
+// offers, checks and encodes does not change under it.
+struct TBrioSecondGenCaps {
+  bool HasExtendedIdentity = false;  // burst channel code table
+  bool SupportsInputOff = false;     // input mode "not used" offered
+  bool HasTCKTable = false;          // thermocouple-K output and table
+  bool IsDuna2W2Mv2 = false;         // no factory-default button
+  std::uint16_t OutputModeMask = 0x0018;
+  float RangeLow = -30.0f;  // the driver's measuring range, degrees Celsius
+  float RangeHigh = 1000.0f;
+
+  static TBrioSecondGenCaps Of(const TBrioSetupImages& images);
+};
+
+// The three images the Briov2 setup dialog edits (the calibration image in
+// its old layout; only the factory-data page changes it).
+struct Briov2Images {
+  BrioConfigImage Config;
+  BrioExtendedImage Extended;
+  BrioCalibrationImage Calibration;
+  friend bool operator==(const Briov2Images&, const Briov2Images&) = default;
+};
+
+// The images a decode read and the values it produced from them. An encode
+// given a baseline stores, for every field whose value still equals the
+// baseline's, the field's bits from the baseline images: a field nobody
+// touched reaches the device exactly as it came (a shown text coarser than
+// the stored word, a code no list item stands for).
+struct Briov2Baseline {
+  Briov2Images Images;
+  SetupValues Values;
+};
+
+// The configuration (128 bytes) and extended (256 bytes) images of the
+// Briov2 models and the controls of their setup dialog, by control name:
+// edits Text, lists and the radio group ListIndex (-1: no selection),
+// check boxes Mark, spin edits Spin.
+class Briov2Codec {
+ public:
+  static constexpr double kAverageTimeBase = 0.025;
+
+  // Fills `values` from the images. A list whose code no item stands for
+  // keeps the value `values` held (the list's current item); an unknown
+  // burst code selects item 0. Throws BrioDecodeError on an image it cannot
+  // decode.
+  static void Decode(const Briov2Images& images, const TBrioSecondGenCaps& caps, bool fahrenheit,
+                     SetupValues& values);
+
+  // Runs the 27 checks in order; when all pass, encodes part A. Part B is
+  // encoded always. Returns the first refused field (a failed check, or an
+  // unchecked field whose text is not a number or does not fit its field,
+  // which is then left as it was); nothing when everything was stored.
+  static std::optional<BrioFieldError> Encode(const SetupValues& values, const Briov2Baseline* baseline,
+                                              const TBrioSecondGenCaps& caps, bool fahrenheit,
+                                              Briov2Images& images);
+
+  // The values the factory-default button sets, in its order (a list left
+  // without a selection holds -1).
+  static SetupValues FactoryDefaults(const TBrioSecondGenCaps& caps, bool fahrenheit);
+
+  // The number of items the IN and OUT mode lists offer on this device.
+  static int InModeCount(const TBrioSecondGenCaps& caps);
+  static int OutModeCount(const TBrioSecondGenCaps& caps);
+
+  // The rows of the images, in check order first.
+  static BrioFieldTable Table();
+};
