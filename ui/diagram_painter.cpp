@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -185,21 +186,18 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
   // The one-pixel line is followed over the columns and rows whose squares
   // reach into the clip and the image.
   const int left = clipLeft - hi, right = clipRight - lo, top = -hi, bottom = h - lo;
-  auto put = [&](std::int64_t x, std::int64_t y) {
-    if (y < top || y >= bottom || x < left || x >= right) return;
-    if (penWidth == 1) {
-      reinterpret_cast<QRgb*>(bits + stride * y)[x] = color;
-      if (marks) marks[markStride * y + x] = 0xFF;
-      return;
-    }
-    const int x0 = static_cast<int>(std::max<std::int64_t>(x + lo, clipLeft));
-    const int x1 = static_cast<int>(std::min<std::int64_t>(x + hi + 1, clipRight));
-    const int y0 = static_cast<int>(std::max<std::int64_t>(y + lo, 0));
-    const int y1 = static_cast<int>(std::min<std::int64_t>(y + hi + 1, h));
+  // The squares of the line's pixels in the columns [xa, xb] of one row, or
+  // in the rows [ya, yb] of one column, make one rectangle: a run of pixels
+  // that share a row or a column is filled at once.
+  auto fill = [&](std::int64_t xa, std::int64_t xb, std::int64_t ya, std::int64_t yb) {
+    const int x0 = static_cast<int>(std::max<std::int64_t>(xa + lo, clipLeft));
+    const int x1 = static_cast<int>(std::min<std::int64_t>(xb + hi + 1, clipRight));
+    const int y0 = static_cast<int>(std::max<std::int64_t>(ya + lo, 0));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(yb + hi + 1, h));
+    if (x0 >= x1 || y0 >= y1) return;
     for (int r = y0; r < y1; ++r) {
-      QRgb* line = reinterpret_cast<QRgb*>(bits + stride * r);
-      for (int c = x0; c < x1; ++c) line[c] = color;
-      if (marks && x0 < x1) std::memset(marks + markStride * r + x0, 0xFF, static_cast<std::size_t>(x1 - x0));
+      std::fill_n(reinterpret_cast<QRgb*>(bits + stride * r) + x0, x1 - x0, color);
+      if (marks) std::memset(marks + markStride * r + x0, 0xFF, static_cast<std::size_t>(x1 - x0));
     }
   };
   auto segment = [&](QPoint a, QPoint b) {
@@ -208,12 +206,21 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
       if (b.x() < a.x()) std::swap(a, b);
       if (b.x() < left || a.x() >= right) return;
       if (dx == 0) {
-        put(a.x(), a.y());
+        fill(a.x(), a.x(), a.y(), a.y());
         return;
       }
       const int x0 = std::max(a.x(), left), x1 = std::min(b.x(), right - 1);
       const std::int64_t ry = b.y() - a.y();
-      for (int x = x0; x <= x1; ++x) put(x, a.y() + DivRound((x - a.x()) * ry, dx));
+      // Runs of columns on one row.
+      std::int64_t runStart = x0, runY = a.y() + DivRound((x0 - a.x()) * ry, dx);
+      for (std::int64_t x = x0 + 1; x <= x1; ++x) {
+        const std::int64_t y = a.y() + DivRound((x - a.x()) * ry, dx);
+        if (y == runY) continue;
+        fill(runStart, x - 1, runY, runY);
+        runStart = x;
+        runY = y;
+      }
+      fill(runStart, x1, runY, runY);
       return;
     }
     // one pixel per row
@@ -222,14 +229,16 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
     const std::int64_t rx = b.x() - a.x();
     const int y0 = std::max(a.y(), top), y1 = std::min(b.y(), bottom - 1);
     if (y0 > y1) return;
-    if (rx == 0 && penWidth == 1) {
-      QRgb* p = reinterpret_cast<QRgb*>(bits + stride * y0) + a.x();
-      for (int y = y0; y <= y1; ++y, p += stride / 4) *p = color;
-      if (marks)
-        for (int y = y0; y <= y1; ++y) marks[markStride * y + a.x()] = 0xFF;
-      return;
+    // Runs of rows in one column.
+    std::int64_t runStart = y0, runX = a.x() + DivRound((y0 - a.y()) * rx, dy);
+    for (std::int64_t y = y0 + 1; y <= y1; ++y) {
+      const std::int64_t x = a.x() + DivRound((y - a.y()) * rx, dy);
+      if (x == runX) continue;
+      fill(runX, runX, runStart, y - 1);
+      runStart = y;
+      runX = x;
     }
-    for (int y = y0; y <= y1; ++y) put(a.x() + DivRound((y - a.y()) * rx, dy), y);
+    fill(runX, runX, runStart, y1);
   };
   if (pts.size() == 1) {
     segment(pts[0], pts[0]);
@@ -296,13 +305,31 @@ QFont LabelFont() {
   return font;
 }
 
+// The width of a label text in `font`. The chart's labels come back frame
+// after frame (the axis ends, the grid labels), so each is measured once;
+// the widths are forgotten when the font changes or too many gathered.
+int LabelAdvance(const QFont& font, const QFontMetrics& fm, const QString& text) {
+  thread_local QFont measured;
+  thread_local QHash<QString, int> widths;
+  if (font != measured || widths.size() >= 4096) {
+    measured = font;
+    widths.clear();
+  }
+  const auto it = widths.constFind(text);
+  if (it != widths.cend()) return *it;
+  const int width = fm.horizontalAdvance(text);
+  widths.insert(text, width);
+  return width;
+}
+
 }  // namespace
 
 TDiagramPainter::TLayout TDiagramPainter::Layout(const TDiagramModel& model, int bufW, int W, int H) {
   constexpr int B = kButtonSize;
   TLayout lay;
   if (W < 2 * B || H < 2 * B || model.ResetPending()) return lay;
-  const QFontMetrics fm(LabelFont());
+  const QFont font = LabelFont();
+  const QFontMetrics fm(font);
   auto drawn = [&](double v) { return model.OnProcessDiagramPaint ? model.OnProcessDiagramPaint(v) : v; };
   lay.Plot = true;
   lay.yLo = drawn(model.YMin());
@@ -318,8 +345,8 @@ TDiagramPainter::TLayout TDiagramPainter::Layout(const TDiagramModel& model, int
   lay.YMin = Fixed(lay.yLo, model.YPresicion(), model.YDecimal());
   lay.YMax = Fixed(lay.yHi, model.YPresicion(), model.YDecimal());
   lay.TextHeight = fm.height();  // every text of one font has this height
-  lay.XMaxAdvance = fm.horizontalAdvance(lay.XMax);
-  lay.L = std::max(fm.horizontalAdvance(lay.YMax), fm.horizontalAdvance(lay.XMin)) + 4;
+  lay.XMaxAdvance = LabelAdvance(font, fm, lay.XMax);
+  lay.L = std::max(LabelAdvance(font, fm, lay.YMax), LabelAdvance(font, fm, lay.XMin)) + 4;
   lay.B0 = H - lay.TextHeight - B - 4;
   lay.R = bufW - lay.XMaxAdvance / 2 - 5;
   lay.T = 5;
@@ -380,7 +407,7 @@ void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffe
   line(black, L, B0, L, T);
   if (textShown(2)) text(2, 2, lay.YMax);
   if (textShown(B0 - th)) text(2, B0 - th, lay.YMin);
-  if (textShown(B0 + 2)) text(L - fm.horizontalAdvance(lay.XMin) / 2, B0 + 2, lay.XMin);
+  if (textShown(B0 + 2)) text(L - LabelAdvance(font, fm, lay.XMin) / 2, B0 + 2, lay.XMin);
 
   // Y grid
   if (std::isfinite(lay.ySpan)) {
@@ -418,7 +445,7 @@ void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffe
       labels.push_back(Fixed(static_cast<double>(lay.Start + off) * res + static_cast<double>(i) * step,
                              model.XPresicion(), model.XDecimal()));
       xs_.push_back(x);
-      widths.push_back(fm.horizontalAdvance(labels.back()));
+      widths.push_back(LabelAdvance(font, fm, labels.back()));
     }
     const std::vector<int> lefts = XLabelLefts(xs_, widths);
     for (std::size_t i = 0; i < labels.size(); ++i) text(lefts[i], B0 + 2, labels[i]);
