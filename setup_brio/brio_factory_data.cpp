@@ -1,0 +1,144 @@
+#include "setup_brio/brio_factory_data.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/number_text.h"
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+void Store(std::span<std::uint8_t> image, const BrioFactoryRow& row, std::int64_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  const auto at = static_cast<std::size_t>(row.Offset);
+  switch (row.Type) {
+    case BrioFactoryFieldType::Unsigned8:
+    case BrioFactoryFieldType::Signed8:
+      image[at] = static_cast<std::uint8_t>(bits);
+      break;
+    case BrioFactoryFieldType::Unsigned16:
+    case BrioFactoryFieldType::Signed16:
+      image[at] = static_cast<std::uint8_t>(bits);
+      image[at + 1] = static_cast<std::uint8_t>(bits >> 8);
+      break;
+    case BrioFactoryFieldType::Serial24:
+      image[at] = static_cast<std::uint8_t>(bits >> 16);
+      image[at + 1] = static_cast<std::uint8_t>(bits >> 8);
+      image[at + 2] = static_cast<std::uint8_t>(bits);
+      break;
+  }
+}
+
+}  // namespace
+
+std::int64_t BrioFactoryData::Value(std::span<const std::uint8_t> image, const BrioFactoryRow& row) {
+  const auto at = static_cast<std::size_t>(row.Offset);
+  switch (row.Type) {
+    case BrioFactoryFieldType::Unsigned8:
+      return image[at];
+    case BrioFactoryFieldType::Signed8:
+      return static_cast<std::int8_t>(image[at]);
+    case BrioFactoryFieldType::Unsigned16:
+      return image[at] | (image[at + 1] << 8);
+    case BrioFactoryFieldType::Signed16:
+      return static_cast<std::int16_t>(image[at] | (image[at + 1] << 8));
+    case BrioFactoryFieldType::Serial24:
+      return (image[at] << 16) | (image[at + 1] << 8) | image[at + 2];
+  }
+  return 0;
+}
+
+bool BrioFactoryData::InRange(BrioFactoryFieldType type, std::int64_t value) {
+  switch (type) {
+    case BrioFactoryFieldType::Unsigned8:
+      return value >= 0 && value <= 0xFF;
+    case BrioFactoryFieldType::Signed8:
+      return value >= -128 && value <= 127;
+    case BrioFactoryFieldType::Unsigned16:
+      return value >= 0 && value <= 0xFFFF;
+    case BrioFactoryFieldType::Signed16:
+      return value >= -32768 && value <= 32767;
+    case BrioFactoryFieldType::Serial24:
+      return value >= 0 && value <= 0xFFFFFF;
+  }
+  return false;
+}
+
+std::optional<std::int64_t> BrioFactoryData::CellValue(const QString& text) {
+  int value = 0;
+  if (!NumberText::TryStrToInt(text, value)) return std::nullopt;
+  return value;
+}
+
+BrioFactoryGrid BrioFactoryData::Show(std::span<const BrioFactoryRow> rows, ConstImages images,
+                                      int rowCount) {
+  BrioFactoryGrid grid(static_cast<std::size_t>(std::max<int>(rowCount, static_cast<int>(rows.size()) + 1)));
+  grid[0] = {QStringLiteral("Parameter"), QStringLiteral("Wert")};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const BrioFactoryRow& row = rows[i];
+    grid[i + 1] = {QString::fromLatin1(row.Name),
+                   QString::number(Value(images[static_cast<std::size_t>(row.Image)], row))};
+  }
+  return grid;
+}
+
+bool BrioFactoryData::Take(std::span<const BrioFactoryRow> rows, const BrioFactoryGrid& grid, Images images) {
+  if (grid.size() <= rows.size()) return false;
+  std::vector<std::vector<std::uint8_t>> work;
+  work.reserve(images.size());
+  for (const std::span<std::uint8_t>& image : images) work.emplace_back(image.begin(), image.end());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const BrioFactoryRow& row = rows[i];
+    const std::optional<std::int64_t> value = CellValue(grid[i + 1][1]);
+    if (!value || !InRange(row.Type, *value)) return false;
+    Store(work[static_cast<std::size_t>(row.Image)], row, *value);
+  }
+  for (std::size_t i = 0; i < images.size(); ++i)
+    std::copy(work[i].begin(), work[i].end(), images[i].begin());
+  return true;
+}
+
+std::optional<BrioFactoryTableInput> BrioFactoryData::ParseTable(const QString& answer, int count,
+                                                                 bool readExtra) {
+  QString text = answer + QLatin1Char('\t');
+  // The next number: from the first digit to the next TAB, cut after its
+  // last digit; the text after that TAB stays in `text`.
+  const auto next = [&text]() -> std::optional<int> {
+    const auto first = std::find_if(text.cbegin(), text.cend(), IsDigit);
+    if (first == text.cend()) return std::nullopt;
+    text.remove(0, first - text.cbegin());
+    qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0) tab = text.size();
+    QString token = text.left(tab);
+    while (!token.isEmpty() && !IsDigit(token.back())) token.chop(1);
+    text.remove(0, std::min(tab + 1, text.size()));
+    int value = 0;
+    if (!NumberText::TryStrToInt(token, value)) return std::nullopt;
+    return value;
+  };
+
+  BrioFactoryTableInput input;
+  for (int i = 0; i < count; ++i) {
+    const std::optional<int> value = next();
+    if (!value) return std::nullopt;
+    input.Values.push_back(*value);
+  }
+  if (readExtra && std::any_of(text.cbegin(), text.cend(), IsDigit)) {
+    input.Extra = next();
+    if (!input.Extra) return std::nullopt;
+  }
+  return input;
+}
+
+bool BrioFactoryData::FillColumn(BrioFactoryGrid& grid, int firstRow, std::span<const int> values) {
+  if (firstRow < 0 || grid.size() < static_cast<std::size_t>(firstRow) + values.size()) return false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    grid[static_cast<std::size_t>(firstRow) + i][1] = QString::number(values[i]);
+  }
+  return true;
+}
+
+QString BrioFactoryData::TableCaption(int count, const QString& what) {
+  return QString::number(count) + QStringLiteral("x ") + what + QStringLiteral(" getrennt durch TAB");
+}

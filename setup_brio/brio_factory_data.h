@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// How a factory value lies in its image.
+enum class BrioFactoryFieldType {
+  Unsigned8,
+  Signed8,
+  Unsigned16,  // little-endian word
+  Signed16,
+  Serial24,  // three bytes, the first the highest
+};
+
+// One row of a factory-data grid: its name and where its value lies.
+struct BrioFactoryRow {
+  const char* Name;  // exactly as shown, trailing blanks included
+  int Image;         // index into the images handed to Show and Take
+  int Offset;        // first data byte
+  BrioFactoryFieldType Type;
+};
+
+// The cells of a factory-data grid, row 0 the header: column 0 the name,
+// column 1 the value as decimal text.
+using BrioFactoryGrid = std::vector<std::array<QString, 2>>;
+
+// The numbers typed into a table input box.
+struct BrioFactoryTableInput {
+  std::vector<int> Values;   // the requested count, in order
+  std::optional<int> Extra;  // one more number after them, when asked for and present
+  friend bool operator==(const BrioFactoryTableInput&, const BrioFactoryTableInput&) = default;
+};
+
+// The factory-data page of the Brio setup dialogs without its widgets:
+// shows the values of a row table from raw images as a two-column grid and
+// takes edited values back, all or nothing, refusing any value outside its
+// field's range.
+class BrioFactoryData {
+ public:
+  using Images = std::span<const std::span<std::uint8_t>>;
+  using ConstImages = std::span<const std::span<const std::uint8_t>>;
+
+  // The grid of `rows` (row 0 "Parameter" / "Wert"), `rowCount` rows in all
+  // (rows past the table stay empty; at least the table's rows).
+  static BrioFactoryGrid Show(std::span<const BrioFactoryRow> rows, ConstImages images, int rowCount);
+  // Converts column 1 of grid rows 1 ... rows.size() (row r holds rows[r - 1])
+  // and stores them into `images`. Only when every cell holds a decimal
+  // integer inside its field's range are the images changed; otherwise
+  // nothing changes and the result is false (show TakeErrorText()).
+  static bool Take(std::span<const BrioFactoryRow> rows, const BrioFactoryGrid& grid, Images images);
+
+  static std::int64_t Value(std::span<const std::uint8_t> image, const BrioFactoryRow& row);
+  static bool InRange(BrioFactoryFieldType type, std::int64_t value);
+  // A cell's text as a number: a decimal or "$"/"0x" hexadecimal integer of
+  // 32 bits, blanks around it allowed.
+  static std::optional<std::int64_t> CellValue(const QString& text);
+
+  // Reads `count` numbers from a table input box's answer: before each the
+  // characters up to the first digit are dropped (a minus sign with them),
+  // the number runs to the next TAB, trailing characters after its last
+  // digit are dropped. With `readExtra`, text left with a digit in it gives
+  // one more number. Nothing when fewer numbers were found or one does not
+  // convert (show TableErrorText()).
+  static std::optional<BrioFactoryTableInput> ParseTable(const QString& answer, int count, bool readExtra);
+  // Writes `values` as decimal text into column 1 from grid row `firstRow`;
+  // false (and nothing written) when the grid has too few rows.
+  static bool FillColumn(BrioFactoryGrid& grid, int firstRow, std::span<const int> values);
+
+  // The input box caption for `count` values, e.g. "30x Ener Tab getrennt durch TAB".
+  static QString TableCaption(int count, const QString& what);
+  static QString TakeErrorText() { return QStringLiteral("Fehler beim konvertieren der Daten !"); }
+  static QString TableErrorText() { return QStringLiteral("Conversion error, no data changed"); }
+};

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "brio_first_gen_fixture.h"
+#include "setup_brio/brio_config_file.h"
+#include "setup_brio/briov2_config_file.h"
+
+using brio_test::SeparatorGuard;
+
+namespace {
+
+using Status = BrioConfigFile::Status;
+
+QByteArray File(const QList<QByteArray>& body, const QByteArray& model = "_Device_Model=Briov2/Sela") {
+  QList<QByteArray> lines = {"ThermaSentinel-CONFIGURATION-FILE V2",
+                             QByteArray(36, '-'),
+                             model,
+                             "_Tmin=-30.00\xB0"
+                             "C",
+                             "_Tmax=1000.00\xB0"
+                             "C",
+                             "[BEGIN]"};
+  lines += body;
+  lines += "[END]";
+  QByteArray out;
+  for (const QByteArray& l : lines) out += l + "\r\n";
+  return out;
+}
+
+BrioConfigFile::Content Parse(const QByteArray& bytes) {
+  SetupValues values;
+  const BrioControlRegistry registry = Briov2ConfigFile::ValueRegistry(values);
+  return BrioConfigFile::Parse(bytes, Briov2ConfigFile::Profile(), registry);
+}
+
+// A value of every control, different from control to control.
+SetupValues Sample() {
+  SetupValues v;
+  int i = 0;
+  for (const Briov2ConfigFile::ControlName& c : Briov2ConfigFile::Controls()) {
+    const QString name = QString::fromLatin1(c.Name);
+    switch (c.Kind) {
+      case SetupValueKind::Mark:
+        v.SetMark(name, i % 2 == 0);
+        break;
+      case SetupValueKind::ListIndex:
+        v.SetIndex(name, i % 7 - 1);
+        break;
+      case SetupValueKind::Spin:
+        v.SetSpin(name, i * 0.125 - 3.0);
+        break;
+      case SetupValueKind::Text:
+        v.SetText(name, QStringLiteral(" %1.5 ").arg(i));
+        break;
+    }
+    ++i;
+  }
+  return v;
+}
+
+TEST(Briov2ConfigFileTest, ControlsFollowTheFormAndTheirKinds) {
+  const auto controls = Briov2ConfigFile::Controls();
+  EXPECT_EQ(controls.size(), 105u);
+  QSet<QString> names;
+  for (const Briov2ConfigFile::ControlName& c : controls) {
+    const QString name = QString::fromLatin1(c.Name);
+    EXPECT_FALSE(names.contains(name.toUpper())) << c.Name;
+    names.insert(name.toUpper());
+    if (name.startsWith(QStringLiteral("dse"))) {
+      EXPECT_EQ(c.Kind, SetupValueKind::Spin) << c.Name;
+    } else if (name.startsWith(QLatin1Char('e'))) {
+      EXPECT_EQ(c.Kind, SetupValueKind::Text) << c.Name;
+    } else if (name.startsWith(QStringLiteral("rg"))) {
+      EXPECT_EQ(c.Kind, SetupValueKind::ListIndex) << c.Name;
+    }
+  }
+  // Page order: General, IN, OUT, status LED, post processing, material table, calibration.
+  const auto indexOf = [&](const char* name) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      if (QLatin1String(controls[i].Name) == QLatin1String(name)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const char* const order[] = {"eTrans",
+                               "eFixAmb",
+                               "cbInMode",
+                               "eAmbientAt10V",
+                               "cbOutMode",
+                               "dseVoltageForService",
+                               "cbBlueLEDMode",
+                               "eLED_Percent_Tmax",
+                               "cbHoldMode",
+                               "eHHysterese",
+                               "cbMaterialTable",
+                               "cbDiff9",
+                               "rgMatTabPower",
+                               "eGain",
+                               "eOffs"};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    EXPECT_LT(indexOf(order[i - 1]), indexOf(order[i])) << order[i - 1] << " before " << order[i];
+  }
+  EXPECT_EQ(indexOf("eTrans"), 0);
+  EXPECT_EQ(indexOf("eOffs"), static_cast<int>(controls.size()) - 1);
+}
+
+TEST(Briov2ConfigFileTest, ProfileNamesAndFilters) {
+  const BrioConfigFileProfile p = Briov2ConfigFile::Profile();
+  EXPECT_EQ(p.ModelLine, QStringLiteral("_Device_Model=Briov2/Sela"));
+  EXPECT_TRUE(p.Reads(SetupValueKind::Mark) && p.Reads(SetupValueKind::ListIndex) &&
+              p.Reads(SetupValueKind::Spin) && p.Reads(SetupValueKind::Text));
+  EXPECT_EQ(p.KeysAppliedLast, QStringList{QStringLiteral("cbInMode")});
+  BrioCalibrationImage cal;
+  cal.Data[2] = 0x01;
+  cal.Data[3] = 0x02;
+  cal.Data[4] = 0x03;
+  EXPECT_EQ(Briov2ConfigFile::DefaultFileName(cal), QStringLiteral("Briov2_66051.cfg"));
+  EXPECT_EQ(
+      Briov2ConfigFile::NameFilters(),
+      (QStringList{QStringLiteral("All (*.*)"), QStringLiteral("Briov2 Configuration (Briov2_*.cfg)")}));
+  EXPECT_EQ(Briov2ConfigFile::SelectedNameFilter(), QStringLiteral("Briov2 Configuration (Briov2_*.cfg)"));
+  EXPECT_EQ(
+      Briov2ConfigFile::LoadNameFilters(),
+      (QStringList{QStringLiteral("All (*.*)"), QStringLiteral("BrioV2 Configuration (Briov2_*.cfg)")}));
+  EXPECT_EQ(Briov2ConfigFile::LoadSelectedNameFilter(),
+            QStringLiteral("BrioV2 Configuration (Briov2_*.cfg)"));
+  EXPECT_EQ(Briov2ConfigFile::LoadPattern(), QStringLiteral("Briov2_*.cfg"));
+}
+
+TEST(Briov2ConfigFileTest, ModelLines) {
+  SeparatorGuard guard{QLatin1Char('.')};
+  const QList<QByteArray> body = {"cbOutMode=2", "dseAl3=45.5", "eGain=1.000", "cbDiff3=1"};
+  const BrioConfigFile::Content sela = Parse(File(body));
+  ASSERT_EQ(sela.status, Status::Loaded);
+  EXPECT_EQ(sela.Entries.size(), 4u);
+  const BrioConfigFile::Content plain = Parse(File(body, "_Device_Model=Briov2"));
+  EXPECT_EQ(plain.status, Status::Loaded);
+  EXPECT_EQ(plain.Entries, sela.Entries);
+  EXPECT_EQ(plain.RangeLow, sela.RangeLow);
+  for (const QByteArray& model :
+       {QByteArray("_Device_Model=Brio"), QByteArray("_Device_Model=Kora"),
+        QByteArray("_Device_Model=briov2"), QByteArray("_Device_Model=Briov2/Sela ")}) {
+    const BrioConfigFile::Content c = Parse(File(body, model));
+    EXPECT_EQ(c.status, Status::NotValid) << model.constData();
+    EXPECT_TRUE(c.Entries.empty());
+  }
+  EXPECT_EQ(BrioConfigFile::StatusMessage(Status::NotValid, nullptr),
+            QStringLiteral("CONFIGURATION FILE NOT VALID !"));
+}
+
+TEST(Briov2ConfigFileTest, InModeIsAppliedAfterEverythingElse) {
+  const BrioConfigFile::Content c =
+      Parse(File({"cbInMode=2", "cbOutMode=3", "CBINMODE=4", "eTrans=0.9", "cbMaterialTable=1"}));
+  ASSERT_EQ(c.status, Status::Loaded);
+  std::vector<QString> names;
+  for (const BrioConfigFileEntry& e : c.Entries) names.push_back(e.Name);
+  EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("cbOutMode"), QStringLiteral("eTrans"),
+                                         QStringLiteral("cbMaterialTable"), QStringLiteral("cbInMode")}));
+  EXPECT_EQ(c.Entries.back().Value, SetupValue::OfIndex(4));  // the last one in the file
+}
+
+TEST(Briov2ConfigFileTest, SpinValuesThatDoNotParseAreSkipped) {
+  SeparatorGuard guard{QLatin1Char('.')};
+  struct Case {
+    QByteArray value;
+    std::optional<double> applied;
+  };
+  const Case cases[] = {
+      {"45.5", 45.5},        {"45,5", 45.5},
+      {" -3.250 ", -3.25},   {"abc", std::nullopt},
+      {"", std::nullopt},    {"nan", std::nullopt},
+      {"inf", std::nullopt}, {"1e999", std::nullopt},
+      {"12x", std::nullopt}, {"-1000000000x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const BrioConfigFile::Content content = Parse(File({"dseAl0=" + c.value}));
+    ASSERT_EQ(content.status, Status::Loaded);
+    if (c.applied) {
+      ASSERT_EQ(content.Entries.size(), 1u) << c.value.constData();
+      EXPECT_EQ(content.Entries[0].Value, SetupValue::OfSpin(*c.applied)) << c.value.constData();
+    } else {
+      EXPECT_TRUE(content.Entries.empty()) << c.value.constData();
+    }
+  }
+}
+
+TEST(Briov2ConfigFileTest, SaveAndLoadRoundTrip) {
+  for (const char separator : {'.', ','}) {
+    SeparatorGuard guard{QLatin1Char(separator)};
+    const QTemporaryDir dir;
+    SetupValues saved = Sample();
+    saved.SetText(QStringLiteral("eHTime"), QString());  // an empty edit is left out
+    const BrioControlRegistry registry = Briov2ConfigFile::ValueRegistry(saved);
+    const QString path = dir.filePath(QStringLiteral("Briov2_1.cfg"));
+    ASSERT_TRUE(BrioConfigFile::Save(path, Briov2ConfigFile::Profile(), registry, -30.0f, 1000.0f).ok);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("ThermaSentinel-CONFIGURATION-FILE V2\r\n" + QByteArray(36, '-') +
+                                 "\r\n_Device_Model=Briov2/Sela\r\n"));
+    QByteArray spinLine = "dsePrealarmDiff=3.375\r\n";  // 3 decimals, the program's separator
+    if (separator != '.') spinLine.replace('.', separator);
+    EXPECT_TRUE(bytes.contains(spinLine)) << bytes.constData();
+    EXPECT_FALSE(bytes.contains("eHTime="));
+    EXPECT_EQ(bytes.count("\r\n"), 6 + 104 + 1);  // header, every control but the empty edit, [END]
+
+    SetupValues loaded;
+    int postLoads = 0;
+    const BrioControlRegistry target = Briov2ConfigFile::ValueRegistry(loaded);
+    const BrioConfigFile::LoadResult r =
+        BrioConfigFile::Load(path, Briov2ConfigFile::Profile([&] { ++postLoads; }), target);
+    ASSERT_EQ(r.status, Status::Loaded);
+    EXPECT_EQ(postLoads, 1);
+    ASSERT_TRUE(r.RangeLow && r.RangeHigh);
+    EXPECT_FLOAT_EQ(*r.RangeLow, -30.0f);
+    EXPECT_FLOAT_EQ(*r.RangeHigh, 1000.0f);
+    for (const Briov2ConfigFile::ControlName& c : Briov2ConfigFile::Controls()) {
+      const QString name = QString::fromLatin1(c.Name);
+      if (name == QStringLiteral("eHTime")) {
+        EXPECT_FALSE(loaded.Has(name));
+        continue;
+      }
+      EXPECT_EQ(loaded.Get(name), saved.Get(name)) << c.Name;
+    }
+  }
+}
+
+TEST(Briov2ConfigFileTest, FileThatCannotBeWrittenIsReported) {
+  const QTemporaryDir dir;
+  SetupValues values = Sample();
+  const BrioControlRegistry registry = Briov2ConfigFile::ValueRegistry(values);
+  const BrioConfigFile::SaveResult missing = BrioConfigFile::Save(
+      dir.filePath(QStringLiteral("missing/Briov2_1.cfg")), Briov2ConfigFile::Profile(), registry, 0, 0);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.error.isEmpty());
+  EXPECT_FALSE(BrioConfigFile::Save(dir.path(), Briov2ConfigFile::Profile(), registry, 0, 0).ok);
+  EXPECT_EQ(BrioConfigFile::SaveFailedMessage(nullptr),
+            QStringLiteral("ERROR WHILE WRITING CONFIGURATION FILE !"));
+}
+
+}  // namespace
