@@ -401,7 +401,6 @@ bool TThermaSentinelForm::ReadDataFile(const QString& fileName) {
   if (haveFirst && state_ < csConnected) {
     values_ = first;
     const bool two = d.YDecimal() == 2;
-    ValuePanels.SetDelivered(DeliveredChannels());
     for (int c = 0; c < 11; ++c) {
       const TValuePanelModel::TText text = TValuePanelModel::FileText(c, first[c], fahrenheit_, two);
       ValuePanels.ShowText(c, text);

@@ -301,7 +301,6 @@ void TThermaSentinelForm::FitValueAxisToSample() {
 
 void TThermaSentinelForm::PollTimerTimer() {
   PollTimer->stop();
-  ValuePanels.SetDelivered(DeliveredChannels());
   ValuePanels.ShowNoValue(ChannelValues::MVin);
   if (((state_ == csMeasuring && measureMode_ == MeasureMode::Poll) || state_ == csConnected) &&
       family_ != nullptr) {
@@ -334,7 +333,6 @@ void TThermaSentinelForm::PollDone(const TPollResult& result) {
 void TThermaSentinelForm::TakeReading(const TChannelSample& reading) {
   errorCount_ = 0;
   reading.ApplyTo(values_);
-  ValuePanels.SetDelivered(DeliveredChannels());
   ValuePanels.ShowSample(reading, fahrenheit_);
   if (reading.Has(ChannelValues::TObj) && ChangeEmissDlg != nullptr && ChangeEmissDlg->isVisible())
     ChangeEmissDlg->ShowObjectTemperature(reading.Values[ChannelValues::TObj]);
@@ -348,7 +346,6 @@ bool TThermaSentinelForm::RatioPercentMode() const {
 }
 
 void TThermaSentinelForm::FeedDisplays(std::uint16_t channels, const TChannelSample& sample) {
-  ValuePanels.SetDelivered(DeliveredChannels());
   TDisplayValueContext context;
   context.Fahrenheit = fahrenheit_;
   context.HighResolution = sample.HighResolution;
@@ -403,7 +400,6 @@ void TThermaSentinelForm::ShowLiveTexts() {
   if (liveTextTimer_ != nullptr) liveTextTimer_->stop();
   if (burstPanelsPending_) {
     burstPanelsPending_ = false;
-    ValuePanels.SetDelivered(DeliveredChannels());
     ValuePanels.ShowSample(burstPanelSample_, fahrenheit_);
   }
   if (statusTextsPending_) {

@@ -461,6 +461,8 @@ void TThermaSentinelForm::CreateToolBar() {
 void TThermaSentinelForm::CreatePanels() {
   auto* right = static_cast<QVBoxLayout*>(pnlGlowReadout2->layout());
   ValuePanels.Create(pnlDigital, static_cast<QHBoxLayout*>(pnlDigital->layout()), pnlGlowReadout2, right);
+  // Which channels the device sends follows the connection and the measuring mode.
+  ValuePanels.SetDeliveredSource([this] { return DeliveredChannels(); });
   right->addStretch(1);
 }
 
@@ -512,7 +514,6 @@ std::uint16_t TThermaSentinelForm::DeliveredChannels() const {
 }
 
 void TThermaSentinelForm::ShowStartTexts() {
-  ValuePanels.SetDelivered(DeliveredChannels());
   for (int c = 0; c < 11; ++c) ValuePanels.ShowText(c, TValuePanelModel::StartText(c, fahrenheit_));
 }
 

@@ -96,7 +96,7 @@ TValuePanelModel::TText TValuePanelModel::FileText(int channel, float value, boo
 void TValuePanelModel::Put(int channel, const TText& text) {
   if (!Valid(channel)) return;
   TPanel& p = panels_[Index(channel)];
-  const bool delivered = (delivered_ & TChannelSample::Bit(channel)) != 0;
+  const bool delivered = (Delivered() & TChannelSample::Bit(channel)) != 0;
   const QString& shown = delivered ? text.Text : NoValueText();
   const bool noValue = delivered ? text.NoValue : true;
   p.NoValue = noValue;
@@ -161,7 +161,7 @@ TValuePanelModel::TDisplayFeed TValuePanelModel::FeedDisplay(int kind, float val
   const int channel = CV::ChannelOfDisplayKind(kind);
   if (channel < 0) return feed;
   TDisplayValueMessage& last = displays_[static_cast<std::size_t>(kind)];
-  if ((delivered_ & TChannelSample::Bit(channel)) == 0) {
+  if ((Delivered() & TChannelSample::Bit(channel)) == 0) {
     // The display shows no value, as the panel does (told once).
     if (last.HasValue || last.WParam != kNoValueMark) {
       last = TDisplayValueMessage{false, kNoValueMark};

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "measurement/channel_sample.h"
 #include "measurement/channel_values.h"
@@ -42,7 +43,10 @@ class TValuePanelModel {
 
   // Channels the connected device sends (bit c: channel c); all by default.
   void SetDelivered(std::uint16_t channels) { delivered_ = channels; }
-  std::uint16_t Delivered() const { return delivered_; }
+  // Where the delivered channels come from when they follow the window's
+  // state (asked each time a text is decided); replaces SetDelivered.
+  void SetDeliveredSource(std::function<std::uint16_t()> source) { deliveredSource_ = std::move(source); }
+  std::uint16_t Delivered() const { return deliveredSource_ ? deliveredSource_() : delivered_; }
 
   // The texts of the channels `sample` carries, in the unit the window
   // shows (`fahrenheit`); the channels it leaves out are hidden.
@@ -97,6 +101,7 @@ class TValuePanelModel {
 
   std::array<TPanel, ChannelValues::kCount> panels_{};
   std::uint16_t delivered_ = kAllChannels;
+  std::function<std::uint16_t()> deliveredSource_;
   std::uint16_t shown_ = 0;
   bool top_ = false;
   bool right_ = false;

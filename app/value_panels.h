@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <array>
 #include <cstdint>
 
@@ -40,6 +42,9 @@ class TValuePanels {
 
   const TValuePanelModel& Model() const { return model_; }
   void SetDelivered(std::uint16_t channels) { model_.SetDelivered(channels); }
+  void SetDeliveredSource(std::function<std::uint16_t()> source) {
+    model_.SetDeliveredSource(std::move(source));
+  }
   const QString& Text(int channel) const { return model_.Text(channel); }
 
   void ShowSample(const TChannelSample& sample, bool fahrenheit);
