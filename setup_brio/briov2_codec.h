@@ -7,23 +7,9 @@
 #include "drivers/brio/brio_image.h"
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/brio_field_table.h"
+#include "setup_brio/brio_second_gen_codes.h"
 #include "setup_brio/brio_setup_images.h"
 #include "setup_common/setup_values.h"
-
-// What a second-generation setup dialog takes from the driver when its
-// images are copied in, kept for the whole showing so that what the dialog
-// offers, checks and encodes does not change under it.
-struct TBrioSecondGenCaps {
-  bool HasExtendedIdentity = false;  // burst channel code table
-  bool SupportsInputOff = false;     // input mode "not used" offered
-  bool HasTCKTable = false;          // thermocouple-K output and table
-  bool IsDuna2W2Mv2 = false;         // no factory-default button
-  std::uint16_t OutputModeMask = 0x0018;
-  float RangeLow = -30.0f;  // the driver's measuring range, degrees Celsius
-  float RangeHigh = 1000.0f;
-
-  static TBrioSecondGenCaps Of(const TBrioSetupImages& images);
-};
 
 // The three images the Briov2 setup dialog edits (the calibration image in
 // its old layout; only the factory-data page changes it).
@@ -77,4 +63,10 @@ class Briov2Codec {
 
   // The rows of the images, in check order first.
   static BrioFieldTable Table();
+
+  // The averaging time as shown for a count of 0.025 s steps (a count of 0
+  // shows the step itself), and the count stored for a typed time (0 below
+  // one step; at most 39998).
+  static QString AverageTimeText(std::uint16_t count);
+  static std::optional<std::int64_t> AverageTimeCount(double seconds);
 };
