@@ -39,16 +39,31 @@ class Briov2Codec {
   static constexpr double kAverageTimeBase = 0.025;
 
   // Fills `values` from the images. A list whose code no item stands for
-  // keeps the value `values` held (the list's current item); an unknown
-  // burst code selects item 0. Throws BrioDecodeError on an image it cannot
-  // decode.
+  // keeps the value `values` held (the list's current item; nothing is set
+  // when it held none); an unknown burst code selects item 0, an unknown
+  // hold combination item 0 "Off". Every image content decodes: nothing
+  // here raises BrioDecodeError.
   static void Decode(const Briov2Images& images, const TBrioSecondGenCaps& caps, bool fahrenheit,
                      SetupValues& values);
 
-  // Runs the 27 checks in order; when all pass, encodes part A. Part B is
-  // encoded always. Returns the first refused field (a failed check, or an
-  // unchecked field whose text is not a number or does not fit its field,
-  // which is then left as it was); nothing when everything was stored.
+  // Runs the 27 checks in order (in single precision, typed texts read as
+  // singles); when all pass, stores the fields that wait for them (the
+  // emissivities, transmission, averaging, calibration, fail-safe, alarm
+  // levels and the external input's scaling). Everything else is stored
+  // always. Returns the first refused field: a failed check, else the first
+  // field (in table order) whose text is not a number or whose value does
+  // not fit its field, which keeps its stored bits; nothing when everything
+  // was stored.
+  //
+  // With a baseline, a field whose value equals the baseline's takes the
+  // baseline images' bits for exactly its own bits and is not checked
+  // again; without one (nullptr) every field is encoded from its value. A
+  // control `values` holds nothing for keeps its bits; so does a list
+  // without a selection, except the hold mode ("Off") and the OUT mode
+  // (communication, online maintenance off), as the dialog has always
+  // stored them. An item the device does not offer (input "not used",
+  // "TC K output") stores nothing. The ambient source byte's high nibble is
+  // always written as 2.
   static std::optional<BrioFieldError> Encode(const SetupValues& values, const Briov2Baseline* baseline,
                                               const TBrioSecondGenCaps& caps, bool fahrenheit,
                                               Briov2Images& images);
