@@ -17,7 +17,11 @@ struct Briov2Images {
   BrioConfigImage Config;
   BrioExtendedImage Extended;
   BrioCalibrationImage Calibration;
-  friend bool operator==(const Briov2Images&, const Briov2Images&) = default;
+  friend bool operator==(const Briov2Images& a, const Briov2Images& b) {
+    return a.Config.Loaded == b.Config.Loaded && a.Config.Data == b.Config.Data &&
+           a.Extended.Loaded == b.Extended.Loaded && a.Extended.Data == b.Extended.Data &&
+           a.Calibration.Loaded == b.Calibration.Loaded && a.Calibration.Data == b.Calibration.Data;
+  }
 };
 
 // The images a decode read and the values it produced from them. An encode
