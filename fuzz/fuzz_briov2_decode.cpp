@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The factory defaults (refused by a check where the device's range is
   // narrower than they are).
   Briov2Images defaults = images;
-  (void)Briov2Codec::Encode(Briov2Codec::FactoryDefaults(caps, fahrenheit), nullptr, caps, fahrenheit, defaults);
+  (void)Briov2Codec::Encode(Briov2Codec::FactoryDefaults(caps, fahrenheit), nullptr, caps, fahrenheit,
+                            defaults);
   return 0;
 }

@@ -209,7 +209,8 @@ void BrioFieldCodec::CopyBits(const BrioFieldRow& row, const BrioImageSet& from,
   // Written back through the field's own width: a signed field reads back
   // sign-extended, so the merged bits are put as they stand.
   std::uint8_t* bytes = FieldBytes(to, row);
-  for (std::size_t i = 0; i < BytesOf(row.Width); ++i) bytes[i] = static_cast<std::uint8_t>(merged >> (8 * i));
+  for (std::size_t i = 0; i < BytesOf(row.Width); ++i)
+    bytes[i] = static_cast<std::uint8_t>(merged >> (8 * i));
 }
 
 std::optional<BrioFieldError> BrioFieldCodec::RunChecks(BrioFieldTable table, const SetupValues& values,

@@ -100,7 +100,8 @@ int BrioSecondGenCodes::Briov2OutputModeCount(const TBrioSecondGenCaps& caps) {
   return OffersTckOutput(caps) ? 6 : 5;
 }
 
-std::optional<int> BrioSecondGenCodes::Briov2OutputModeItem(std::uint16_t word, const TBrioSecondGenCaps& caps) {
+std::optional<int> BrioSecondGenCodes::Briov2OutputModeItem(std::uint16_t word,
+                                                            const TBrioSecondGenCaps& caps) {
   const std::uint16_t bits = word & caps.OutputModeMask;
   const int count = Briov2OutputModeCount(caps);
   for (const BrioCode& code : kBriov2OutputModeCodes) {
@@ -112,7 +113,8 @@ std::optional<int> BrioSecondGenCodes::Briov2OutputModeItem(std::uint16_t word, 
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> BrioSecondGenCodes::Briov2OutputModeBits(int item, const TBrioSecondGenCaps& caps) {
+std::optional<std::uint16_t> BrioSecondGenCodes::Briov2OutputModeBits(int item,
+                                                                      const TBrioSecondGenCaps& caps) {
   if (item >= Briov2OutputModeCount(caps)) return std::nullopt;
   for (const BrioCode& code : kBriov2OutputModeCodes) {
     if (code.Item == item) return static_cast<std::uint16_t>(code.Code & caps.OutputModeMask);

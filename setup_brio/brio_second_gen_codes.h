@@ -68,7 +68,7 @@ class BrioSecondGenCodes {
   // ---- Alarm source: two bits, the same code for every alarm ----
   // 00 -> 0 "Process temp", 11 -> 1 "Actually temp", 01 -> 2 "Head temp",
   // 10 -> 3 "Electronic temp".
-  static constexpr int kAlarmSourceItems[4] = {0, 2, 3, 1};  // by the two-bit value
+  static constexpr int kAlarmSourceItems[4] = {0, 2, 3, 1};             // by the two-bit value
   static constexpr std::uint32_t kAlarmSourceValues[4] = {0, 3, 1, 2};  // by item
   static int AlarmSourceItem(std::uint32_t twoBits);
   static std::optional<std::uint32_t> AlarmSourceBits(int item);
@@ -98,9 +98,10 @@ class BrioSecondGenCodes {
   // 3 valid low, 4 hold rising, 5 hold falling, 6 communication, 7 alarm
   // output, 8 send percent, and 9 "not used" only on a device that offers it.
   static constexpr BrioCode kBriov2InputModeCodes[] = {
-      {kInExtEmissivity, 0},  {kInExtAmbient, 1}, {kInValidHighActive, 2}, {kInValidLowActive, 3},
-      {kInHoldRising, 4},     {kInHoldFalling, 5}, {kInCommunication, 6},  {kInAlarmOutput, 7},
-      {kInSendPercent, 8},    {kInNotUsed, kInputNotUsedItem}};
+      {kInExtEmissivity, 0},          {kInExtAmbient, 1},  {kInValidHighActive, 2},
+      {kInValidLowActive, 3},         {kInHoldRising, 4},  {kInHoldFalling, 5},
+      {kInCommunication, 6},          {kInAlarmOutput, 7}, {kInSendPercent, 8},
+      {kInNotUsed, kInputNotUsedItem}};
   static std::span<const BrioCode> Briov2InputModeCodes(bool supportsInputOff);
   static int Briov2InputModeCount(bool supportsInputOff);
 
@@ -113,10 +114,15 @@ class BrioSecondGenCodes {
   // (not a code of the word: an extended-image bit), 3 communication,
   // 4 burst, 5 thermocouple K.
   static constexpr BrioCode kBriov2OutputModeCodes[] = {
-      {0x0010, 0}, {0x0008, 1}, {0x0000, 3}, {0x0018, 4}, {kTckOutputBit, kOutTckItem},
+      {0x0010, 0},
+      {0x0008, 1},
+      {0x0000, 3},
+      {0x0018, 4},
+      {kTckOutputBit, kOutTckItem},
       // Only written (the first matching code decodes): online maintenance
       // and no selection leave the word's mode bits clear.
-      {0x0000, kOutOnlineMaintenanceItem}, {0x0000, -1}};
+      {0x0000, kOutOnlineMaintenanceItem},
+      {0x0000, -1}};
   // The list item of the word's mode bits under the device's mask, before
   // the online-maintenance bit is looked at; nothing for a code no offered
   // item stands for.
@@ -133,9 +139,9 @@ class BrioSecondGenCodes {
   // the two voltages sit elsewhere on devices with the extended identity.
   static constexpr BrioCode kBurstCodes[] = {{0x0000, 0}, {0x0200, 1}, {0x0202, 2}, {0x0208, 3}, {0x1002, 4},
                                              {0x0206, 5}, {0x0204, 6}, {0x0276, 7}, {0x027C, 8}, {0x0280, 9}};
-  static constexpr BrioCode kBurstCodesExtendedIdentity[] = {{0x0000, 0}, {0x0200, 1}, {0x0202, 2}, {0x0208, 3},
-                                                             {0x1002, 4}, {0x0206, 5}, {0x0204, 6}, {0x0272, 7},
-                                                             {0x0278, 8}, {0x027C, 9}};
+  static constexpr BrioCode kBurstCodesExtendedIdentity[] = {
+      {0x0000, 0}, {0x0200, 1}, {0x0202, 2}, {0x0208, 3}, {0x1002, 4},
+      {0x0206, 5}, {0x0204, 6}, {0x0272, 7}, {0x0278, 8}, {0x027C, 9}};
   static std::span<const BrioCode> BurstCodes(bool extendedIdentity);
 
   // ---- Range checks ----

@@ -75,7 +75,8 @@ constexpr BrioFieldRow kTable[] = {
     PartA(Row::CheckedWithin(Row::Difference("eAvgSmartHysterese", 100, 0.0, "avg. smart hysterese"), 4, 10.0,
                              Codes::ZeroToTargetHigh)),
     PartA(Row::Checked(Row::Scaled("eGain", 24, 32768.0, 3, "gen. Gain"), 5, 32768.0, 0.0f, 65535.0f)),
-    PartA(Row::CheckedWithin(Row::Difference("eOffs", 26, 1000.0, "gen. Offset"), 6, 10.0, Codes::OffsetLimits)),
+    PartA(Row::CheckedWithin(Row::Difference("eOffs", 26, 1000.0, "gen. Offset"), 6, 10.0,
+                             Codes::OffsetLimits)),
     PartA(Row::CheckedWithin(Row::Temperature("eFixAmb", 28, "fixed ambient Temp"), 7, 1.0,
                              Codes::HeadLowToTargetHigh)),
     PartA(Row::CheckedWithin(Row::Temperature("eAmbFsTmin", 62, "failsafe Headtemp. min."), 8, 1.0,
@@ -98,12 +99,14 @@ constexpr BrioFieldRow kTable[] = {
                              Codes::TargetLimits)),
     PartA(Row::CheckedWithin(Row::Temperature("eOutAlarmTempHead", 22, "output alarm value"), 19, 1.0,
                              Codes::HeadLimits)),
-    PartA(Row::Checked(Ext(Row::Sized(Row::Scaled("eAlarmMVmin", 76, 10.0, 1, "output alarm mV min value"), Width::U8)),
-                       20, 1.0, 0.0f, 11.0f)),
-    PartA(Row::Checked(Ext(Row::Sized(Row::Scaled("eAlarmMVmax", 77, 10.0, 1, "output alarm mV max value"), Width::U8)),
-                       21, 1.0, 0.0f, 11.0f)),
-    PartA(Row::Checked(Row::Scaled("eEmissAt0V", 84, 1000.0, 3, "input ext. emissivity @ 0V"), 22, 1000.0, 100.0f,
-                       1100.0f)),
+    PartA(Row::Checked(
+        Ext(Row::Sized(Row::Scaled("eAlarmMVmin", 76, 10.0, 1, "output alarm mV min value"), Width::U8)), 20,
+        1.0, 0.0f, 11.0f)),
+    PartA(Row::Checked(
+        Ext(Row::Sized(Row::Scaled("eAlarmMVmax", 77, 10.0, 1, "output alarm mV max value"), Width::U8)), 21,
+        1.0, 0.0f, 11.0f)),
+    PartA(Row::Checked(Row::Scaled("eEmissAt0V", 84, 1000.0, 3, "input ext. emissivity @ 0V"), 22, 1000.0,
+                       100.0f, 1100.0f)),
     PartA(Row::Checked(Row::Scaled("eEmissAt10V", 86, 1000.0, 3, "input ext. emissivity @ 10V"), 23, 1000.0,
                        100.0f, 1100.0f)),
     PartA(Row::CheckedWithin(Row::Temperature("eAmbientAt0V", 88, "mV in , ext. ambient Tmin"), 24, 1.0,
@@ -133,7 +136,8 @@ constexpr BrioFieldRow kTable[] = {
 
     // Post processing and fail-safe bits (byte 38).
     Row::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, 0),
-    PartA(Row::ByRule(Row::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
+    PartA(
+        Row::ByRule(Row::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
     PartA(Row::ByRule(Row::Bit("cbAmbFailSafe", kHoldByte, Codes::kHeadFailSafeBit))),
     PartA(Row::ByRule(Row::Bit("cbTargetFailSafe", kHoldByte, Codes::kTargetFailSafeBit))),
     Row::List("cbAvgMode", 39, Width::U8, 0x40, kAverageModeCodes, kBrioKeepItem),

@@ -34,7 +34,8 @@ TEST(BrioSecondGenCodesTest, LedModeAndSightingBothWays) {
     }
     ASSERT_TRUE(items.has_value()) << int(code);
     EXPECT_EQ(items->Sighting.has_value(), code == 2 || code == 3) << int(code);
-    EXPECT_EQ(Codes::LedModeBits(items->Mode, items->Sighting.value_or(0)), std::optional<std::uint8_t>(code));
+    EXPECT_EQ(Codes::LedModeBits(items->Mode, items->Sighting.value_or(0)),
+              std::optional<std::uint8_t>(code));
   }
   EXPECT_EQ(Codes::LedModeBits(2, -1), std::optional<std::uint8_t>(3));
   EXPECT_EQ(Codes::LedModeBits(-1, 0), std::nullopt);
@@ -72,7 +73,8 @@ TEST(BrioSecondGenCodesTest, InputAndOutputListsFollowTheDevice) {
   const int items[4] = {3, 1, 0, 4};  // by bits 3-4
   for (std::uint16_t bits = 0; bits < 4; ++bits) {
     EXPECT_EQ(Codes::Briov2OutputModeItem(static_cast<std::uint16_t>(bits << 3), wide), items[bits]);
-    EXPECT_EQ(Codes::Briov2OutputModeItem(static_cast<std::uint16_t>(0x8000 | (bits << 3)), narrow), items[bits]);
+    EXPECT_EQ(Codes::Briov2OutputModeItem(static_cast<std::uint16_t>(0x8000 | (bits << 3)), narrow),
+              items[bits]);
   }
   EXPECT_EQ(Codes::Briov2OutputModeItem(0x8000, wide), 5);
   EXPECT_EQ(Codes::Briov2OutputModeItem(0x8010, wide), std::nullopt);

@@ -53,8 +53,8 @@ Briov2Images DefaultImages(const TBrioSecondGenCaps& caps = Caps(), bool fahrenh
   return images;
 }
 
-SetupValues Decoded(const Briov2Images& images, const TBrioSecondGenCaps& caps = Caps(), bool fahrenheit = false,
-                    SetupValues prior = {}) {
+SetupValues Decoded(const Briov2Images& images, const TBrioSecondGenCaps& caps = Caps(),
+                    bool fahrenheit = false, SetupValues prior = {}) {
   Briov2Codec::Decode(images, caps, fahrenheit, prior);
   return prior;
 }
@@ -82,8 +82,12 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
   const auto word = [](int offset, std::uint16_t v) {
     return [=](Briov2Images& i) { SetWord(i.Config, offset, v); };
   };
-  const auto byte = [](int offset, std::uint8_t v) { return [=](Briov2Images& i) { i.Config.Data[offset] = v; }; };
-  const auto ext = [](int offset, std::uint8_t v) { return [=](Briov2Images& i) { i.Extended.Data[offset] = v; }; };
+  const auto byte = [](int offset, std::uint8_t v) {
+    return [=](Briov2Images& i) { i.Config.Data[offset] = v; };
+  };
+  const auto ext = [](int offset, std::uint8_t v) {
+    return [=](Briov2Images& i) { i.Extended.Data[offset] = v; };
+  };
   const auto extWord = [](int offset, std::uint16_t v) {
     return [=](Briov2Images& i) { SetWord(i.Extended, offset, v); };
   };
@@ -189,7 +193,8 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
     Briov2Images images;
     c.image(images);
     SetupValues prior;
-    for (const char* list : {"cbAmb_Src", "cbBlueLEDMode", "cbSightingMode", "cbOutMode"}) prior.SetIndex(N(list), 7);
+    for (const char* list : {"cbAmb_Src", "cbBlueLEDMode", "cbSightingMode", "cbOutMode"})
+      prior.SetIndex(N(list), 7);
     prior.SetIndex(N("cbInMode"), 77);
     prior.SetIndex(N("cbHoldMode"), 3);
     const SetupValues v = Decoded(images, c.caps, c.fahrenheit, prior);
@@ -513,8 +518,11 @@ TEST_F(Briov2CodecTest, FailSafeBitsAreSetOnlyWhileFailSafeIsOn) {
     bool failsafe, head, target;
     std::uint8_t expected;
   };
-  const Case cases[] = {{true, true, true, 0x18}, {true, true, false, 0x08}, {true, false, true, 0x10},
-                        {false, true, true, 0x00}, {true, false, false, 0x00}};
+  const Case cases[] = {{true, true, true, 0x18},
+                        {true, true, false, 0x08},
+                        {true, false, true, 0x10},
+                        {false, true, true, 0x00},
+                        {true, false, false, 0x00}};
   for (const Case& c : cases) {
     const TBrioSecondGenCaps caps = Caps();
     Briov2Images images = DefaultImages(caps);
@@ -754,7 +762,7 @@ TEST_F(Briov2CodecTest, OneChangedFieldChangesOnlyItsBits) {
   for (const Change& c : changes) {
     for (int n = 0; n < 50; ++n) {
       Briov2Images images = RandomImages(rng);
-      images.Config.Data[38] &= 0xE7;                                     // fail-safe off
+      images.Config.Data[38] &= 0xE7;                                   // fail-safe off
       images.Config.Data[78] = (images.Config.Data[78] & 0x78) | 0x04;  // self diagnostic
       const TBrioSecondGenCaps caps = RandomCaps(rng);
       const SetupValues decoded = Decoded(images, caps, false);
@@ -769,14 +777,16 @@ TEST_F(Briov2CodecTest, OneChangedFieldChangesOnlyItsBits) {
         for (const auto& [offset, bits] : c.mask) {
           if (!c.extended && offset == i) free |= bits;
         }
-        ASSERT_EQ(out.Config.Data[i] & ~free, images.Config.Data[i] & ~free) << c.name << " config byte " << i;
+        ASSERT_EQ(out.Config.Data[i] & ~free, images.Config.Data[i] & ~free)
+            << c.name << " config byte " << i;
       }
       for (int i = 0; i < 256; ++i) {
         std::uint8_t free = 0;
         for (const auto& [offset, bits] : c.mask) {
           if (c.extended && offset == i) free |= bits;
         }
-        ASSERT_EQ(out.Extended.Data[i] & ~free, images.Extended.Data[i] & ~free) << c.name << " ext byte " << i;
+        ASSERT_EQ(out.Extended.Data[i] & ~free, images.Extended.Data[i] & ~free)
+            << c.name << " ext byte " << i;
       }
     }
   }
@@ -806,7 +816,8 @@ TEST_F(Briov2CodecTest, UntouchedFieldsKeepWhatTheDisplayCannotShow) {
   for (const Case& c : cases) {
     const TBrioSecondGenCaps caps = Caps(false, false, false, 0x8018);
     Briov2Images images = DefaultImages(caps);
-    SetWord(images.Config, c.offset, static_cast<std::uint16_t>((images.Config.WordAt(c.offset) & ~c.mask) | c.word));
+    SetWord(images.Config, c.offset,
+            static_cast<std::uint16_t>((images.Config.WordAt(c.offset) & ~c.mask) | c.word));
     SetupValues prior;
     prior.SetIndex(N("cbInMode"), 0);
     prior.SetIndex(N("cbOutMode"), 0);
@@ -862,11 +873,16 @@ TEST_F(Briov2CodecTest, UntouchedCheckedFieldsAreNotCheckedAgain) {
 
 TEST_F(Briov2CodecTest, FactoryDefaultsInTheirOrder) {
   const SetupValues c = Briov2Codec::FactoryDefaults(Caps(), false);
-  const QStringList expectedStart = {N("eTrans"),        N("eAvg"),       N("eEmiss"),        N("eAvgSmartHysterese"),
-                                     N("cbAvgMode"),     N("cbAmb_Src"),  N("eFixAmb"),       N("cbFailsafe"),
-                                     N("cbAmbFailSafe"), N("cbTargetFailSafe"), N("eAmbFsTmin"), N("eAmbFsTmax"),
-                                     N("eAmbFsmVmin"),   N("eAmbFsmVmax"), N("eTargetFsTmin"), N("eTargetFsTmax"),
-                                     N("eTargetFsmVmin"), N("eTargetFsmVmax"), N("eTmin"),    N("eTmax"),
+  const QStringList expectedStart = {N("eTrans"),         N("eAvg"),
+                                     N("eEmiss"),         N("eAvgSmartHysterese"),
+                                     N("cbAvgMode"),      N("cbAmb_Src"),
+                                     N("eFixAmb"),        N("cbFailsafe"),
+                                     N("cbAmbFailSafe"),  N("cbTargetFailSafe"),
+                                     N("eAmbFsTmin"),     N("eAmbFsTmax"),
+                                     N("eAmbFsmVmin"),    N("eAmbFsmVmax"),
+                                     N("eTargetFsTmin"),  N("eTargetFsTmax"),
+                                     N("eTargetFsmVmin"), N("eTargetFsmVmax"),
+                                     N("eTmin"),          N("eTmax"),
                                      N("cbOutMode")};
   EXPECT_EQ(c.Names().mid(0, expectedStart.size()), expectedStart);
   EXPECT_EQ(c.Names().last(), N("cbAL3DiffMode"));
@@ -881,16 +897,26 @@ TEST_F(Briov2CodecTest, FactoryDefaultsInTheirOrder) {
     const char* fahrenheit;
   };
   const Case texts[] = {
-      {"eTrans", "1.000", "1.000"},        {"eAvg", "0.3", "0.3"},
-      {"eEmiss", "0.950", "0.950"},        {"eAvgSmartHysterese", "2.0", "3.6"},
-      {"eFixAmb", "23.0", "73.4"},         {"eAmbFsTmax", "80.0", "176.0"},
-      {"eTargetFsTmax", "1000.0", "1832.0"}, {"eTmin", "0.0", "32.0"},
-      {"eTmax", "350.0", "662.0"},         {"eMVmax", "3500", "3500"},
-      {"eHTime", "0.0", "0.0"},            {"eHHysterese", "10.0", "18.0"},
-      {"eOffs", "0.0", "0.0"},             {"eAimingresetTime", "10.0", "10.0"},
-      {"eEmissAt0V", "0.1", "0.1"},        {"eEmissAt10V", "1.1", "1.1"},
-      {"eAmbientAt0V", "-20.0", "-4.0"},   {"eAlarmMVmin", "0", "0"},
-      {"eAlarmMVmax", "3.50", "3.50"},     {"eOutAlarmTempHead", "80.0", "176.0"},
+      {"eTrans", "1.000", "1.000"},
+      {"eAvg", "0.3", "0.3"},
+      {"eEmiss", "0.950", "0.950"},
+      {"eAvgSmartHysterese", "2.0", "3.6"},
+      {"eFixAmb", "23.0", "73.4"},
+      {"eAmbFsTmax", "80.0", "176.0"},
+      {"eTargetFsTmax", "1000.0", "1832.0"},
+      {"eTmin", "0.0", "32.0"},
+      {"eTmax", "350.0", "662.0"},
+      {"eMVmax", "3500", "3500"},
+      {"eHTime", "0.0", "0.0"},
+      {"eHHysterese", "10.0", "18.0"},
+      {"eOffs", "0.0", "0.0"},
+      {"eAimingresetTime", "10.0", "10.0"},
+      {"eEmissAt0V", "0.1", "0.1"},
+      {"eEmissAt10V", "1.1", "1.1"},
+      {"eAmbientAt0V", "-20.0", "-4.0"},
+      {"eAlarmMVmin", "0", "0"},
+      {"eAlarmMVmax", "3.50", "3.50"},
+      {"eOutAlarmTempHead", "80.0", "176.0"},
   };
   const SetupValues f = Briov2Codec::FactoryDefaults(Caps(), true);
   for (const Case& t : texts) {
@@ -916,14 +942,14 @@ TEST_F(Briov2CodecTest, FactoryDefaultsEncodeInEveryUnitAndKeepTheLedAlarmBit) {
     for (const TBrioSecondGenCaps& caps : {Caps(), Caps(true, true, true, 0x8018)}) {
       Briov2Images images;
       images.Config.Data[78] = 0x08;
-      const std::optional<BrioFieldError> e =
-          Briov2Codec::Encode(Briov2Codec::FactoryDefaults(caps, fahrenheit), nullptr, caps, fahrenheit, images);
+      const std::optional<BrioFieldError> e = Briov2Codec::Encode(
+          Briov2Codec::FactoryDefaults(caps, fahrenheit), nullptr, caps, fahrenheit, images);
       ASSERT_FALSE(e.has_value()) << Describe(e);
       EXPECT_EQ(images.Config.Data[78], 0x08 | 0x04);  // self diagnostic, alarm bit kept
       EXPECT_EQ(images.Extended.WordAt(2), 1400);      // 40 degrees Celsius in either unit
       EXPECT_EQ(images.Extended.WordAt(56), 1850);
-      EXPECT_EQ(images.Config.WordAt(28), 1230);       // 23.0 degrees Celsius
-      EXPECT_EQ(images.Config.WordAt(60), 4500);       // 350 degrees Celsius
+      EXPECT_EQ(images.Config.WordAt(28), 1230);  // 23.0 degrees Celsius
+      EXPECT_EQ(images.Config.WordAt(60), 4500);  // 350 degrees Celsius
       EXPECT_EQ(images.Config.WordAt(4), 12);
       EXPECT_EQ(images.Extended.Data[77], 35);
       EXPECT_EQ(images.Config.WordAt(82) & 0x2007, caps.SupportsInputOff ? 0x2007 : 0x0000);
