@@ -183,17 +183,50 @@ std::optional<double> BrioFieldCodec::NumberOf(const SetupValues& values, const 
   return std::nullopt;
 }
 
+std::optional<double> BrioFieldCodec::NumberOf(const SetupValues& values, const QString& name,
+                                               const BrioCodecContext& context) {
+  std::optional<double> v = NumberOf(values, name);
+  if (v && context.SinglePrecisionText && values.Get(name)->Kind == SetupValueKind::Text) {
+    const auto single = static_cast<float>(*v);
+    if (!std::isfinite(single)) return std::nullopt;  // beyond the single range
+    v = static_cast<double>(single);
+  }
+  return v;
+}
+
+bool BrioFieldCodec::SameValue(const SetupValues& values, const SetupValues& other, const QString& name) {
+  const std::optional<SetupValue> a = values.Get(name);
+  const std::optional<SetupValue> b = other.Get(name);
+  return a && b && *a == *b;
+}
+
+void BrioFieldCodec::CopyBits(const BrioFieldRow& row, const BrioImageSet& from, const BrioImageSet& to) {
+  if (!FieldBytes(from, row) || !FieldBytes(to, row)) return;
+  const std::uint32_t mask = MaskOf(row);
+  const auto source = static_cast<std::uint32_t>(ReadRaw(from, row));
+  const auto target = static_cast<std::uint32_t>(ReadRaw(to, row));
+  const std::uint32_t merged = (target & ~mask) | (source & mask);
+  // Written back through the field's own width: a signed field reads back
+  // sign-extended, so the merged bits are put as they stand.
+  std::uint8_t* bytes = FieldBytes(to, row);
+  for (std::size_t i = 0; i < BytesOf(row.Width); ++i)
+    bytes[i] = static_cast<std::uint8_t>(merged >> (8 * i));
+}
+
 std::optional<BrioFieldError> BrioFieldCodec::RunChecks(BrioFieldTable table, const SetupValues& values,
-                                                        const BrioCodecContext& context) {
+                                                        const BrioCodecContext& context,
+                                                        const SetupValues* unchanged) {
   std::vector<const BrioFieldRow*> checked;
   for (const BrioFieldRow& row : table) {
-    if (row.Check.Order > 0) checked.push_back(&row);
+    if (row.Check.Order <= 0) continue;
+    if (unchanged && SameValue(values, *unchanged, QString::fromLatin1(row.Name))) continue;
+    checked.push_back(&row);
   }
   std::stable_sort(checked.begin(), checked.end(), [](const BrioFieldRow* a, const BrioFieldRow* b) {
     return a->Check.Order < b->Check.Order;
   });
   for (const BrioFieldRow* row : checked) {
-    const std::optional<double> v = NumberOf(values, QString::fromLatin1(row->Name));
+    const std::optional<double> v = NumberOf(values, QString::fromLatin1(row->Name), context);
     if (!v) return ErrorFor(*row);
     float minimum = row->Check.Min;
     float maximum = row->Check.Max;
@@ -240,7 +273,7 @@ std::optional<BrioFieldError> BrioFieldCodec::EncodeRow(const BrioFieldRow& row,
     case BrioCoding::Scaled:
     case BrioCoding::Temperature:
     case BrioCoding::Difference: {
-      const std::optional<double> v = NumberOf(values, name);
+      const std::optional<double> v = NumberOf(values, name, context);
       if (!v) return ErrorFor(row);
       const std::optional<std::int64_t> raw = RawOf(row, *v, context);
       if (!raw || !WriteRaw(images, row, *raw)) return ErrorFor(row);

@@ -40,6 +40,13 @@ struct BrioCodecContext {
   // The measuring range (degrees Celsius), for checks whose limits follow it.
   float RangeLow = -20.0f;
   float RangeHigh = 1000.0f;
+  // The range of the sensor head's own temperature (degrees Celsius), for
+  // checks of head temperatures.
+  float HeadLow = -20.0f;
+  float HeadHigh = 125.0f;
+  // Typed numbers are held in single precision before they are checked and
+  // encoded (a model whose dialog reads its edits into singles).
+  bool SinglePrecisionText = false;
 };
 
 // The table-driven part of every Brio codec: one row at a time, by its
@@ -73,11 +80,24 @@ class BrioFieldCodec {
   // The number a control holds (a Text control's parsed text, a Spin
   // control's value); nothing when it holds none or a text that is no number.
   static std::optional<double> NumberOf(const SetupValues& values, const QString& name);
+  // The same, a text's number held in single precision when the context
+  // says so.
+  static std::optional<double> NumberOf(const SetupValues& values, const QString& name,
+                                        const BrioCodecContext& context);
 
   // Runs the range checks of `table` in their Order; the first failure, or
-  // a checked text that is not a number, comes back as the error.
+  // a checked text that is not a number, comes back as the error. A field
+  // whose value equals its value in `unchanged` (when given) is not checked:
+  // it still holds what the device holds.
   static std::optional<BrioFieldError> RunChecks(BrioFieldTable table, const SetupValues& values,
-                                                 const BrioCodecContext& context);
+                                                 const BrioCodecContext& context,
+                                                 const SetupValues* unchanged = nullptr);
+
+  // Whether `name` holds the same value in both (false when either lacks it).
+  static bool SameValue(const SetupValues& values, const SetupValues& other, const QString& name);
+  // Copies the row's bits (under its Mask, the whole field without one) from
+  // `from` into `to`, leaving the other bits of `to`.
+  static void CopyBits(const BrioFieldRow& row, const BrioImageSet& from, const BrioImageSet& to);
 
   // Encodes every generic row into `images`. Stops at the first row whose
   // value is not a number or does not fit its field and returns it; the

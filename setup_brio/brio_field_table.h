@@ -82,6 +82,9 @@ struct BrioFieldRow {
   // Decoded by its coding, encoded by one of the model's rules (a field whose
   // encoding depends on other controls); the generic encode skips it.
   bool EncodeByRule = false;
+  // Stored only when every range check of the model passed (a model whose
+  // encode writes some fields only after a complete validation).
+  bool NeedsAllChecks = false;
   // The field's name in "Error value : " + Caption, for a failed range check
   // and for a text that is not a number or does not fit the field.
   const char* Caption = "";
@@ -148,12 +151,13 @@ struct BrioRow {
     return r;
   }
 
-  static constexpr BrioFieldRow Bit(const char* name, int offset, std::uint32_t mask) {
+  static constexpr BrioFieldRow Bit(const char* name, int offset, std::uint32_t mask,
+                                    BrioFieldWidth width = BrioFieldWidth::U8) {
     BrioFieldRow r;
     r.Name = name;
     r.Kind = SetupValueKind::Mark;
     r.Offset = offset;
-    r.Width = BrioFieldWidth::U8;
+    r.Width = width;
     r.Coding = BrioCoding::CheckBit;
     r.Mask = mask;
     r.Caption = name;
@@ -179,6 +183,40 @@ struct BrioRow {
 
   static constexpr BrioFieldRow ByRule(BrioFieldRow r) {
     r.EncodeByRule = true;
+    return r;
+  }
+
+  // A check whose range comes from the context (the display unit, the
+  // device's measuring range).
+  static constexpr BrioFieldRow CheckedWithin(BrioFieldRow r, int order, double factor,
+                                              void (*limits)(const BrioCodecContext&, float&, float&)) {
+    r.Check = BrioFieldCheck{order, factor, 0.0f, 0.0f, limits};
+    return r;
+  }
+
+  static constexpr BrioFieldRow AfterChecks(BrioFieldRow r) {
+    r.NeedsAllChecks = true;
+    return r;
+  }
+
+  static constexpr BrioFieldRow InImage(BrioFieldRow r, BrioImageId image) {
+    r.Image = image;
+    return r;
+  }
+
+  static constexpr BrioFieldRow Sized(BrioFieldRow r, BrioFieldWidth width) {
+    r.Width = width;
+    return r;
+  }
+
+  // Decoded to and encoded from a spin edit's value instead of a text.
+  static constexpr BrioFieldRow AsSpin(BrioFieldRow r) {
+    r.Kind = SetupValueKind::Spin;
+    return r;
+  }
+
+  static constexpr BrioFieldRow Biased(BrioFieldRow r, double rawBias) {
+    r.RawBias = rawBias;
     return r;
   }
 };

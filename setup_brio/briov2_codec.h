@@ -7,23 +7,9 @@
 #include "drivers/brio/brio_image.h"
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/brio_field_table.h"
+#include "setup_brio/brio_second_gen_codes.h"
 #include "setup_brio/brio_setup_images.h"
 #include "setup_common/setup_values.h"
-
-// What a second-generation setup dialog takes from the driver when its
-// images are copied in, kept for the whole showing so that what the dialog
-// offers, checks and encodes does not change under it.
-struct TBrioSecondGenCaps {
-  bool HasExtendedIdentity = false;  // burst channel code table
-  bool SupportsInputOff = false;     // input mode "not used" offered
-  bool HasTCKTable = false;          // thermocouple-K output and table
-  bool IsDuna2W2Mv2 = false;         // no factory-default button
-  std::uint16_t OutputModeMask = 0x0018;
-  float RangeLow = -30.0f;  // the driver's measuring range, degrees Celsius
-  float RangeHigh = 1000.0f;
-
-  static TBrioSecondGenCaps Of(const TBrioSetupImages& images);
-};
 
 // The three images the Briov2 setup dialog edits (the calibration image in
 // its old layout; only the factory-data page changes it).
@@ -31,7 +17,11 @@ struct Briov2Images {
   BrioConfigImage Config;
   BrioExtendedImage Extended;
   BrioCalibrationImage Calibration;
-  friend bool operator==(const Briov2Images&, const Briov2Images&) = default;
+  friend bool operator==(const Briov2Images& a, const Briov2Images& b) {
+    return a.Config.Loaded == b.Config.Loaded && a.Config.Data == b.Config.Data &&
+           a.Extended.Loaded == b.Extended.Loaded && a.Extended.Data == b.Extended.Data &&
+           a.Calibration.Loaded == b.Calibration.Loaded && a.Calibration.Data == b.Calibration.Data;
+  }
 };
 
 // The images a decode read and the values it produced from them. An encode
@@ -53,16 +43,31 @@ class Briov2Codec {
   static constexpr double kAverageTimeBase = 0.025;
 
   // Fills `values` from the images. A list whose code no item stands for
-  // keeps the value `values` held (the list's current item); an unknown
-  // burst code selects item 0. Throws BrioDecodeError on an image it cannot
-  // decode.
+  // keeps the value `values` held (the list's current item; nothing is set
+  // when it held none); an unknown burst code selects item 0, an unknown
+  // hold combination item 0 "Off". Every image content decodes: nothing
+  // here raises BrioDecodeError.
   static void Decode(const Briov2Images& images, const TBrioSecondGenCaps& caps, bool fahrenheit,
                      SetupValues& values);
 
-  // Runs the 27 checks in order; when all pass, encodes part A. Part B is
-  // encoded always. Returns the first refused field (a failed check, or an
-  // unchecked field whose text is not a number or does not fit its field,
-  // which is then left as it was); nothing when everything was stored.
+  // Runs the 27 checks in order (in single precision, typed texts read as
+  // singles); when all pass, stores the fields that wait for them (the
+  // emissivities, transmission, averaging, calibration, fail-safe, alarm
+  // levels and the external input's scaling). Everything else is stored
+  // always. Returns the first refused field: a failed check, else the first
+  // field (in table order) whose text is not a number or whose value does
+  // not fit its field, which keeps its stored bits; nothing when everything
+  // was stored.
+  //
+  // With a baseline, a field whose value equals the baseline's takes the
+  // baseline images' bits for exactly its own bits and is not checked
+  // again; without one (nullptr) every field is encoded from its value. A
+  // control `values` holds nothing for keeps its bits; so does a list
+  // without a selection, except the hold mode ("Off") and the OUT mode
+  // (communication, online maintenance off), as the dialog has always
+  // stored them. An item the device does not offer (input "not used",
+  // "TC K output") stores nothing. The ambient source byte's high nibble is
+  // always written as 2.
   static std::optional<BrioFieldError> Encode(const SetupValues& values, const Briov2Baseline* baseline,
                                               const TBrioSecondGenCaps& caps, bool fahrenheit,
                                               Briov2Images& images);
@@ -77,4 +82,10 @@ class Briov2Codec {
 
   // The rows of the images, in check order first.
   static BrioFieldTable Table();
+
+  // The averaging time as shown for a count of 0.025 s steps (a count of 0
+  // shows the step itself), and the count stored for a typed time (0 below
+  // one step; at most 39998).
+  static QString AverageTimeText(std::uint16_t count);
+  static std::optional<std::int64_t> AverageTimeCount(double seconds);
 };
