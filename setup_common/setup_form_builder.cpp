@@ -80,6 +80,7 @@ QWidget* TSetupFormBuilder::Add(const TRow& row) {
       break;
   }
   if (!hint.isEmpty() && row.Kind != TKind::Edit && row.Kind != TKind::Spin) made->setToolTip(hint);
+  if (row.Tag != 0) made->setProperty("tag", row.Tag);
   Keep(made);
   return made;
 }

@@ -53,6 +53,8 @@ class TSetupFormBuilder {
     // A label that shows a temperature unit: its slot (1..) in the dialog's
     // unit-label table; 0 for any other control.
     int UnitSlot = 0;
+    // The control's tag (the dynamic property "tag"), 0 for none.
+    int Tag = 0;
   };
 
   // `form` owns everything; pages go into `pages`.
