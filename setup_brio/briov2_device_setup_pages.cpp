@@ -2,7 +2,7 @@
 // page or group it sits on, its name, caption, hint and place. The groups
 // that stand in for each other (the OUT modes, the IN modes, the LED modes)
 // share one place; the dialog shows one of them at a time. The bottom of
-// every page (from y = 360) is left free for the two pin boxes, which move
+// every page (from y = 400) is left free for the two pin boxes, which move
 // onto whichever page is shown.
 
 #include <QAction>
@@ -89,7 +89,7 @@ constexpr Row kPages[] = {
 };
 
 constexpr Row kGeneralPage[] = {
-    G("General", "gbGeneral", "General setup", 8, 4, 480, 208),
+    G("General", "gbGeneral", "General setup", 8, 4, 470, 208),
     L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
     E("gbGeneral", "eTrans", "0.1 ... 1.1", 200, 20),
     L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
@@ -108,16 +108,16 @@ constexpr Row kGeneralPage[] = {
     E("gbGeneral", "eFixAmb", "", 200, 170),
     M("gbGeneral", "memHintEmissivity", 275, 95, 195, 46),
     // The pin boxes, moved onto the page shown.
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 362, 236, 46),
-    L("gbINPinConfig", "lblINPinConfig", "", 6, 19, 224),
-    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 252, 362, 236, 46),
-    L("gbOUTPinConfig", "lblOUTPinConfig", "", 6, 19, 224),
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 400, 232, 46),
+    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
+    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
+    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
 };
 
 constexpr Row kInputPage[] = {
-    G("Input", "gbInputMode", "Mode:", 8, 4, 480, 50),
-    C("gbInputMode", "cbInMode", 12, 20, 456),
-    G("Input", "gbIn_AlarmSettings", "Alarm settings :", 8, 58, 480, 170),
+    G("Input", "gbInputMode", "Mode:", 8, 4, 470, 50),
+    C("gbInputMode", "cbInMode", 12, 20, 446),
+    G("Input", "gbIn_AlarmSettings", "Alarm settings :", 8, 58, 470, 170),
     L("gbIn_AlarmSettings", "lblInAlarmSource", "Source:", 12, 20, 55),
     C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 140),
     L("gbIn_AlarmSettings", "lblInAlarmMode", "Mode:", 12, 46, 55),
@@ -128,9 +128,9 @@ constexpr Row kInputPage[] = {
     L("gbIn_AlarmSettings", "lblInAlarmTempHead", "Temp Head :", 12, 98, 75),
     U("gbIn_AlarmSettings", "TempLbl16", 16, 87, 98),
     E("gbIn_AlarmSettings", "eInAlarmTempHead", kHeadHint, 135, 98),
-    K("gbIn_AlarmSettings", "cbAL2DiffMode", "Difference Mode (TObj-TAmb) :", 8, 100, 205),
-    M("gbIn_AlarmSettings", "memHintYellowPortAlarm", 12, 124, 456, 36),
-    K("gbIn_AlarmSettings", "cbIndicationAtAlarm", "indication for values above alarm levels", 214, 20, 262),
+    K("gbIn_AlarmSettings", "cbAL2DiffMode", "Difference Mode (TObj-TAmb) :", 4, 100, 204),
+    M("gbIn_AlarmSettings", "memHintYellowPortAlarm", 12, 124, 446, 36),
+    K("gbIn_AlarmSettings", "cbIndicationAtAlarm", "indication for values above alarm levels", 208, 20, 260),
     G("Input", "gbMVinPercentInfo", "Percent range settings :", 8, 58, 240, 80),
     L("gbMVinPercentInfo", "lblMVinPercentMin", "Temp min", 8, 20, 55),
     U("gbMVinPercentInfo", "TempLbl32", 32, 63, 20),
@@ -155,10 +155,10 @@ constexpr Row kInputPage[] = {
 };
 
 constexpr Row kOutputPage[] = {
-    G("Output", "gbOutputMode", "Mode:", 8, 4, 480, 50),
+    G("Output", "gbOutputMode", "Mode:", 8, 4, 470, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 300),
     // mV output with its fail-safe group beside it.
-    G("Output", "gbOut_mVSettings", "mV settings :", 8, 58, 180, 250),
+    G("Output", "gbOut_mVSettings", "mV settings :", 8, 58, 174, 250),
     L("gbOut_mVSettings", "lblOutputTempMin", "Temp min", 8, 20, 50),
     U("gbOut_mVSettings", "TempLbl3", 3, 58, 20),
     E("gbOut_mVSettings", "eTmin", "", 108, 20, 62),
@@ -172,7 +172,7 @@ constexpr Row kOutputPage[] = {
     N("gbOut_mVSettings", "pmVslope", "- - - - -", 8, 126, 164, 40),
     B("gbOut_mVSettings", "btnAdjustOutputSlope", "Adjust output slope", 8, 172, 164, 25),
     K("gbOut_mVSettings", "cbFailsafe", "enable failsafe", 8, 206, 164),
-    G("Output", "gbFailsafe", "Failsafe settings :", 192, 58, 297, 195),
+    G("Output", "gbFailsafe", "Failsafe settings :", 184, 58, 297, 195),
     K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
     L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 42, 55),
     U("gbFailsafe", "TempLbl5", 5, 63, 42),
@@ -196,7 +196,7 @@ constexpr Row kOutputPage[] = {
     L("gbFailsafe", "lblTargetFsmVmax", "[ mV ] :", 168, 150, 45),
     E("gbFailsafe", "eTargetFsmVmax", kFsMvHint, 215, 150, 70),
     // Alarm output.
-    G("Output", "gbOut_AlarmSettings", "Alarm settings :", 8, 58, 480, 190),
+    G("Output", "gbOut_AlarmSettings", "Alarm settings :", 8, 58, 470, 190),
     L("gbOut_AlarmSettings", "lblOutAlarmSource", "Source:", 12, 20, 90),
     C("gbOut_AlarmSettings", "cbOutAlarmSource", 110, 20, 130),
     L("gbOut_AlarmSettings", "lblOutAlarmMode", "Mode:", 12, 46, 90),
@@ -212,12 +212,12 @@ constexpr Row kOutputPage[] = {
     E("gbOut_AlarmSettings", "eAlarmMVmin", kAlarmVoltHint, 160, 128),
     L("gbOut_AlarmSettings", "lblAlarmMVmax", "High alarm voltage [V] :", 12, 154, 145),
     E("gbOut_AlarmSettings", "eAlarmMVmax", kAlarmVoltHint, 160, 154),
-    M("gbOut_AlarmSettings", "memHintGreenPortAlarm", 255, 20, 215, 60),
+    M("gbOut_AlarmSettings", "memHintGreenPortAlarm", 255, 20, 205, 60),
     // Burst output (its channel rows come from CreateBurstRows).
-    G("Output", "gbOut_BurstSettings", "Burstmode :", 8, 58, 480, 240),
-    N("gbOut_BurstSettings", "pnlBurstInfo", "unidirektionaler digitaler Ausgang (9600 Baud)", 270, 20, 200, 60),
+    G("Output", "gbOut_BurstSettings", "Burstmode :", 8, 58, 470, 240),
+    N("gbOut_BurstSettings", "pnlBurstInfo", "unidirektionaler digitaler Ausgang (9600 Baud)", 266, 20, 194, 60),
     // Online maintenance; the OUT alarm target row moves in above its rows.
-    G("Output", "gbOnlineMaintenance", "Online maintenance mode :", 8, 58, 480, 262),
+    G("Output", "gbOnlineMaintenance", "Online maintenance mode :", 8, 58, 470, 262),
     L("gbOnlineMaintenance", "lblPreAlarmDiff", "prealarm diff.", 12, 68, 85),
     U("gbOnlineMaintenance", "TempLbl31", 31, 97, 68),
     S("gbOnlineMaintenance", "dsePrealarmDiff", 160, 68, 65, {0.0, 100.0, 0.1, 1}),
@@ -235,11 +235,11 @@ constexpr Row kOutputPage[] = {
     S("gbOnlineMaintenance", "dseVoltageForService", 160, 208, 65, {5.0, 30.0, 1.0, 0}),
     L("gbOnlineMaintenance", "lblVoltageForServiceUnit", "[ V ]", 230, 208, 40),
     L("gbOnlineMaintenance", "lblVoltageForServiceHint", "At Vcc=5V the unit works in analog mode.", 12, 234,
-      456),
+      446),
 };
 
 constexpr Row kStatusLedPage[] = {
-    G("statusLED", "gbBlueLEDMode", "Mode:", 8, 4, 480, 50),
+    G("statusLED", "gbBlueLEDMode", "Mode:", 8, 4, 470, 50),
     C("gbBlueLEDMode", "cbBlueLEDMode", 12, 20, 250),
     G("statusLED", "gbBlueLEDAlarm", "Alarm settings :", 8, 58, 300, 150),
     L("gbBlueLEDAlarm", "lblBlueLEDalarmSource", "Source:", 12, 20, 90),
@@ -261,7 +261,7 @@ constexpr Row kStatusLedPage[] = {
     E("gbAimingSettings", "eAimingHysterese", "", 120, 46),
     L("gbAimingSettings", "lblAimingresetTime", "Reset Time (s):", 12, 72, 105),
     E("gbAimingSettings", "eAimingresetTime", "", 120, 72),
-    G("statusLED", "gbSelfdiagnosticInfo", "Self diagnostic  :", 8, 58, 480, 160),
+    G("statusLED", "gbSelfdiagnosticInfo", "Self diagnostic  :", 8, 58, 470, 160),
     L("gbSelfdiagnosticInfo", "lblSelfDiagNormal", "normal :", 12, 20, 160),
     L("gbSelfdiagnosticInfo", "lblSelfDiagNormalCode", "intermittent on", 175, 20, 100),
     B("gbSelfdiagnosticInfo", "bbNormal", ">", 282, 20, 30, 22),
@@ -287,7 +287,7 @@ constexpr Row kStatusLedPage[] = {
     U("gbLED_PercentInfo", "TempLbl35", 35, 63, 46),
     E("gbLED_PercentInfo", "eLED_Percent_Tmax", "", 110, 46, 60),
     L("gbLED_PercentInfo", "lblLED_Percent100", "= 100%", 174, 46, 50),
-    G("statusLED", "gbLEDTempCodeAnzBsp", "Beispiele :", 8, 145, 480, 110),
+    G("statusLED", "gbLEDTempCodeAnzBsp", "Beispiele :", 8, 145, 470, 110),
     B("gbLEDTempCodeAnzBsp", "bbProzent1", ">", 12, 20, 30, 22, 24),
     L("gbLEDTempCodeAnzBsp", "lblProzent1", "24%", 48, 20, 50),
     B("gbLEDTempCodeAnzBsp", "bbProzent2", ">", 12, 46, 30, 22, 31),
@@ -313,14 +313,14 @@ constexpr Row kHoldPage[] = {
 };
 
 constexpr Row kMaterialTablePage[] = {
-    G("MaterialTable", "gbMaterialTable", "Material Table :", 8, 8, 480, 289),
+    G("MaterialTable", "gbMaterialTable", "Material Table :", 8, 8, 470, 289),
     // Sits on the group's caption line (the caption makes room for it).
-    K("MaterialTable", "cbMaterialTable", "", 16, 8, 16),
+    K("MaterialTable", "cbMaterialTable", "", 12, 8, 16),
     L("gbMaterialTable", "lblMatTabEmiss", "Emiss.", 110, 18, 60),
     L("gbMaterialTable", "lblMatTabAlarm", "Alarm", 185, 18, 60),
     L("gbMaterialTable", "lblMatTabDiff", "Difference mode", 285, 18, 120, "TObj - TAmb"),
     {.Kind = Kind::Radio, .Parent = "MaterialTable", .Name = "rgMatTabPower", .Caption = "minimum ouput voltage :",
-     .X = 8, .Y = 300, .W = 300, .H = 48, .Items = "Uout 0 - 5V|Uout 0 - 10V", .Columns = 2},
+     .X = 8, .Y = 300, .W = 300, .H = 58, .Items = "Uout 0 - 5V|Uout 0 - 10V", .Columns = 2},
 };
 
 constexpr Row kCalibrationPage[] = {

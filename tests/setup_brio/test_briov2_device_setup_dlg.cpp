@@ -508,6 +508,8 @@ TEST_F(Briov2DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
   const auto check = [this](const char* state) {
     for (int page = 0; page < dlg_->pControl->count(); ++page) {
       dlg_->pControl->setCurrentIndex(page);
+      if (qEnvironmentVariableIsSet("TS_GRAB"))
+        dlg_->grab().save(qEnvironmentVariable("TS_GRAB") + QStringLiteral("/%1_%2.png").arg(QString::fromLatin1(state)).arg(page));
       // The tab bar scrolls its tabs (it has one row), and the post
       // processing group shows only the rows of its hold mode by its height:
       // neither is a text cut short.
@@ -526,7 +528,9 @@ TEST_F(Briov2DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
                {R::kInExtAmbient, R::kOutOnlineMaintenance, R::kLedAiming},
                {R::kInPercent, R::kOutBurst, R::kLedSelfDiagnostic},
                {R::kInExtEmissivity, R::kOutMillivolt, R::kLedPercent}};
+  int set = 0;
   for (const auto& m : modes) {
+    const std::string state = "modes " + std::to_string(set++);
     dlg_->cbInMode->setCurrentIndex(m.in);
     dlg_->cbOutMode->setCurrentIndex(m.out);
     dlg_->cbBlueLEDMode->setCurrentIndex(m.led);
@@ -534,7 +538,7 @@ TEST_F(Briov2DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
     dlg_->cbMaterialTable->setChecked(true);
     dlg_->eAvgExit(dlg_->cbInMode);
     Settle();
-    check("modes");
+    check(state.c_str());
   }
 }
 
