@@ -255,6 +255,8 @@ void TBriov2DeviceSetupDLg::SetImages(const TBrioSetupImages& images, const TBri
   images_.Extended = images.Extended;
   images_.Calibration = images.Calibration;
   baseline_.reset();
+  // The mode lists offer what this device has before the first decode.
+  FillLists();
 }
 
 TBrioSetupImages TBriov2DeviceSetupDLg::Images() const {
