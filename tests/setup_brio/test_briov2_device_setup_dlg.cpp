@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <cmath>
 #include <memory>
 
@@ -461,6 +462,54 @@ TEST_F(Briov2DeviceSetupDlgTest, OnlineMaintenanceTakesTheOutAlarmTargetRow) {
   EXPECT_EQ(dlg_->eOutAlarmTempTarget->y(), 76);
   dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageOutput);
   EXPECT_TRUE(dlg_->eOutAlarmTempTarget->isVisible());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, LedModeShowsItsGroupAndTheSelfDiagnosticPreviewStopsOnClose) {
+  Open();
+  struct Case {
+    int mode;
+    QGroupBox* shown;
+  };
+  const Case cases[] = {{R::kLedAlarm, dlg_->gbBlueLEDAlarm},
+                        {R::kLedAiming, dlg_->gbAimingSettings},
+                        {R::kLedSelfDiagnostic, dlg_->gbSelfdiagnosticInfo},
+                        {R::kLedPercent, dlg_->gbLED_PercentInfo}};
+  for (const Case& c : cases) {
+    dlg_->cbBlueLEDMode->setCurrentIndex(c.mode);
+    dlg_->eAvgExit(dlg_->cbBlueLEDMode);
+    for (QGroupBox* g : {dlg_->gbBlueLEDAlarm, dlg_->gbAimingSettings, dlg_->gbSelfdiagnosticInfo,
+                         dlg_->gbLED_PercentInfo})
+      EXPECT_EQ(g->isVisibleTo(dlg_->statusLED), g == c.shown) << c.mode;
+    EXPECT_EQ(dlg_->gbLEDTempCodeAnzBsp->isVisibleTo(dlg_->statusLED), c.mode == R::kLedPercent);
+    EXPECT_EQ(dlg_->tiLEDtimer->isActive(), c.mode == R::kLedSelfDiagnostic);
+  }
+  dlg_->cbBlueLEDMode->setCurrentIndex(R::kLedSelfDiagnostic);
+  dlg_->eAvgExit(dlg_->cbBlueLEDMode);
+  ASSERT_TRUE(dlg_->tiLEDtimer->isActive());
+  dlg_->btnCancel->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Rejected);
+  EXPECT_FALSE(dlg_->tiLEDtimer->isActive());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, IndicationAtAlarmPutsThePercentGroupIntoTheInAlarmGroup) {
+  Open();
+  dlg_->cbInMode->setCurrentIndex(R::kInAlarm);
+  dlg_->cbIndicationAtAlarm->setChecked(true);
+  dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->parentWidget(), dlg_->gbIn_AlarmSettings);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->pos(),
+            QPoint(dlg_->cbIndicationAtAlarm->x(), dlg_->cbIndicationAtAlarm->y() + dlg_->cbIndicationAtAlarm->height()));
+  EXPECT_TRUE(dlg_->gbMVinPercentInfo->isVisibleTo(dlg_->Input));
+  dlg_->cbIndicationAtAlarm->setChecked(false);
+  dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
+  EXPECT_FALSE(dlg_->gbMVinPercentInfo->isVisibleTo(dlg_->Input));
+  // Another IN mode puts it back onto the page, where "send percent" shows it.
+  dlg_->cbInMode->setCurrentIndex(R::kInPercent);
+  dlg_->eAvgExit(dlg_->cbInMode);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->parentWidget(), dlg_->Input);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->pos(), dlg_->gbIn_AlarmSettings->pos());
+  EXPECT_TRUE(dlg_->gbMVinPercentInfo->isVisibleTo(dlg_->Input));
+  EXPECT_FALSE(dlg_->gbIn_AlarmSettings->isVisibleTo(dlg_->Input));
 }
 
 TEST_F(Briov2DeviceSetupDlgTest, PinBoxesMoveOntoThePageShown) {
