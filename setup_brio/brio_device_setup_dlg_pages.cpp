@@ -134,8 +134,8 @@ void TBrioDeviceSetupDLg::CreateOutputPage() {
   for (int i = 0; i < 5; ++i) {
     B::Label(gbBurst, burstLabels[i], burstCaptions[i], 8, 22 + 26 * i, 60);
     cbBurst[i] = B::Combo(gbBurst, burstNames[i], 70, 22 + 26 * i, 180,
-                       {"None", "ProcessTemp", "InternalTemp", "Emissivity", "Transmissivity", "AmbientTemp",
-                        "ActTargetTemp"});
+                          {"None", "ProcessTemp", "InternalTemp", "Emissivity", "Transmissivity",
+                           "AmbientTemp", "ActTargetTemp"});
   }
 
   gbOutAlarm = B::Group(p, "gbOutAlarm", "Alarm output :", 8, 58, 300, 160);
@@ -198,8 +198,8 @@ void TBrioDeviceSetupDLg::CreatePostProcessingPage() {
   QWidget* g = gbPostProcessing;
   B::Label(g, "lblHoldMode", "Hold mode:", 8, 18, 130);
   cbHoldMode = B::Combo(g, "cbHoldMode", 140, 18, 200,
-                     {"Off", "PeakHold", "ValleyHold", "AdvPeakHold", "AdvValleyHold", "PeakHold trigger off",
-                      "ValleyHold trigger off"});
+                        {"Off", "PeakHold", "ValleyHold", "AdvPeakHold", "AdvValleyHold",
+                         "PeakHold trigger off", "ValleyHold trigger off"});
   lblHTime = B::Label(g, "lblHTime", "Hold time [sec]:", 8, 46, 130);
   eHTime = B::Edit(g, "eHTime", 140, 46, "0 ... 999.9 (999.9 = infinite)");
   lblHTimeRemark = B::Label(g, "lblHTimeRemark", "(999.9 = infinite)", 210, 46, 120);

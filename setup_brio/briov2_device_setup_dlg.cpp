@@ -55,7 +55,16 @@ constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
     "lblAmbientAt10V",            // 18
     "lblAimingHysterese",         // 19
     "lblAvgSmartHysterese",       // 20
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 21-30
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,              // 21-30
     "lblPreAlarmDiff",    // 31
     "lblMVinPercentMin",  // 32
     "lblMVinPercentMax",  // 33
@@ -78,26 +87,27 @@ const TListTexts kOutModes = {"cbOutMode",
                               "_cbOutMode_",
                               {"mV output", "alarm output", "online maintenance", "communication output",
                                "burst output", "TC K output"}};
-const TListTexts kBurstChannels = {"cbBurst1",
-                                   "_cbBurst_",
-                                   {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity",
-                                    "Ambient temp.", "Act. target temp.", "Electronic temp.", "mV input",
-                                    "mV power supply"}};
-const TListTexts kAlarmSources = {
-    "cbBlueLEDalarmSource", "_cbBlueLEDalarmSource_", {"Process temp", "Actually temp", "Head temp", "Electronic temp"}};
+const TListTexts kBurstChannels = {
+    "cbBurst1",
+    "_cbBurst_",
+    {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity", "Ambient temp.",
+     "Act. target temp.", "Electronic temp.", "mV input", "mV power supply"}};
+const TListTexts kAlarmSources = {"cbBlueLEDalarmSource",
+                                  "_cbBlueLEDalarmSource_",
+                                  {"Process temp", "Actually temp", "Head temp", "Electronic temp"}};
 const TListTexts kLedModes = {
     "cbBlueLEDMode",
     "_cbBlueLEDmode_",
     {"off", "LED alarm", "automatic aiming support", "self diagnostic", "Percent of range"}};
-const TListTexts kSightingModes = {"cbSightingMode", "_cbSightingMode_", {"searching maximum", "searching minimum"}};
-const TListTexts kInModes = {"cbInMode",
-                             "_cbInMode_",
-                             {"ext. analog emissivity", "ext. analog ambient",
-                              "valid control high active  high Level > 0.8V",
-                              "valid control low active   low Level  < 0.8V ",
-                              "ext. hold  _/¯ (rising edge)   edge Level > 0.8V",
-                              "ext. hold  ¯\\_ (falling edge)  edge Level < 0.8V", "communication input",
-                              "alarm output (open collector)", "send percent", "not used"}};
+const TListTexts kSightingModes = {
+    "cbSightingMode", "_cbSightingMode_", {"searching maximum", "searching minimum"}};
+const TListTexts kInModes = {
+    "cbInMode",
+    "_cbInMode_",
+    {"ext. analog emissivity", "ext. analog ambient", "valid control high active  high Level > 0.8V",
+     "valid control low active   low Level  < 0.8V ", "ext. hold  _/¯ (rising edge)   edge Level > 0.8V",
+     "ext. hold  ¯\\_ (falling edge)  edge Level < 0.8V", "communication input",
+     "alarm output (open collector)", "send percent", "not used"}};
 
 // Lamp colours of the preview.
 const QColor kLit(0, 176, 0);
@@ -177,7 +187,8 @@ void TBriov2DeviceSetupDLg::FormCreate() {
   takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
   gbIn_AlarmSettings->resize(
       gbIn_AlarmSettings->width(),
-      10 + Bottom(cbMaterialTable->isChecked() ? static_cast<QWidget*>(memHintYellowPortAlarm) : cbAL2DiffMode));
+      10 + Bottom(cbMaterialTable->isChecked() ? static_cast<QWidget*>(memHintYellowPortAlarm)
+                                               : cbAL2DiffMode));
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
     if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
@@ -409,7 +420,8 @@ void TBriov2DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* cont
 void TBriov2DeviceSetupDLg::eAvgExit(QObject* sender) {
   if (busy_ || exiting_) return;
   LoadingGuard running(exiting_);
-  const Rules::TInCoupling coupling = Rules::InOutCoupling(cbOutMode->currentIndex(), cbInMode->currentIndex());
+  const Rules::TInCoupling coupling =
+      Rules::InOutCoupling(cbOutMode->currentIndex(), cbInMode->currentIndex());
   if (coupling.InMode != cbInMode->currentIndex()) {
     LoadingGuard guard(loading_);
     cbInMode->setCurrentIndex(coupling.InMode);
@@ -555,7 +567,8 @@ void TBriov2DeviceSetupDLg::cbInModeChange() { lblINPinConfig->setText(cbInMode-
 
 void TBriov2DeviceSetupDLg::cbOutModeChange() {
   lblOUTPinConfig->setText(cbOutMode->currentText());
-  const int inMode = Rules::InputOffRule(cbOutMode->currentIndex(), caps_.SupportsInputOff, cbInMode->currentIndex());
+  const int inMode =
+      Rules::InputOffRule(cbOutMode->currentIndex(), caps_.SupportsInputOff, cbInMode->currentIndex());
   if (inMode != cbInMode->currentIndex()) {
     LoadingGuard guard(loading_);
     cbInMode->setCurrentIndex(inMode);
@@ -643,8 +656,9 @@ void TBriov2DeviceSetupDLg::btnAdjustOutputSlopeClick() {
   eMVmin->setText(QString::number(v.LoOutput));
   eMVmax->setText(QString::number(v.HiOutput));
   // Equal temperatures have no slope: the caption keeps its text.
-  if (const auto slope = Rules::Slope(static_cast<double>(v.HiOutput - v.LoOutput),
-                                      SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp)))
+  if (const auto slope =
+          Rules::Slope(static_cast<double>(v.HiOutput - v.LoOutput),
+                       SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp)))
     ShowSlope(*slope);
 }
 
@@ -799,10 +813,10 @@ void TBriov2DeviceSetupDLg::SetHints() {
   };
   hint("eFixAmb", fixed(c(-20)) + QStringLiteral("..") + fixed(c(high)) + unit);
   const QString r = range(c(caps_.RangeLow), c(high));
-  for (const char* name : {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin",
-                           "eLED_Percent_Tmax", "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax",
-                           "eOutAlarmTempTarget", "eInAlarmTempTarget", "eHSchwelle", "eAmbientAt0V",
-                           "eAmbientAt10V"})
+  for (const char* name :
+       {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin",
+        "eLED_Percent_Tmax", "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax",
+        "eOutAlarmTempTarget", "eInAlarmTempTarget", "eHSchwelle", "eAmbientAt0V", "eAmbientAt10V"})
     hint(name, r);
   hint("eBlueLEDalarmTempHead", fixed(c(-20)) + QStringLiteral("..") + fixed(c(125)) + unit);
   hint("eAmbFsTmin", range(c(-20), c(125)));
@@ -842,7 +856,8 @@ void TBriov2DeviceSetupDLg::UpdateUnitLabels() {
 // --- Texts ------------------------------------------------------------------------------
 
 QString TBriov2DeviceSetupDLg::UnitText(bool fahrenheit) const {
-  return fahrenheit ? OtherText(LNG_OTHER_TEXT("UnitFahrenheit", "°F")) : OtherText(LNG_OTHER_TEXT("UnitCelsius", "°C"));
+  return fahrenheit ? OtherText(LNG_OTHER_TEXT("UnitFahrenheit", "°F"))
+                    : OtherText(LNG_OTHER_TEXT("UnitCelsius", "°C"));
 }
 
 QString TBriov2DeviceSetupDLg::Text(const char* key, const char* defaultText) const {

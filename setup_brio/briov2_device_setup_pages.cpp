@@ -38,11 +38,24 @@ constexpr Row P(const char* name, const char* caption) {
   return {.Kind = Kind::Page, .Name = name, .Caption = caption};
 }
 constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Group, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w, .H = h};
+  return {.Kind = Kind::Group,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h};
 }
 constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w,
                 const char* hint = "") {
-  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .Caption = caption, .Hint = hint, .X = x, .Y = y,
+  return {.Kind = Kind::Label,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .Hint = hint,
+          .X = x,
+          .Y = y,
           .W = w};
 }
 // The unit label of a slot; UpdateUnitLabels places it behind its caption.
@@ -58,20 +71,40 @@ constexpr Row C(const char* parent, const char* name, int x, int y, int w, const
 constexpr Row K(const char* parent, const char* name, const char* caption, int x, int y, int w) {
   return {.Kind = Kind::Check, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
 }
-constexpr Row S(const char* parent, const char* name, int x, int y, int w, Limits limits, const char* hint = "") {
-  return {.Kind = Kind::Spin, .Parent = parent, .Name = name, .Hint = hint, .X = x, .Y = y, .W = w,
+constexpr Row S(const char* parent, const char* name, int x, int y, int w, Limits limits,
+                const char* hint = "") {
+  return {.Kind = Kind::Spin,
+          .Parent = parent,
+          .Name = name,
+          .Hint = hint,
+          .X = x,
+          .Y = y,
+          .W = w,
           .Spin = limits};
 }
 constexpr Row B(const char* parent, const char* name, const char* caption, int x, int y, int w, int h,
                 int tag = 0) {
-  return {.Kind = Kind::Button, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w,
-          .H = h, .Tag = tag};
+  return {.Kind = Kind::Button,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h,
+          .Tag = tag};
 }
 constexpr Row M(const char* parent, const char* name, int x, int y, int w, int h) {
   return {.Kind = Kind::Memo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w, .H = h};
 }
 constexpr Row N(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Panel, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w,
+  return {.Kind = Kind::Panel,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
           .H = h};
 }
 
@@ -82,10 +115,10 @@ constexpr const char* kFsMvHint = "0 ... 10000 mV";
 constexpr const char* kAlarmVoltHint = "0,0 ... 10,0";
 
 constexpr Row kPages[] = {
-    P("General", "General"),          P("Input", "IN (green)"),
-    P("Output", "OUT (yellow)"),      P("statusLED", "Status LED"),
-    P("Hold", "Post Processing"),     P("MaterialTable", "Material table"),
-    P("Calibration", "Calibration"),  P("Kali", "Kali"),
+    P("General", "General"),         P("Input", "IN (green)"),
+    P("Output", "OUT (yellow)"),     P("statusLED", "Status LED"),
+    P("Hold", "Post Processing"),    P("MaterialTable", "Material table"),
+    P("Calibration", "Calibration"), P("Kali", "Kali"),
 };
 
 constexpr Row kGeneralPage[] = {
@@ -215,7 +248,8 @@ constexpr Row kOutputPage[] = {
     M("gbOut_AlarmSettings", "memHintGreenPortAlarm", 255, 20, 205, 60),
     // Burst output (its channel rows come from CreateBurstRows).
     G("Output", "gbOut_BurstSettings", "Burstmode :", 8, 58, 470, 240),
-    N("gbOut_BurstSettings", "pnlBurstInfo", "unidirektionaler digitaler Ausgang (9600 Baud)", 266, 20, 194, 60),
+    N("gbOut_BurstSettings", "pnlBurstInfo", "unidirektionaler digitaler Ausgang (9600 Baud)", 266, 20, 194,
+      60),
     // Online maintenance; the OUT alarm target row moves in above its rows.
     G("Output", "gbOnlineMaintenance", "Online maintenance mode :", 8, 58, 470, 262),
     L("gbOnlineMaintenance", "lblPreAlarmDiff", "prealarm diff.", 12, 68, 85),
@@ -319,8 +353,16 @@ constexpr Row kMaterialTablePage[] = {
     L("gbMaterialTable", "lblMatTabEmiss", "Emiss.", 110, 18, 60),
     L("gbMaterialTable", "lblMatTabAlarm", "Alarm", 185, 18, 60),
     L("gbMaterialTable", "lblMatTabDiff", "Difference mode", 285, 18, 120, "TObj - TAmb"),
-    {.Kind = Kind::Radio, .Parent = "MaterialTable", .Name = "rgMatTabPower", .Caption = "minimum ouput voltage :",
-     .X = 8, .Y = 300, .W = 300, .H = 58, .Items = "Uout 0 - 5V|Uout 0 - 10V", .Columns = 2},
+    {.Kind = Kind::Radio,
+     .Parent = "MaterialTable",
+     .Name = "rgMatTabPower",
+     .Caption = "minimum ouput voltage :",
+     .X = 8,
+     .Y = 300,
+     .W = 300,
+     .H = 58,
+     .Items = "Uout 0 - 5V|Uout 0 - 10V",
+     .Columns = 2},
 };
 
 constexpr Row kCalibrationPage[] = {
@@ -441,7 +483,8 @@ void TBriov2DeviceSetupDLg::CreateKaliPage() {
 void TBriov2DeviceSetupDLg::CreateButtons() {
   auto* row = new QHBoxLayout;
   const auto button = [this, row](const char* name, const char* caption) {
-    QPushButton* b = TSetupFormBuilder::Button(this, QString::fromLatin1(name), QString::fromLatin1(caption), 0, 0);
+    QPushButton* b =
+        TSetupFormBuilder::Button(this, QString::fromLatin1(name), QString::fromLatin1(caption), 0, 0);
     row->addWidget(b);
     return b;
   };

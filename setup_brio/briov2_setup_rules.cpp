@@ -15,7 +15,8 @@ constexpr int kHoldHeightOff = 42, kHoldHeightTime = 73, kHoldHeightAdvanced = 1
 
 }  // namespace
 
-TBriov2SetupRules::TDecodeStates TBriov2SetupRules::DecodeStates(const SetupValues& values, bool materialTable) {
+TBriov2SetupRules::TDecodeStates TBriov2SetupRules::DecodeStates(const SetupValues& values,
+                                                                 bool materialTable) {
   TDecodeStates s;
   s.AvgSmartEnabled = values.Index(QStringLiteral("cbAvgMode")) == 1;
 

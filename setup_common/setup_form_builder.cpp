@@ -92,8 +92,8 @@ QWidget* TSetupFormBuilder::Page(QTabWidget* tabs, const QString& name, const QS
   return page;
 }
 
-QGroupBox* TSetupFormBuilder::Group(QWidget* parent, const QString& name, const QString& caption, int x, int y,
-                                    int w, int h) {
+QGroupBox* TSetupFormBuilder::Group(QWidget* parent, const QString& name, const QString& caption, int x,
+                                    int y, int w, int h) {
   auto* group = new QGroupBox(caption, parent);
   group->setObjectName(name);
   group->setGeometry(x, y, w, h);
@@ -133,8 +133,8 @@ QComboBox* TSetupFormBuilder::Combo(QWidget* parent, const QString& name, int x,
   return combo;
 }
 
-QCheckBox* TSetupFormBuilder::Check(QWidget* parent, const QString& name, const QString& caption, int x, int y,
-                                    int w) {
+QCheckBox* TSetupFormBuilder::Check(QWidget* parent, const QString& name, const QString& caption, int x,
+                                    int y, int w) {
   auto* box = new QCheckBox(caption, parent);
   box->setObjectName(name);
   box->setGeometry(x, y, w, 17);

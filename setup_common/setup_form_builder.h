@@ -43,8 +43,8 @@ class TSetupFormBuilder {
     TKind Kind = TKind::Label;
     const char* Parent = "";  // a page or group made before; a page's parent is ignored
     const char* Name = "";
-    const char* Caption = "";  // label, check box, button, panel text; group, page, radio caption
-    const char* Hint = "";     // tool tip
+    const char* Caption = "";        // label, check box, button, panel text; group, page, radio caption
+    const char* Hint = "";           // tool tip
     int X = 0, Y = 0, W = 0, H = 0;  // 0 width or height: the kind's usual size
     // Combo box and radio group items, separated by '|'.
     const char* Items = "";
@@ -81,19 +81,20 @@ class TSetupFormBuilder {
   static QLineEdit* Edit(QWidget* parent, const QString& name, int x, int y, const QString& hint, int w = 65);
   static QComboBox* Combo(QWidget* parent, const QString& name, int x, int y, int w,
                           std::initializer_list<const char*> items);
-  static QComboBox* Combo(QWidget* parent, const QString& name, int x, int y, int w, const QStringList& items);
+  static QComboBox* Combo(QWidget* parent, const QString& name, int x, int y, int w,
+                          const QStringList& items);
   static QCheckBox* Check(QWidget* parent, const QString& name, const QString& caption, int x, int y,
                           int w = 16);
-  static TDSpinEdit* Spin(QWidget* parent, const QString& name, int x, int y, int w, const TSpinLimits& limits,
-                          const QString& hint = {});
+  static TDSpinEdit* Spin(QWidget* parent, const QString& name, int x, int y, int w,
+                          const TSpinLimits& limits, const QString& hint = {});
   static RadioGroup* Radio(QWidget* parent, const QString& name, const QString& caption,
                            const QStringList& items, int columns, int x, int y, int w, int h);
   static QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int x, int y,
                              int w = 75, int h = 25);
   // A read-only memo.
   static QPlainTextEdit* Memo(QWidget* parent, const QString& name, int x, int y, int w, int h);
-  static CaptionPanel* Panel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                             int h);
+  static CaptionPanel* Panel(QWidget* parent, const QString& name, const QString& caption, int x, int y,
+                             int w, int h);
 
   // Items separated by '|' (an empty text: none).
   static QStringList SplitItems(const char* items);

@@ -21,9 +21,9 @@
 #include <memory>
 
 #include "setup_brio/briov2_device_setup_dlg.h"
+#include "setup_common/setup_change_timer.h"
 #include "tests/app/dialog_texts.h"
 #include "tests/support/wait_for.h"
-#include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
 #include "ui/radio_group.h"
@@ -98,7 +98,9 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
   }
 
   // The change timer has run.
-  void Settle() { WaitForEvents([] { return false; }, 3 * TBriov2DeviceSetupDLg::kChangeTimerMs); }
+  void Settle() {
+    WaitForEvents([] { return false; }, 3 * TBriov2DeviceSetupDLg::kChangeTimerMs);
+  }
 
   // Uses the codec's checks where it has them, else the stand-in.
   void UseCheckingEncoder() {
@@ -113,15 +115,33 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
 
   // Fills every range-checked field with a value its check takes.
   void ValidFields() {
-    const std::pair<const char*, const char*> fields[] = {
-        {"eEmiss", "0.950"}, {"eTrans", "1.000"}, {"eAvg", "0.300"}, {"eAvgSmartHysterese", "2.0"},
-        {"eGain", "1.000"}, {"eOffs", "0.0"}, {"eFixAmb", "23.0"}, {"eAmbFsTmin", "0.0"}, {"eAmbFsTmax", "80.0"},
-        {"eTargetFsTmin", "0.0"}, {"eTargetFsTmax", "1000"}, {"eAmbFsmVmin", "0"}, {"eAmbFsmVmax", "10000"},
-        {"eTargetFsmVmin", "0"}, {"eTargetFsmVmax", "10000"}, {"eInAlarmTempTarget", "50.0"},
-        {"eInAlarmTempHead", "60.0"}, {"eOutAlarmTempTarget", "100.0"}, {"eOutAlarmTempHead", "80.0"},
-        {"eAlarmMVmin", "0.0"}, {"eAlarmMVmax", "3.5"}, {"eEmissAt0V", "0.100"}, {"eEmissAt10V", "1.100"},
-        {"eAmbientAt0V", "-20.0"}, {"eAmbientAt10V", "80.0"}, {"eAimingHysterese", "2.0"},
-        {"eAimingresetTime", "10.0"}};
+    const std::pair<const char*, const char*> fields[] = {{"eEmiss", "0.950"},
+                                                          {"eTrans", "1.000"},
+                                                          {"eAvg", "0.300"},
+                                                          {"eAvgSmartHysterese", "2.0"},
+                                                          {"eGain", "1.000"},
+                                                          {"eOffs", "0.0"},
+                                                          {"eFixAmb", "23.0"},
+                                                          {"eAmbFsTmin", "0.0"},
+                                                          {"eAmbFsTmax", "80.0"},
+                                                          {"eTargetFsTmin", "0.0"},
+                                                          {"eTargetFsTmax", "1000"},
+                                                          {"eAmbFsmVmin", "0"},
+                                                          {"eAmbFsmVmax", "10000"},
+                                                          {"eTargetFsmVmin", "0"},
+                                                          {"eTargetFsmVmax", "10000"},
+                                                          {"eInAlarmTempTarget", "50.0"},
+                                                          {"eInAlarmTempHead", "60.0"},
+                                                          {"eOutAlarmTempTarget", "100.0"},
+                                                          {"eOutAlarmTempHead", "80.0"},
+                                                          {"eAlarmMVmin", "0.0"},
+                                                          {"eAlarmMVmax", "3.5"},
+                                                          {"eEmissAt0V", "0.100"},
+                                                          {"eEmissAt10V", "1.100"},
+                                                          {"eAmbientAt0V", "-20.0"},
+                                                          {"eAmbientAt10V", "80.0"},
+                                                          {"eAimingHysterese", "2.0"},
+                                                          {"eAimingresetTime", "10.0"}};
     for (const auto& [name, text] : fields) Edit(name)->setText(QString::fromLatin1(text));
   }
 
@@ -139,8 +159,8 @@ TEST_F(Briov2DeviceSetupDlgTest, FormNameCaptionAndSize) {
   EXPECT_EQ(dlg_->objectName(), QStringLiteral("Briov2DeviceSetupDLg"));
   EXPECT_EQ(dlg_->windowTitle(), QStringLiteral("Device Setup"));
   EXPECT_EQ(dlg_->size(), QSize(507, 546));
-  const QStringList tabs = {"General", "IN (green)", "OUT (yellow)", "Status LED", "Post Processing",
-                            "Material table", "Calibration", "Kali"};
+  const QStringList tabs = {"General",         "IN (green)",     "OUT (yellow)", "Status LED",
+                            "Post Processing", "Material table", "Calibration",  "Kali"};
   ASSERT_EQ(dlg_->pControl->count(), tabs.size());
   for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(dlg_->pControl->tabText(i), tabs[i]);
 }
@@ -477,8 +497,8 @@ TEST_F(Briov2DeviceSetupDlgTest, LedModeShowsItsGroupAndTheSelfDiagnosticPreview
   for (const Case& c : cases) {
     dlg_->cbBlueLEDMode->setCurrentIndex(c.mode);
     dlg_->eAvgExit(dlg_->cbBlueLEDMode);
-    for (QGroupBox* g : {dlg_->gbBlueLEDAlarm, dlg_->gbAimingSettings, dlg_->gbSelfdiagnosticInfo,
-                         dlg_->gbLED_PercentInfo})
+    for (QGroupBox* g :
+         {dlg_->gbBlueLEDAlarm, dlg_->gbAimingSettings, dlg_->gbSelfdiagnosticInfo, dlg_->gbLED_PercentInfo})
       EXPECT_EQ(g->isVisibleTo(dlg_->statusLED), g == c.shown) << c.mode;
     EXPECT_EQ(dlg_->gbLEDTempCodeAnzBsp->isVisibleTo(dlg_->statusLED), c.mode == R::kLedPercent);
     EXPECT_EQ(dlg_->tiLEDtimer->isActive(), c.mode == R::kLedSelfDiagnostic);
@@ -498,7 +518,8 @@ TEST_F(Briov2DeviceSetupDlgTest, IndicationAtAlarmPutsThePercentGroupIntoTheInAl
   dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
   EXPECT_EQ(dlg_->gbMVinPercentInfo->parentWidget(), dlg_->gbIn_AlarmSettings);
   EXPECT_EQ(dlg_->gbMVinPercentInfo->pos(),
-            QPoint(dlg_->cbIndicationAtAlarm->x(), dlg_->cbIndicationAtAlarm->y() + dlg_->cbIndicationAtAlarm->height()));
+            QPoint(dlg_->cbIndicationAtAlarm->x(),
+                   dlg_->cbIndicationAtAlarm->y() + dlg_->cbIndicationAtAlarm->height()));
   EXPECT_TRUE(dlg_->gbMVinPercentInfo->isVisibleTo(dlg_->Input));
   dlg_->cbIndicationAtAlarm->setChecked(false);
   dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
@@ -549,7 +570,8 @@ TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultButtonHiddenOnTheSecondLayoutDevi
 TEST_F(Briov2DeviceSetupDlgTest, VoltageForServiceHintFollowsTheSpinEdit) {
   Open();
   dlg_->dseVoltageForService->SetValue(12.0);
-  EXPECT_EQ(dlg_->lblVoltageForServiceHint->text(), QStringLiteral("At Vcc=12V the unit works in analog mode."));
+  EXPECT_EQ(dlg_->lblVoltageForServiceHint->text(),
+            QStringLiteral("At Vcc=12V the unit works in analog mode."));
 }
 
 TEST_F(Briov2DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
@@ -558,13 +580,15 @@ TEST_F(Briov2DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
     for (int page = 0; page < dlg_->pControl->count(); ++page) {
       dlg_->pControl->setCurrentIndex(page);
       if (qEnvironmentVariableIsSet("TS_GRAB"))
-        dlg_->grab().save(qEnvironmentVariable("TS_GRAB") + QStringLiteral("/%1_%2.png").arg(QString::fromLatin1(state)).arg(page));
+        dlg_->grab().save(qEnvironmentVariable("TS_GRAB") +
+                          QStringLiteral("/%1_%2.png").arg(QString::fromLatin1(state)).arg(page));
       // The tab bar scrolls its tabs (it has one row), and the post
       // processing group shows only the rows of its hold mode by its height:
       // neither is a text cut short.
       QStringList clipped;
       for (const QString& line : test_support::ClippedTexts(dlg_.get()))
-        if (!line.startsWith(QStringLiteral("qt_tabwidget_tabbar")) && !line.endsWith(QStringLiteral("> 0 px")))
+        if (!line.startsWith(QStringLiteral("qt_tabwidget_tabbar")) &&
+            !line.endsWith(QStringLiteral("> 0 px")))
           clipped << line;
       EXPECT_TRUE(clipped.isEmpty()) << state << ", page " << page << ":\n"
                                      << clipped.join(QLatin1Char('\n')).toStdString();

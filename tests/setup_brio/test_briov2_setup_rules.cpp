@@ -28,7 +28,7 @@ TEST(Briov2SetupRules, InPageGroupsFollowTheInMode) {
     bool alarm, emissivity, ambient, percent;
   };
   const Case cases[] = {
-      {R::kInExtEmissivity, false, true, false, false}, {R::kInExtAmbient, false, false, true, false},
+      {R::kInExtEmissivity, false, true, false, false},  {R::kInExtAmbient, false, false, true, false},
       {R::kInCommunication, false, false, false, false}, {R::kInAlarm, true, false, false, false},
       {R::kInPercent, false, false, false, true},        {R::kInNotUsed, false, false, false, false},
   };
@@ -109,7 +109,7 @@ TEST(Briov2SetupRules, HoldModeSetsTheHoldTimeRowAndTheGroupHeight) {
     std::optional<bool> timeVisible;
     int height;
   };
-  const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73}, {2, true, 73},
+  const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73},   {2, true, 73},
                         {3, false, 137},       {4, false, 137}, {-1, std::nullopt, 0}};
   for (const Case& c : cases) {
     const R::TDecodeStates s = R::DecodeStates(Modes(6, 0, c.hold), false);
