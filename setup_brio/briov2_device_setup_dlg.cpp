@@ -283,7 +283,10 @@ void TBriov2DeviceSetupDLg::SetRange(float low, float high) {
   context_.RangeHigh = high;
 }
 
-void TBriov2DeviceSetupDLg::SelectFirstPage() { pControl->setCurrentIndex(kPageGeneral); }
+void TBriov2DeviceSetupDLg::SelectFirstPage() {
+  LoadingGuard byCode(pageByCode_);
+  pControl->setCurrentIndex(kPageGeneral);
+}
 
 void TBriov2DeviceSetupDLg::ParamsToControls() {
   Decode();
@@ -406,8 +409,11 @@ bool TBriov2DeviceSetupDLg::ControlsToParams(bool report) {
 void TBriov2DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* control) {
   Message(BrioFieldError{QString(), caption}.Message());
   if (control == nullptr) return;
-  for (int page = 0; page < pControl->count(); ++page)
-    if (pControl->widget(page)->isAncestorOf(control)) pControl->setCurrentIndex(page);
+  {
+    LoadingGuard byCode(pageByCode_);
+    for (int page = 0; page < pControl->count(); ++page)
+      if (pControl->widget(page)->isAncestorOf(control)) pControl->setCurrentIndex(page);
+  }
   // A field in a hidden group or a disabled one cannot take the focus: its
   // page is in front and the dialog stays open all the same.
   if (control->isVisibleTo(this) && control->isEnabled()) {
@@ -463,6 +469,9 @@ void TBriov2DeviceSetupDLg::cbFailsafeClick() { ChangeTimer->Change(0); }
 
 void TBriov2DeviceSetupDLg::pControlChange() {
   PlacePinBoxes();
+  // A page brought to the front by code (a refused field's page) is no
+  // change of the user's: the fields keep what was typed.
+  if (pageByCode_) return;
   bbNormalClick(nullptr);
   eAvgExit(cbInMode);
 }

@@ -301,4 +301,6 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // The common exit is running (a decode that hides the focused field moves
   // the focus, which would run it again).
   bool exiting_ = false;
+  // The page is being changed by code, not by the user.
+  bool pageByCode_ = false;
 };

@@ -326,6 +326,8 @@ TEST_F(Briov2DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAndS
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("Error value : Emissivity"));
   EXPECT_EQ(dlg_->pControl->currentIndex(), TBriov2DeviceSetupDLg::kPageGeneral);
+  // The field keeps what was typed, to be mended.
+  EXPECT_EQ(dlg_->eEmiss->text(), QStringLiteral("1.1001"));
   EXPECT_TRUE(WaitForEvents([&] { return dlg_->eEmiss->hasFocus(); }));
   EXPECT_TRUE(dlg_->isVisible());
   EXPECT_NE(dlg_->result(), QDialog::Accepted);
@@ -345,6 +347,7 @@ TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndThe
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("Error value : input alarm value"));
   EXPECT_EQ(dlg_->pControl->currentIndex(), TBriov2DeviceSetupDLg::kPageInput);
+  EXPECT_EQ(dlg_->eInAlarmTempTarget->text(), QStringLiteral("abc"));
   Settle();
   EXPECT_TRUE(dlg_->isVisible());
   EXPECT_NE(dlg_->result(), QDialog::Accepted);
