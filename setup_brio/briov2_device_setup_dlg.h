@@ -73,6 +73,11 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
 
   // The images and the driver facts as the dialog holds them now.
   const Briov2Images& EditedImages() const { return images_; }
+  // Replaces the images being edited (the factory data taken back).
+  void SetEditedImages(const Briov2Images& images) { images_ = images; }
+  // The named controls' values (the configuration file reads and sets them
+  // through it).
+  TControlBinder& Binder() { return binder_; }
   const TBrioSecondGenCaps& Caps() const { return caps_; }
 
   // Decodes the images into the controls and sets what the modes show,
