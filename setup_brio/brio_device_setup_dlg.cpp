@@ -30,24 +30,6 @@ constexpr std::size_t kSourcesByte = 45;
 constexpr std::size_t kScaleWordIndex = 0x10D0 - 0x1080;
 constexpr std::uint16_t kNominalScale = 4096;
 
-// Runs `handler` when the combo box's list opens.
-class DropDownWatcher : public QObject {
- public:
-  DropDownWatcher(QObject* parent, std::function<void()> handler)
-      : QObject(parent), handler_(std::move(handler)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && handler_) handler_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> handler_;
-};
-
-void OnDropDown(QComboBox* combo, std::function<void()> handler) {
-  combo->view()->window()->installEventFilter(new DropDownWatcher(combo, std::move(handler)));
-}
-
 }  // namespace
 
 TBrioDeviceSetupDLg::TBrioDeviceSetupDLg(QWidget* owner) : QDialog(owner), binder_(loading_) {
@@ -78,7 +60,7 @@ void TBrioDeviceSetupDLg::BindEvents() {
   EventAdapters::OnExit(cbAmbSrc, [this] { AmbientSourceChosen(); });
   EventAdapters::OnCloseUp(cbAmbSrc, [this] { AmbientSourceChosen(); });
   for (QComboBox* c : {cbOutMode, cbAlarmSource, cbAlarmMode}) {
-    OnDropDown(c, [this] { ChangeTimer->Discard(); });
+    EventAdapters::OnDropDown(c, [this] { ChangeTimer->Discard(); });
     EventAdapters::OnCloseUp(c, [this] { EmissivitySourceChosen(); });
   }
   EventAdapters::OnCloseUp(cbHoldMode, [this] { HoldModeClosedUp(); });

@@ -41,6 +41,20 @@ class CloseUpWatcher : public QObject {
   std::function<void()> handler_;
 };
 
+// Runs the handler when a combo box's drop-down list is shown.
+class DropDownWatcher : public QObject {
+ public:
+  DropDownWatcher(QObject* parent, std::function<void()> handler)
+      : QObject(parent), handler_(std::move(handler)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && handler_) handler_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+
 }  // namespace
 
 QMetaObject::Connection EventAdapters::OnComboChange(QComboBox* combo, std::function<void()> handler) {
@@ -90,6 +104,11 @@ void EventAdapters::OnCloseUp(QComboBox* combo, std::function<void()> handler) {
   if (!combo) return;
   QWidget* popup = combo->view()->window();
   popup->installEventFilter(new CloseUpWatcher(combo, std::move(handler)));
+}
+
+void EventAdapters::OnDropDown(QComboBox* combo, std::function<void()> handler) {
+  if (!combo) return;
+  combo->view()->window()->installEventFilter(new DropDownWatcher(combo, std::move(handler)));
 }
 
 bool EventAdapters::IsExitReason(Qt::FocusReason reason) {

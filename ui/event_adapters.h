@@ -20,7 +20,8 @@ class QWidget;
 //   part of it) for another control of the same window; opening a popup
 //   (menu, drop-down list) or switching to another window is neither;
 // - a combo box's close-up event runs after the item chosen in the drop-down
-//   list has been committed (Qt hides the list before it commits).
+//   list has been committed (Qt hides the list before it commits);
+// - a combo box's drop-down event runs when its list opens.
 //
 // Each function connects `handler` for the lifetime of the control.
 struct EventAdapters {
@@ -29,6 +30,7 @@ struct EventAdapters {
   static QMetaObject::Connection OnEnter(QWidget* control, std::function<void()> handler);
   static QMetaObject::Connection OnExit(QWidget* control, std::function<void()> handler);
   static void OnCloseUp(QComboBox* combo, std::function<void()> handler);
+  static void OnDropDown(QComboBox* combo, std::function<void()> handler);
 
   // For controls that handle their own focus events: true when a focus-out
   // with this reason counts as leaving the control.

@@ -152,4 +152,19 @@ TEST(EventAdapters, CloseUpRunsAfterTheChosenItemIsCommitted) {
   EXPECT_EQ(atCloseUp, std::vector<int>{2});
 }
 
+TEST(EventAdapters, DropDownRunsWhenTheListOpensOnly) {
+  QComboBox combo;
+  combo.addItems({QStringLiteral("a"), QStringLiteral("b")});
+  combo.show();
+  int dropDowns = 0;
+  EventAdapters::OnDropDown(&combo, [&] { ++dropDowns; });
+  combo.setCurrentIndex(1);
+  EXPECT_EQ(dropDowns, 0);
+  combo.showPopup();
+  ASSERT_TRUE(WaitForEvents([&] { return dropDowns == 1; }));
+  combo.hidePopup();
+  QApplication::processEvents();
+  EXPECT_EQ(dropDowns, 1);
+}
+
 }  // namespace

@@ -1,0 +1,894 @@
+#include "setup_brio/briov2_device_setup_dlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <cmath>
+
+#include "drivers/sentinel_utils.h"
+#include "platform/number_text.h"
+#include "setup_common/setup_change_timer.h"
+#include "ui/caption_panel.h"
+#include "ui/d_spin_edit.h"
+#include "ui/event_adapters.h"
+#include "ui/form_registry.h"
+#include "ui/led_shape.h"
+#include "ui/lng_ini_supp.h"
+#include "ui/opt_string_grid.h"
+#include "ui/radio_group.h"
+
+namespace {
+
+using Rules = TBriov2SetupRules;
+
+// The caption label each unit-label slot stands behind (slot 9 is empty;
+// slots 21 to 30 have a unit label alone).
+constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
+    nullptr,
+    "lblFixAmb",                  // 1
+    "lblBlueLEDalarmTempTarget",  // 2
+    "lblOutputTempMin",           // 3
+    "lblOutputTempMax",           // 4
+    "lblAmbFsTmin",               // 5
+    "lblAmbFsTmax",               // 6
+    "lblThreshold",               // 7
+    "lblHysterese",               // 8
+    nullptr,                      // 9
+    "lblTargetFsTmin",            // 10
+    "lblTargetFsTmax",            // 11
+    "lblBlueLEDalarmTempHead",    // 12
+    "lblOutAlarmTempTarget",      // 13
+    "lblOutAlarmTempHead",        // 14
+    "lblInAlarmTempTarget",       // 15
+    "lblInAlarmTempHead",         // 16
+    "lblAmbientAt0V",             // 17
+    "lblAmbientAt10V",            // 18
+    "lblAimingHysterese",         // 19
+    "lblAvgSmartHysterese",       // 20
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,              // 21-30
+    "lblPreAlarmDiff",    // 31
+    "lblMVinPercentMin",  // 32
+    "lblMVinPercentMax",  // 33
+    "lblLED_PercentMin",  // 34
+    "lblLED_PercentMax",  // 35
+    "lblOffset",          // 36
+};
+
+// A list refilled from the language file at showing: its keys are the
+// prefix and the item number.
+struct TListTexts {
+  const char* Control;
+  const char* KeyPrefix;
+  std::initializer_list<const char*> Defaults;
+};
+
+const TListTexts kHoldModes = {
+    "cbHoldMode", "_cbHoldMode_", {"Off", "Peak hold", "Valley hold", "Adv. peak hold", "Adv. valley hold"}};
+const TListTexts kOutModes = {"cbOutMode",
+                              "_cbOutMode_",
+                              {"mV output", "alarm output", "online maintenance", "communication output",
+                               "burst output", "TC K output"}};
+const TListTexts kBurstChannels = {
+    "cbBurst1",
+    "_cbBurst_",
+    {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity", "Ambient temp.",
+     "Act. target temp.", "Electronic temp.", "mV input", "mV power supply"}};
+const TListTexts kAlarmSources = {"cbBlueLEDalarmSource",
+                                  "_cbBlueLEDalarmSource_",
+                                  {"Process temp", "Actually temp", "Head temp", "Electronic temp"}};
+const TListTexts kLedModes = {
+    "cbBlueLEDMode",
+    "_cbBlueLEDmode_",
+    {"off", "LED alarm", "automatic aiming support", "self diagnostic", "Percent of range"}};
+const TListTexts kSightingModes = {
+    "cbSightingMode", "_cbSightingMode_", {"searching maximum", "searching minimum"}};
+const TListTexts kInModes = {
+    "cbInMode",
+    "_cbInMode_",
+    {"ext. analog emissivity", "ext. analog ambient", "valid control high active  high Level > 0.8V",
+     "valid control low active   low Level  < 0.8V ", "ext. hold  _/¯ (rising edge)   edge Level > 0.8V",
+     "ext. hold  ¯\\_ (falling edge)  edge Level < 0.8V", "communication input",
+     "alarm output (open collector)", "send percent", "not used"}};
+
+// Lamp colours of the preview.
+const QColor kLit(0, 176, 0);
+
+// Moves `w` into `parent` at (x, y) and keeps it shown or hidden as it was
+// (a new parent hides a widget).
+void MoveInto(QWidget* w, QWidget* parent, int x, int y) {
+  const bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (w->parentWidget() != parent) w->setParent(parent);
+  w->move(x, y);
+  w->setVisible(!hidden);
+}
+
+void Enable(std::initializer_list<QWidget*> widgets, bool enabled) {
+  for (QWidget* w : widgets)
+    if (w != nullptr) w->setEnabled(enabled);
+}
+
+void Show(std::initializer_list<QWidget*> widgets, bool visible) {
+  for (QWidget* w : widgets)
+    if (w != nullptr) w->setVisible(visible);
+}
+
+int Bottom(const QWidget* w) { return w->y() + w->height(); }
+
+// The widget's own visibility (not its window's): shown once its parent is.
+bool VisibleFlag(const QWidget* w) {
+  return w->parentWidget() != nullptr ? w->isVisibleTo(w->parentWidget()) : w->isVisible();
+}
+
+}  // namespace
+
+TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
+    : QDialog(owner), pControl(new QTabWidget(this)), binder_(loading_), builder_(this, pControl) {
+  const QStringList arguments = QCoreApplication::arguments();
+  ProgramArguments = arguments.mid(1);
+  caps_ = TBrioSecondGenCaps::Of(all_);
+  CreatePages();
+  TakeComponents();
+  FillLists();
+  FormCreate();
+  binder_.BindAll(this);
+  BindEvents();
+  FormRegistry::Add(this);
+  ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  AskYesNo = [this](const QString& question) {
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
+  Encoder = [this](const SetupValues& values, const Briov2Baseline* baseline, Briov2Images& images) {
+    return Briov2Codec::Encode(values, baseline, caps_, context_.Fahrenheit, images);
+  };
+}
+
+TBriov2DeviceSetupDLg::~TBriov2DeviceSetupDLg() { FormRegistry::Remove(this); }
+
+// --- Creation -----------------------------------------------------------------------------
+
+void TBriov2DeviceSetupDLg::FormCreate() {
+  // The alternative controls stacked on each other.
+  const auto takeTop = [this](const char* moved, const char* place) {
+    QWidget* m = builder_.Widget(QString::fromLatin1(moved));
+    m->move(m->x(), builder_.Widget(QString::fromLatin1(place))->y());
+  };
+  takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
+  takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
+  gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), Bottom(cbAL1DiffMode) + 10);
+  gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
+  gbOut_mVSettings->move(gbOut_BurstSettings->pos());
+  takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
+  takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
+  gbOut_AlarmSettings->resize(gbOut_AlarmSettings->width(),
+                              Bottom(builder_.Widget(QStringLiteral("eAlarmMVmax"))) + 10);
+  gbMVin_Emiss_Settings->move(gbMVin_Emiss_Settings->x(), gbIn_AlarmSettings->y());
+  gbMVin_Ambient_Settings->move(gbMVin_Ambient_Settings->x(), gbIn_AlarmSettings->y());
+  takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
+  takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
+  gbIn_AlarmSettings->resize(
+      gbIn_AlarmSettings->width(),
+      10 + Bottom(cbMaterialTable->isChecked() ? static_cast<QWidget*>(memHintYellowPortAlarm)
+                                               : cbAL2DiffMode));
+  gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
+    if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
+}
+
+void TBriov2DeviceSetupDLg::BindEvents() {
+  const auto exit = [this](QWidget* w) { EventAdapters::OnExit(w, [this, w] { eAvgExit(w); }); };
+  for (QLineEdit* e : findChildren<QLineEdit*>()) {
+    if (e->parentWidget() != nullptr && qobject_cast<QComboBox*>(e->parentWidget()) != nullptr) continue;
+    exit(e);
+  }
+  for (QComboBox* c : {cbInMode, cbOutMode, cbBlueLEDMode, cbHoldMode, cbInAlarmMode, cbOutAlarmMode,
+                       cbBlueLEDalarmMode, cbBurst[0], cbBurst[1], cbBurst[2], cbBurst[3]})
+    exit(c);
+  connect(cbIndicationAtAlarm, &QCheckBox::clicked, this, [this] { eAvgExit(cbIndicationAtAlarm); });
+  for (QComboBox* c : {cbAmb_Src, cbAvgMode}) {
+    EventAdapters::OnComboChange(c, [this, c] { cbAmb_SrcExit(c); });
+    EventAdapters::OnCloseUp(c, [this, c] { cbAmb_SrcExit(c); });
+    EventAdapters::OnExit(c, [this, c] { cbAmb_SrcExit(c); });
+  }
+  for (QComboBox* c : {cbBlueLEDalarmSource, cbInAlarmSource, cbOutAlarmSource, cbSightingMode})
+    EventAdapters::OnExit(c, [this, c] { cbBlueLEDalarmSourceExit(c); });
+  for (QComboBox* c : {cbInMode, cbOutMode, cbBlueLEDMode}) {
+    EventAdapters::OnDropDown(c, [this] { cbEmissSrcDropDown(); });
+    EventAdapters::OnCloseUp(c, [this, c] { cbEmissSrcCloseUp(c); });
+  }
+  EventAdapters::OnCloseUp(cbHoldMode, [this] { cbHoldModeCloseUp(); });
+  EventAdapters::OnCheckClick(cbFailsafe, [this] { cbFailsafeClick(); });
+  connect(pControl, &QTabWidget::currentChanged, this, [this] { pControlChange(); });
+  ChangeTimer->OnFire = [this](int) { ChangeTimerTimer(); };
+  connect(tiLEDtimer, &QTimer::timeout, this, [this] { tiLEDtimerTimer(); });
+
+  EventAdapters::OnComboChange(cbInMode, [this] { cbInModeChange(); });
+  EventAdapters::OnComboChange(cbOutMode, [this] { cbOutModeChange(); });
+  EventAdapters::OnComboChange(cbBlueLEDMode, [this] { cbBlueLEDModeChange(); });
+  for (QComboBox* c : {cbBlueLEDalarmSource, cbSightingMode})
+    EventAdapters::OnComboChange(c, [this] { cbBlueLEDalarmSourceChange(); });
+  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
+    EventAdapters::OnComboChange(c, [this] { cbOutAlarmSourceChange(); });
+  for (QLineEdit* e : {eTmin, eTmax, eMVmin, eMVmax})
+    connect(e, &QLineEdit::textChanged, this, [this] { eTminChange(); });
+  dseVoltageForService->OnChange = [this](QObject*) { dseVoltageForServiceChange(); };
+  EventAdapters::OnCheckClick(cbMaterialTable, [this] { cbMaterialTableClick(); });
+  rgMatTabPower->OnClick = [this](QObject*) { rgMatTabPowerClick(); };
+  for (QPushButton* b : {bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3})
+    connect(b, &QPushButton::clicked, this, [this, b] { bbNormalClick(b); });
+  connect(btnAdjustOutputSlope, &QPushButton::clicked, this, [this] { btnAdjustOutputSlopeClick(); });
+
+  connect(bDaten_Anzeigen, &QPushButton::clicked, this, [this] { bDaten_AnzeigenClick(); });
+  connect(bDaten_uebernehmen, &QPushButton::clicked, this, [this] { bDaten_uebernehmenClick(); });
+  connect(EingabeEnerTab1, &QAction::triggered, this, [this] { EingabeEnerTab1Click(); });
+  connect(EingabeTCKTab1, &QAction::triggered, this, [this] { EingabeTCKTab1Click(); });
+
+  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(btnDefault); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+  connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+}
+
+QLabel* TBriov2DeviceSetupDLg::UnitLabel(int slot) const { return builder_.UnitLabel(slot); }
+
+QLabel* TBriov2DeviceSetupDLg::UnitCaption(int slot) const {
+  if (slot < 1 || slot > Rules::kUnitSlots || kUnitCaptions[slot] == nullptr) return nullptr;
+  return Control<QLabel>(QString::fromLatin1(kUnitCaptions[slot]));
+}
+
+// --- Images in and out --------------------------------------------------------------------
+
+void TBriov2DeviceSetupDLg::SetImages(const TBrioSetupImages& images, const TBrioSetupContext& context) {
+  all_ = images;
+  context_ = context;
+  caps_ = TBrioSecondGenCaps::Of(images);
+  images_.Config = images.Config;
+  images_.Extended = images.Extended;
+  images_.Calibration = images.Calibration;
+  baseline_.reset();
+  // The mode lists offer what this device has before the first decode.
+  FillLists();
+}
+
+TBrioSetupImages TBriov2DeviceSetupDLg::Images() const {
+  TBrioSetupImages images = all_;
+  images.Config = images_.Config;
+  images.Extended = images_.Extended;
+  images.Calibration = images_.Calibration;
+  return images;
+}
+
+void TBriov2DeviceSetupDLg::SetRange(float low, float high) {
+  context_.RangeLow = low;
+  context_.RangeHigh = high;
+}
+
+void TBriov2DeviceSetupDLg::SelectFirstPage() {
+  LoadingGuard byCode(pageByCode_);
+  pControl->setCurrentIndex(kPageGeneral);
+}
+
+void TBriov2DeviceSetupDLg::ParamsToControls() {
+  Decode();
+  UpdateControlStates();
+}
+
+void TBriov2DeviceSetupDLg::Decode() {
+  // The material-table box as it stands now: the decode sets it only at its end.
+  const bool materialTable = cbMaterialTable->isChecked();
+  SetupValues values = binder_.Read();
+  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, values);
+  baseline_ = Briov2Baseline{images_, values};
+  binder_.Load(values);
+  lblINPinConfig->setText(cbInMode->currentText());
+  lblOUTPinConfig->setText(cbOutMode->currentText());
+  ApplyDecodeStates(Rules::DecodeStates(values, materialTable));
+
+  // The slope of the analog output; a zero span keeps the caption.
+  const auto number = [&values](const char* name) {
+    return BrioFieldCodec::ParseNumber(values.Text(QString::fromLatin1(name)));
+  };
+  const auto t0 = number("eTmin"), t1 = number("eTmax"), m0 = number("eMVmin"), m1 = number("eMVmax");
+  if (t0 && t1 && m0 && m1)
+    if (const auto slope = Rules::Slope(*m1 - *m0, *t1 - *t0)) ShowSlope(*slope);
+
+  ChangeTimer->Change(0);
+
+  cbMaterialTableClick();
+  rgMatTabPowerClick();
+  dseVoltageForServiceChange();
+  cbOutAlarmSourceChange();
+}
+
+void TBriov2DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
+  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
+  Enable({w("lblAvgSmartHysterese"), w("eAvgSmartHysterese"), UnitLabel(20)}, s.AvgSmartEnabled);
+
+  Show({memHintYellowPortAlarm, memHintGreenPortAlarm, memHintEmissivity}, s.HintMemosVisible);
+  Enable({cbInAlarmSource, eInAlarmTempTarget, eInAlarmTempHead, w("lblInAlarmTempTarget"),
+          w("lblInAlarmTempHead"), cbAL2DiffMode, cbOutAlarmSource, eOutAlarmTempTarget, eOutAlarmTempHead,
+          lblOutAlarmTempTarget, w("lblOutAlarmTempHead"), cbAL3DiffMode, w("lblOutAlarmSource"), lblEmiss},
+         s.AlarmControlsEnabled);
+  gbIn_AlarmSettings->resize(
+      gbIn_AlarmSettings->width(),
+      10 + Bottom(s.HintMemosVisible ? static_cast<QWidget*>(memHintYellowPortAlarm) : cbAL2DiffMode));
+
+  gbIn_AlarmSettings->setVisible(s.InAlarmGroupVisible);
+  gbMVin_Emiss_Settings->setVisible(s.InEmissivityGroupVisible);
+  gbMVin_Ambient_Settings->setVisible(s.InAmbientGroupVisible);
+  if (s.InAlarmGroupVisible) {
+    if (s.InPercentInAlarmGroup)
+      MoveInto(gbMVinPercentInfo, gbIn_AlarmSettings, cbIndicationAtAlarm->x(), Bottom(cbIndicationAtAlarm));
+  } else {
+    MoveInto(gbMVinPercentInfo, Input, gbIn_AlarmSettings->x(), gbIn_AlarmSettings->y());
+  }
+  gbMVinPercentInfo->setVisible(s.InPercentVisible);
+
+  eEmiss->setEnabled(s.EmissivityEnabled);
+  lblEmiss->setEnabled(s.EmissivityEnabled);
+  SetEmissivityHint(s.EmissivityHint);
+  Enable({lblAmbSource, cbAmb_Src, lblFixAmb, eFixAmb, UnitLabel(1)}, s.AmbientSourceEnabled);
+  cbAL2DiffMode->setVisible(s.InAlarmDiffVisible);
+
+  gbOnlineMaintenance->setVisible(s.OnlineMaintenanceVisible);
+  gbOut_BurstSettings->setVisible(s.OutBurstVisible);
+  gbOut_AlarmSettings->setVisible(s.OutAlarmVisible);
+  gbOut_mVSettings->setVisible(s.OutMillivoltVisible);
+  QLabel* unit13 = UnitLabel(13);
+  if (s.OutAlarmHost == Rules::TOutAlarmHost::OnlineMaintenance) {
+    MoveInto(lblOutAlarmTempTarget, gbOnlineMaintenance, lblOutAlarmTempTarget->x(), 20);
+    MoveInto(unit13, gbOnlineMaintenance, unit13->x(), 20);
+    MoveInto(eOutAlarmTempTarget, gbOnlineMaintenance, eOutAlarmTempTarget->x(), 16);
+    MoveInto(cbAL3DiffMode, gbOnlineMaintenance, cbAL3DiffMode->x(), 40);
+    UpdateUnitLabels();
+  } else if (s.OutAlarmHost == Rules::TOutAlarmHost::AlarmGroup) {
+    MoveInto(lblOutAlarmTempTarget, gbOut_AlarmSettings, lblOutAlarmTempTarget->x(), 80);
+    MoveInto(unit13, gbOut_AlarmSettings, unit13->x(), 80);
+    MoveInto(eOutAlarmTempTarget, gbOut_AlarmSettings, eOutAlarmTempTarget->x(), 76);
+    MoveInto(cbAL3DiffMode, gbOut_AlarmSettings, cbAL3DiffMode->x(), 104);
+    UpdateUnitLabels();
+  }
+  if (s.OnlineMaintenanceVisible)
+    MoveInto(memHintGreenPortAlarm, gbOnlineMaintenance, 255, 18);
+  else
+    MoveInto(memHintGreenPortAlarm, gbOut_AlarmSettings, 255, 20);
+  memHintGreenPortAlarm->update();
+  cbAL3DiffMode->setVisible(s.OutAlarmDiffVisible);
+
+  if (s.HoldTimeVisible) Show({eHTime, lblHoldTime}, *s.HoldTimeVisible);
+  if (s.PostProcessingHeight > 0) gbPostProcessing->resize(gbPostProcessing->width(), s.PostProcessingHeight);
+  lblHoldTimeRemark->setVisible(VisibleFlag(lblHoldTime));
+  cbAL1DiffMode->setVisible(s.LedAlarmDiffVisible);
+}
+
+void TBriov2DeviceSetupDLg::SetEmissivityHint(Rules::TEmissivityHint hint) {
+  QString text;
+  switch (hint) {
+    case Rules::TEmissivityHint::Range:
+      text = QStringLiteral("0.1 .. 1.1");
+      break;
+    case Rules::TEmissivityHint::MaterialTable:
+      text = Text("eEmiss_Hint_If_Material_Table", "Es wird der Wert aus der Material-Tabelle benutzt");
+      break;
+    case Rules::TEmissivityHint::External:
+      text = Text("eEmiss_Hint_If_Ext", "Es wird der Wert vom IN/OUT Pin benutzt");
+      break;
+  }
+  eEmiss->setToolTip(text);
+  lblEmiss->setToolTip(text);
+}
+
+bool TBriov2DeviceSetupDLg::ControlsToParams(bool report) {
+  const std::optional<BrioFieldError> error =
+      Encoder ? Encoder(binder_.Read(), baseline_ ? &*baseline_ : nullptr, images_) : std::nullopt;
+  if (!error) return true;
+  if (report) ShowValueError(error->Caption, binder_.Control(error->Control));
+  return false;
+}
+
+void TBriov2DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* control) {
+  Message(BrioFieldError{QString(), caption}.Message());
+  if (control == nullptr) return;
+  {
+    LoadingGuard byCode(pageByCode_);
+    for (int page = 0; page < pControl->count(); ++page)
+      if (pControl->widget(page)->isAncestorOf(control)) pControl->setCurrentIndex(page);
+  }
+  // A field in a hidden group or a disabled one cannot take the focus: its
+  // page is in front and the dialog stays open all the same.
+  if (control->isVisibleTo(this) && control->isEnabled()) {
+    control->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+// --- The common exit and the close-up handlers -----------------------------------------------
+
+void TBriov2DeviceSetupDLg::eAvgExit(QObject* sender) {
+  if (busy_ || exiting_) return;
+  LoadingGuard running(exiting_);
+  const Rules::TInCoupling coupling =
+      Rules::InOutCoupling(cbOutMode->currentIndex(), cbInMode->currentIndex());
+  if (coupling.InMode != cbInMode->currentIndex()) {
+    LoadingGuard guard(loading_);
+    cbInMode->setCurrentIndex(coupling.InMode);
+  }
+  cbInMode->setEnabled(coupling.InModeEnabled);
+  gbInputMode->setEnabled(coupling.InModeEnabled);
+  UpdateControlStates();
+  ControlsToParams(false);
+  if (qobject_cast<QComboBox*>(sender) != nullptr || qobject_cast<QCheckBox*>(sender) != nullptr) {
+    try {
+      Decode();
+    } catch (const BrioDecodeError&) {
+      // The fields stay as typed; the images hold what the encode stored.
+    }
+  }
+}
+
+void TBriov2DeviceSetupDLg::cbEmissSrcDropDown() { ChangeTimer->Discard(); }
+
+void TBriov2DeviceSetupDLg::cbEmissSrcCloseUp(QObject* sender) {
+  const int inMode = Rules::MaterialTableRule(cbMaterialTable->isChecked(), cbInMode->currentIndex());
+  if (inMode != cbInMode->currentIndex()) {
+    LoadingGuard guard(loading_);
+    cbInMode->setCurrentIndex(inMode);
+  }
+  const Rules::TSourceBytes bytes =
+      Rules::EmissivitySourceCloseUp({images_.Config.Data[40], images_.Config.Data[41]});
+  images_.Config.Data[40] = bytes.Byte40;
+  images_.Config.Data[41] = bytes.Byte41;
+  eAvgExit(sender);
+}
+
+void TBriov2DeviceSetupDLg::cbHoldModeCloseUp() {
+  images_.Config.Data[40] = Rules::HoldModeCloseUp(images_.Config.Data[40]);
+  eAvgExit(cbHoldMode);
+}
+
+void TBriov2DeviceSetupDLg::cbFailsafeClick() { ChangeTimer->Change(0); }
+
+void TBriov2DeviceSetupDLg::pControlChange() {
+  PlacePinBoxes();
+  // A page brought to the front by code (a refused field's page) is no
+  // change of the user's: the fields keep what was typed.
+  if (pageByCode_) return;
+  bbNormalClick(nullptr);
+  eAvgExit(cbInMode);
+}
+
+void TBriov2DeviceSetupDLg::PlacePinBoxes() {
+  QWidget* page = pControl->currentWidget();
+  if (page == nullptr) return;
+  MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
+  MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
+}
+
+// --- Control states and the change timer -----------------------------------------------------
+
+void TBriov2DeviceSetupDLg::UpdateControlStates() {
+  const Rules::TLedGroups g = Rules::LedGroups(cbBlueLEDMode->currentIndex());
+  gbBlueLEDAlarm->setVisible(g.AlarmVisible);
+  gbAimingSettings->setVisible(g.AimingVisible);
+  gbSelfdiagnosticInfo->setVisible(g.SelfDiagnosticVisible);
+  gbLED_PercentInfo->setVisible(g.PercentVisible);
+  gbLEDTempCodeAnzBsp->setVisible(g.PercentVisible);
+  if (g.SelfDiagnosticVisible)
+    tiLEDtimer->start();
+  else
+    tiLEDtimer->stop();
+  LedTimerTag = 0;
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
+    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
+      UnitLabel(slot)->setEnabled(caption->isEnabled());
+}
+
+void TBriov2DeviceSetupDLg::ChangeTimerTimer() {
+  ChangeTimer->Discard();
+  Rules::TTickInput in;
+  for (int n = 0; n < Rules::kBurstChannels; ++n) in.Burst[n] = cbBurst[n]->currentIndex();
+  in.HoldMode = cbHoldMode->currentIndex();
+  in.AmbientSource = cbAmb_Src->currentIndex();
+  in.AmbientSourceLabelEnabled = lblAmbSource->isEnabled();
+  in.Failsafe = cbFailsafe->isChecked();
+  in.MillivoltGroupVisible = VisibleFlag(gbOut_mVSettings);
+  in.OutMode = cbOutMode->currentIndex();
+  const Rules::TTickResult r = Rules::Tick(in);
+  {
+    LoadingGuard guard(loading_);
+    for (int n = 0; n < Rules::kBurstChannels; ++n)
+      if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
+  }
+  Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
+  Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
+  Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
+  gbFailsafe->setEnabled(r.FailsafeEnabled);
+  gbFailsafe->setVisible(r.FailsafeVisible);
+  gbFailsafe->resize(Rules::kFailsafeWidth, Rules::kFailsafeHeight);
+  for (QWidget* child : gbFailsafe->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    child->setEnabled(r.FailsafeEnabled);
+  gbOut_BurstSettings->setVisible(r.OutBurstVisible);
+  gbOut_AlarmSettings->setVisible(r.OutAlarmVisible);
+  gbOut_mVSettings->setVisible(r.OutMillivoltVisible);
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
+    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
+      UnitLabel(slot)->setEnabled(caption->isEnabled());
+}
+
+// --- OK, Cancel, factory defaults, configuration file --------------------------------------------
+
+void TBriov2DeviceSetupDLg::btnOKClick() {
+  if (ControlsToParams(true)) accept();
+}
+
+void TBriov2DeviceSetupDLg::btnCancelClick() { reject(); }
+
+void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
+  const QString question =
+      sender != nullptr && sender == btnDefault
+          ? MessageText("AreYouSure", "Are you sure ?")
+          : MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
+  if (!AskYesNo || !AskYesNo(question)) return;
+  {
+    LoadingGuard busy(busy_);
+    binder_.Load(Briov2Codec::FactoryDefaults(caps_, context_.Fahrenheit));
+    ChangeTimer->Discard();
+  }
+  ControlsToParams(false);
+  {
+    LoadingGuard guard(loading_);
+    eAmbFsmVmin->setText(QStringLiteral("0"));
+    eAmbFsmVmax->setText(QStringLiteral("10000"));
+  }
+  eAvgExit(nullptr);
+}
+
+void TBriov2DeviceSetupDLg::btnSaveClick() {
+  if (SaveConfigFile) SaveConfigFile();
+}
+
+void TBriov2DeviceSetupDLg::btnLoadClick() {
+  if (LoadConfigFile) LoadConfigFile();
+}
+
+// --- Pages' handlers --------------------------------------------------------------------------
+
+void TBriov2DeviceSetupDLg::cbInModeChange() { lblINPinConfig->setText(cbInMode->currentText()); }
+
+void TBriov2DeviceSetupDLg::cbOutModeChange() {
+  lblOUTPinConfig->setText(cbOutMode->currentText());
+  const int inMode =
+      Rules::InputOffRule(cbOutMode->currentIndex(), caps_.SupportsInputOff, cbInMode->currentIndex());
+  if (inMode != cbInMode->currentIndex()) {
+    LoadingGuard guard(loading_);
+    cbInMode->setCurrentIndex(inMode);
+  }
+  cbInModeChange();
+  eAvgExit(cbOutMode);
+}
+
+void TBriov2DeviceSetupDLg::eTminChange() {
+  if (const auto slope = Rules::SlopeOfTexts(eTmin->text(), eTmax->text(), eMVmin->text(), eMVmax->text()))
+    ShowSlope(*slope);
+}
+
+void TBriov2DeviceSetupDLg::ShowSlope(double slope) {
+  pmVslope->SetCaption(
+      NumberText::Format(Text("pmVslope", "Slope : %8.1f mV/%s"), {slope, UnitText(context_.Fahrenheit)}));
+}
+
+void TBriov2DeviceSetupDLg::dseVoltageForServiceChange() {
+  const int volts = static_cast<int>(NumberText::Round(dseVoltageForService->Value()));
+  lblVoltageForServiceHint->setText(NumberText::Format(
+      Text("lblVoltageForServiceHint", "At Vcc=%dV the unit works in analog mode."), {volts}));
+}
+
+void TBriov2DeviceSetupDLg::cbMaterialTableClick() {
+  const bool checked = cbMaterialTable->isChecked();
+  for (QWidget* child : gbMaterialTable->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    child->setVisible(checked);
+  gbMaterialTable->resize(gbMaterialTable->width(), checked ? Bottom(pnlPos[9]) + 4 : 20);
+}
+
+void TBriov2DeviceSetupDLg::rgMatTabPowerClick() {
+  for (int row = 0; row < static_cast<int>(pnlPos.size()); ++row)
+    pnlPos[row]->SetCaption(NumberText::Format(QStringLiteral("Vcc=%dV"),
+                                               {Rules::MaterialRowVolts(rgMatTabPower->ItemIndex(), row)}));
+}
+
+void TBriov2DeviceSetupDLg::cbBlueLEDModeChange() { bbNormalClick(nullptr); }
+
+void TBriov2DeviceSetupDLg::cbBlueLEDalarmSourceChange() {
+  const Rules::TAlarmRows rows = Rules::AlarmRows(cbBlueLEDalarmSource->currentIndex());
+  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
+  Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
+  Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
+  cbAL1DiffMode->setVisible(rows.DiffVisible);
+}
+
+void TBriov2DeviceSetupDLg::cbOutAlarmSourceChange() {
+  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
+  const Rules::TAlarmRows out = Rules::AlarmRows(cbOutAlarmSource->currentIndex());
+  Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
+  Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
+  cbAL3DiffMode->setVisible(out.DiffVisible);
+  const Rules::TAlarmRows in = Rules::AlarmRows(cbInAlarmSource->currentIndex());
+  Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
+  Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
+  cbAL2DiffMode->setVisible(in.DiffVisible);
+}
+
+void TBriov2DeviceSetupDLg::btnAdjustOutputSlopeClick() {
+  if (!AdjustOutputSlope) return;
+  const auto number = [](const QLineEdit* e) {
+    return BrioFieldCodec::ParseNumber(e->text()).value_or(-1e9);
+  };
+  TSlopeHandOver v;
+  v.TempMin = context_.RangeLow;
+  v.TempMax = context_.RangeHigh;
+  v.Fahrenheit = context_.Fahrenheit;
+  v.TempRaster = context_.SlopeRasters.T;
+  v.OutputRaster = context_.SlopeRasters.O;
+  v.DiagramColor = context_.AdjustColor;
+  v.LoTemp = SentinelUtils::UnitToCelsius(context_.Fahrenheit, static_cast<float>(number(eTmin)));
+  v.HiTemp = SentinelUtils::UnitToCelsius(context_.Fahrenheit, static_cast<float>(number(eTmax)));
+  v.LoOutput = static_cast<int>(NumberText::Round(number(eMVmin)));
+  v.HiOutput = static_cast<int>(NumberText::Round(number(eMVmax)));
+  if (!AdjustOutputSlope(v)) return;
+  context_.SlopeRasters.T = v.TempRaster;
+  context_.SlopeRasters.O = v.OutputRaster;
+  context_.AdjustColor = v.DiagramColor;
+  QString lo, hi;
+  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, lo, v.LoTemp);
+  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, hi, v.HiTemp);
+  eTmin->setText(lo);
+  eTmax->setText(hi);
+  eMVmin->setText(QString::number(v.LoOutput));
+  eMVmax->setText(QString::number(v.HiOutput));
+  // Equal temperatures have no slope: the caption keeps its text.
+  if (const auto slope =
+          Rules::Slope(static_cast<double>(v.HiOutput - v.LoOutput),
+                       SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp)))
+    ShowSlope(*slope);
+}
+
+void TBriov2DeviceSetupDLg::bbNormalClick(QObject* sender) {
+  shLEDprozent->SetBrushColor(palette().color(QPalette::Button));
+  tiLEDtimer->stop();
+  LedTimerTag = 0;
+  tiLEDtimer->setInterval(kLedTimerMs);
+  if (LedPreviewPressed) {
+    LedPreviewPressed(sender);
+    return;
+  }
+  Enable({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3}, true);
+}
+
+void TBriov2DeviceSetupDLg::tiLEDtimerTimer() {
+  if (LedPreviewTick) LedPreviewTick();
+}
+
+void TBriov2DeviceSetupDLg::bDaten_AnzeigenClick() {
+  if (ShowFactoryData) ShowFactoryData();
+  bDaten_uebernehmen->setEnabled(true);
+}
+
+void TBriov2DeviceSetupDLg::bDaten_uebernehmenClick() {
+  if (TakeFactoryData) TakeFactoryData();
+}
+
+void TBriov2DeviceSetupDLg::EingabeEnerTab1Click() {
+  if (EnterEnerTable) EnterEnerTable();
+}
+
+void TBriov2DeviceSetupDLg::EingabeTCKTab1Click() {
+  if (EnterTCKTable) EnterTCKTable();
+}
+
+// --- Showing ------------------------------------------------------------------------------
+
+void TBriov2DeviceSetupDLg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TBriov2DeviceSetupDLg::done(int result) {
+  tiLEDtimer->stop();
+  QDialog::done(result);
+}
+
+void TBriov2DeviceSetupDLg::FormShow() {
+  btnDefault->setVisible(!caps_.IsDuna2W2Mv2);
+  busy_ = false;
+  for (QGroupBox* g : {gbMaterialTable, gbOnlineMaintenance})
+    if (!g->title().startsWith(QLatin1Char(' '))) g->setTitle(QStringLiteral("     ") + g->title());
+
+  const bool service = ProgramArguments.contains(QStringLiteral("/SRVC"), Qt::CaseSensitive);
+  Kali->setEnabled(service);
+  pControl->setTabVisible(kPageKali, service);
+  for (int row = 0; row < sgKali->RowCount(); ++row)
+    for (int col = 0; col < sgKali->ColCount(); ++col) sgKali->SetCells(col, row, QString());
+  bDaten_uebernehmen->setEnabled(false);
+
+  FillLists();
+  SetHints();
+  PlacePinBoxes();
+  {
+    LoadingGuard guard(loading_);
+    const std::uint8_t byte38 = images_.Config.Data[38];
+    cbFailsafe->setChecked((byte38 & 0x18) != 0);
+    cbAmbFailSafe->setChecked((byte38 & 0x08) != 0);
+    cbTargetFailSafe->setChecked((byte38 & 0x10) != 0);
+  }
+  UpdateUnitLabels();
+  cbBlueLEDalarmSourceChange();
+  try {
+    Decode();
+  } catch (const BrioDecodeError&) {
+    // The main window has decoded these images before showing and offered
+    // the defaults then; the controls keep what they hold.
+  }
+  UpdateControlStates();
+  Show({bbNormal, bbHot, bbRange, bbStable}, true);
+  for (QPlainTextEdit* memo : {memHintYellowPortAlarm, memHintGreenPortAlarm, memHintEmissivity}) {
+    const QByteArray key = memo->objectName().toLatin1();
+    memo->setPlainText(Text(key.constData(), "values are used from material table"));
+  }
+}
+
+void TBriov2DeviceSetupDLg::FillLists() {
+  LoadingGuard guard(loading_);
+  const auto fill = [this](QComboBox* combo, const char* prefix, std::initializer_list<const char*> defaults,
+                           int count) {
+    combo->clear();
+    int n = 0;
+    for (const char* d : defaults) {
+      if (n >= count) break;
+      const QByteArray key = QByteArray(prefix) + QByteArray::number(n);
+      combo->addItem(Text(key.constData(), d));
+      ++n;
+    }
+    combo->setCurrentIndex(0);
+  };
+  const auto list = [this, &fill](const TListTexts& texts, int count) {
+    fill(Control<QComboBox>(QString::fromLatin1(texts.Control)), texts.KeyPrefix, texts.Defaults, count);
+  };
+  list(kHoldModes, 5);
+  {
+    const QString internal =
+        QStringLiteral("Internal (") + OtherTextOrKey(LNG_OTHER_KEY("Head")) + QStringLiteral(")");
+    const QByteArray internalText = internal.toUtf8();
+    fill(cbAmb_Src, "_cbAmb_Src_", {internalText.constData(), "Fixed value"}, 2);
+  }
+  list(kOutModes, Briov2Codec::OutModeCount(caps_));
+  list(kBurstChannels, 10);
+  list(kAlarmSources, 4);
+  const QString normally = OtherTextOrKey(LNG_OTHER_KEY("Normally")) + QStringLiteral(" ");
+  const QByteArray open = (normally + OtherTextOrKey(LNG_OTHER_KEY("Open"))).toUtf8();
+  const QByteArray close = (normally + OtherTextOrKey(LNG_OTHER_KEY("Close"))).toUtf8();
+  fill(cbOutAlarmMode, "_cbOutAlarmMode_", {open.constData(), close.constData()}, 2);
+  fill(cbBlueLEDalarmMode, "_cbBlueLEDalarmMode_", {open.constData(), close.constData()}, 2);
+  fill(cbInAlarmMode, "_cbInAlarmMode_", {open.constData(), close.constData()}, 2);
+  list(kLedModes, 5);
+  list(kSightingModes, 2);
+  list(kInModes, Briov2Codec::InModeCount(caps_));
+  QStringList burst;
+  for (int i = 0; i < cbBurst[0]->count(); ++i) burst << cbBurst[0]->itemText(i);
+  for (int n = 1; n < Rules::kBurstChannels; ++n) {
+    cbBurst[n]->clear();
+    cbBurst[n]->addItems(burst);
+    cbBurst[n]->setCurrentIndex(0);
+  }
+  QStringList sources;
+  for (int i = 0; i < cbBlueLEDalarmSource->count(); ++i) sources << cbBlueLEDalarmSource->itemText(i);
+  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource}) {
+    c->clear();
+    c->addItems(sources);
+    c->setCurrentIndex(0);
+  }
+}
+
+void TBriov2DeviceSetupDLg::SetHints() {
+  const bool f = context_.Fahrenheit;
+  const QString unit = UnitText(f);
+  const auto c = [f](float t) { return SentinelUtils::CelsiusToUnit(f, t); };
+  const auto d = [f](float t) { return SentinelUtils::DeltaCelsiusToUnit(f, t); };
+  const auto fixed = [](float v) { return NumberText::FormatFixed(v, 1); };
+  const auto range = [&unit](float lo, float hi) {
+    return NumberText::Format(QStringLiteral("%8.1f .. %8.1f%s"), {lo, hi, unit});
+  };
+  const float high = caps_.RangeHigh;
+  const auto hint = [this](const char* name, const QString& text) {
+    builder_.Widget(QString::fromLatin1(name))->setToolTip(text);
+  };
+  hint("eFixAmb", fixed(c(-20)) + QStringLiteral("..") + fixed(c(high)) + unit);
+  const QString r = range(c(caps_.RangeLow), c(high));
+  for (const char* name :
+       {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin",
+        "eLED_Percent_Tmax", "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax",
+        "eOutAlarmTempTarget", "eInAlarmTempTarget", "eHSchwelle", "eAmbientAt0V", "eAmbientAt10V"})
+    hint(name, r);
+  hint("eBlueLEDalarmTempHead", fixed(c(-20)) + QStringLiteral("..") + fixed(c(125)) + unit);
+  hint("eAmbFsTmin", range(c(-20), c(125)));
+  hint("eAmbFsTmax", range(c(-20), c(125)));
+  hint("eHHysterese", range(d(0), d(high)));
+  hint("eOffs", range(d(-100), d(100)));
+  hint("eAimingHysterese", fixed(d(0)) + QStringLiteral("..") + fixed(d(high)) + QStringLiteral("K"));
+}
+
+void TBriov2DeviceSetupDLg::UpdateUnitLabels() {
+  const QString unit = UnitText(context_.Fahrenheit);
+  // The material table's alarm temperatures and the prealarm difference are
+  // never converted: their labels say degrees Celsius in either unit.
+  const QString celsius = UnitText(false);
+  QString format;
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
+    QLabel* label = UnitLabel(slot);
+    QLabel* caption = UnitCaption(slot);
+    if (caption != nullptr && label != nullptr) {
+      caption->resize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height());
+      label->move(caption->x() + caption->width(), caption->y());
+      label->setEnabled(caption->isEnabled());
+      format = OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:"));
+    } else {
+      format = QStringLiteral("%s");
+    }
+  }
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
+    QLabel* label = UnitLabel(slot);
+    if (label == nullptr) continue;
+    const QString& shown = Rules::IsCelsiusOnlySlot(slot) ? celsius : unit;
+    label->setText(QStringLiteral(" ") + NumberText::Format(format, {shown}));
+    label->adjustSize();
+  }
+}
+
+// --- Texts ------------------------------------------------------------------------------
+
+QString TBriov2DeviceSetupDLg::UnitText(bool fahrenheit) const {
+  return fahrenheit ? OtherText(LNG_OTHER_TEXT("UnitFahrenheit", "°F"))
+                    : OtherText(LNG_OTHER_TEXT("UnitCelsius", "°C"));
+}
+
+QString TBriov2DeviceSetupDLg::Text(const char* key, const char* defaultText) const {
+  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
+  return FLng ? FLng->ReadText(k, d, QString::fromLatin1(kFormName)) : d;
+}
+
+QString TBriov2DeviceSetupDLg::OtherText(const char* key, const char* defaultText) const {
+  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
+  return FLng ? FLng->OtherText(k, d) : d;
+}
+
+QString TBriov2DeviceSetupDLg::OtherTextOrKey(const char* key) const {
+  const QString k = QString::fromLatin1(key);
+  return FLng ? FLng->OtherTextOrKey(k) : k;
+}
+
+QString TBriov2DeviceSetupDLg::MessageText(const char* key, const char* defaultText) const {
+  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
+  return FLng ? FLng->MessageText(k, d) : d;
+}
+
+void TBriov2DeviceSetupDLg::Message(const QString& text) {
+  if (ShowMessage) ShowMessage(text);
+}

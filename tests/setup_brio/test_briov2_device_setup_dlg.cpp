@@ -1,0 +1,621 @@
+// The Briov2 setup dialog on its own, offscreen: the factory-data tab and
+// the "/SRVC" switch, the mode lists by the device's capabilities, the
+// IN/OUT coupling and the input-off rule, the material-table rule at the
+// close-up of a mode list, the Vcc captions, the burst chain, OK refused on
+// a bad field (also one that cannot take the focus), the slope caption,
+// the unit labels in degrees Fahrenheit, the factory-default questions and
+// the texts of every page shown whole.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+#include "setup_brio/briov2_device_setup_dlg.h"
+#include "setup_common/setup_change_timer.h"
+#include "tests/app/dialog_texts.h"
+#include "tests/support/wait_for.h"
+#include "ui/caption_panel.h"
+#include "ui/d_spin_edit.h"
+#include "ui/radio_group.h"
+
+namespace {
+
+using test_support::WaitForEvents;
+using R = TBriov2SetupRules;
+
+struct Caps {
+  bool SupportsInputOff = false;
+  bool HasTCKTable = false;
+  std::uint16_t OutputModeMask = 0x0018;
+  bool IsDuna2W2Mv2 = false;
+};
+
+// The codec's refusal of a text that is no number in a range-checked field,
+// whichever codec is linked: where it checks nothing yet, a stand-in check
+// of the same field takes its place.
+std::optional<BrioFieldError> StandInCheck(const SetupValues& values) {
+  struct Check {
+    const char* Control;
+    const char* Caption;
+    double Factor, Min, Max;
+  };
+  static const Check kChecks[] = {
+      {"eEmiss", "Emissivity", 1000.0, 100.0, 1100.0},
+      {"eInAlarmTempTarget", "input alarm value", 1.0, -30.0, 1000.0},
+  };
+  for (const Check& c : kChecks) {
+    const auto v = BrioFieldCodec::ParseNumber(values.Text(QString::fromLatin1(c.Control)));
+    if (!v || !BrioFieldCodec::CheckRange(static_cast<float>(*v * c.Factor), static_cast<float>(c.Min),
+                                          static_cast<float>(c.Max)))
+      return BrioFieldError{QString::fromLatin1(c.Control), QString::fromLatin1(c.Caption)};
+  }
+  return std::nullopt;
+}
+
+class Briov2DeviceSetupDlgTest : public ::testing::Test {
+ protected:
+  void Open(const Caps& caps = {}, bool fahrenheit = false, const QStringList& arguments = {}) {
+    dlg_ = std::make_unique<TBriov2DeviceSetupDLg>();
+    dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
+    dlg_->AskYesNo = [this](const QString& question) {
+      questions_.push_back(question);
+      return answer_;
+    };
+    dlg_->ProgramArguments = arguments;
+    TBrioSetupImages images;
+    images.SupportsInputOff = caps.SupportsInputOff;
+    images.HasTCKTable = caps.HasTCKTable;
+    images.OutputModeMask = caps.OutputModeMask;
+    images.IsDuna2W2Mv2 = caps.IsDuna2W2Mv2;
+    images.DriverRangeLow = -30.0f;
+    images.DriverRangeHigh = 1000.0f;
+    TBrioSetupContext context;
+    context.DeviceType = 8;
+    context.Fahrenheit = fahrenheit;
+    context.RangeLow = -30.0f;
+    context.RangeHigh = 1000.0f;
+    dlg_->SetImages(images, context);
+    try {
+      dlg_->ParamsToControls();
+    } catch (const BrioDecodeError&) {
+      dlg_->btnDefaultClick();
+    }
+    dlg_->SelectFirstPage();
+    dlg_->show();
+    dlg_->activateWindow();
+    ASSERT_TRUE(WaitForEvents([&] { return dlg_->isActiveWindow(); }, 10000));
+    Settle();
+  }
+
+  // The change timer has run.
+  void Settle() {
+    WaitForEvents([] { return false; }, 3 * TBriov2DeviceSetupDLg::kChangeTimerMs);
+  }
+
+  // Uses the codec's checks where it has them, else the stand-in.
+  void UseCheckingEncoder() {
+    SetupValues bad;
+    bad.SetText(QStringLiteral("eEmiss"), QStringLiteral("abc"));
+    Briov2Images images;
+    if (Briov2Codec::Encode(bad, nullptr, dlg_->Caps(), false, images)) return;
+    dlg_->Encoder = [](const SetupValues& values, const Briov2Baseline*, Briov2Images&) {
+      return StandInCheck(values);
+    };
+  }
+
+  // Fills every range-checked field with a value its check takes.
+  void ValidFields() {
+    const std::pair<const char*, const char*> fields[] = {{"eEmiss", "0.950"},
+                                                          {"eTrans", "1.000"},
+                                                          {"eAvg", "0.300"},
+                                                          {"eAvgSmartHysterese", "2.0"},
+                                                          {"eGain", "1.000"},
+                                                          {"eOffs", "0.0"},
+                                                          {"eFixAmb", "23.0"},
+                                                          {"eAmbFsTmin", "0.0"},
+                                                          {"eAmbFsTmax", "80.0"},
+                                                          {"eTargetFsTmin", "0.0"},
+                                                          {"eTargetFsTmax", "1000"},
+                                                          {"eAmbFsmVmin", "0"},
+                                                          {"eAmbFsmVmax", "10000"},
+                                                          {"eTargetFsmVmin", "0"},
+                                                          {"eTargetFsmVmax", "10000"},
+                                                          {"eInAlarmTempTarget", "50.0"},
+                                                          {"eInAlarmTempHead", "60.0"},
+                                                          {"eOutAlarmTempTarget", "100.0"},
+                                                          {"eOutAlarmTempHead", "80.0"},
+                                                          {"eAlarmMVmin", "0.0"},
+                                                          {"eAlarmMVmax", "3.5"},
+                                                          {"eEmissAt0V", "0.100"},
+                                                          {"eEmissAt10V", "1.100"},
+                                                          {"eAmbientAt0V", "-20.0"},
+                                                          {"eAmbientAt10V", "80.0"},
+                                                          {"eAimingHysterese", "2.0"},
+                                                          {"eAimingresetTime", "10.0"}};
+    for (const auto& [name, text] : fields) Edit(name)->setText(QString::fromLatin1(text));
+  }
+
+  QLineEdit* Edit(const char* name) const { return dlg_->Control<QLineEdit>(QString::fromLatin1(name)); }
+  QLabel* Label(const char* name) const { return dlg_->Control<QLabel>(QString::fromLatin1(name)); }
+
+  std::unique_ptr<TBriov2DeviceSetupDLg> dlg_;
+  std::vector<QString> messages_;
+  std::vector<QString> questions_;
+  bool answer_ = false;
+};
+
+TEST_F(Briov2DeviceSetupDlgTest, FormNameCaptionAndSize) {
+  Open();
+  EXPECT_EQ(dlg_->objectName(), QStringLiteral("Briov2DeviceSetupDLg"));
+  EXPECT_EQ(dlg_->windowTitle(), QStringLiteral("Device Setup"));
+  EXPECT_EQ(dlg_->size(), QSize(507, 546));
+  const QStringList tabs = {"General",         "IN (green)",     "OUT (yellow)", "Status LED",
+                            "Post Processing", "Material table", "Calibration",  "Kali"};
+  ASSERT_EQ(dlg_->pControl->count(), tabs.size());
+  for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(dlg_->pControl->tabText(i), tabs[i]);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, KaliTabShowsOnlyWithTheExactServiceSwitch) {
+  struct Case {
+    QStringList arguments;
+    bool shown;
+  };
+  const Case cases[] = {{{}, false},
+                        {{QStringLiteral("/srvc")}, false},
+                        {{QStringLiteral("/SRVC ")}, false},
+                        {{QStringLiteral("/NAME=x"), QStringLiteral("/SRVC")}, true}};
+  for (const Case& c : cases) {
+    Open({}, false, c.arguments);
+    EXPECT_EQ(dlg_->pControl->isTabVisible(TBriov2DeviceSetupDLg::kPageKali), c.shown)
+        << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(dlg_->Kali->isEnabled(), c.shown);
+    EXPECT_FALSE(dlg_->bDaten_uebernehmen->isEnabled());
+  }
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, ModeListsFollowTheDevicesCapabilities) {
+  struct Case {
+    Caps caps;
+    int inModes, outModes;
+  };
+  const Case cases[] = {
+      {{false, false, 0x0018}, 9, 5},
+      {{true, false, 0x0018}, 10, 5},
+      {{false, true, 0x8018}, 9, 6},
+      {{true, true, 0x8018}, 10, 6},
+  };
+  for (const Case& c : cases) {
+    Open(c.caps);
+    EXPECT_EQ(dlg_->cbInMode->count(), c.inModes);
+    EXPECT_EQ(dlg_->cbOutMode->count(), c.outModes);
+    EXPECT_EQ(dlg_->cbOutMode->itemText(4), QStringLiteral("burst output"));
+    if (c.outModes == 6) EXPECT_EQ(dlg_->cbOutMode->itemText(5), QStringLiteral("TC K output"));
+    if (c.inModes == 10) EXPECT_EQ(dlg_->cbInMode->itemText(9), QStringLiteral("not used"));
+  }
+  EXPECT_EQ(dlg_->cbAmb_Src->itemText(0), QStringLiteral("Internal (Head)"));
+  EXPECT_EQ(dlg_->cbOutAlarmMode->itemText(1), QStringLiteral("Normally Close"));
+  EXPECT_EQ(dlg_->cbBurst[7]->count(), 10);
+  EXPECT_EQ(dlg_->cbInAlarmSource->itemText(3), QStringLiteral("Electronic temp"));
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, CommunicationOutputTakesTheInPinAndAnyOtherGivesItBack) {
+  Open();
+  dlg_->cbInMode->setCurrentIndex(R::kInAlarm);
+  dlg_->cbOutMode->setCurrentIndex(R::kOutCommunication);
+  dlg_->eAvgExit(dlg_->cbOutMode);
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInCommunication);
+  EXPECT_FALSE(dlg_->cbInMode->isEnabled());
+  EXPECT_FALSE(dlg_->gbInputMode->isEnabled());
+  for (int out : {R::kOutMillivolt, R::kOutAlarm, R::kOutOnlineMaintenance, R::kOutBurst}) {
+    dlg_->cbOutMode->setCurrentIndex(out);
+    dlg_->eAvgExit(dlg_->cbOutMode);
+    EXPECT_TRUE(dlg_->cbInMode->isEnabled()) << out;
+    EXPECT_TRUE(dlg_->gbInputMode->isEnabled()) << out;
+  }
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, LeavingTheOutListForAnotherFieldRunsTheCoupling) {
+  Open();
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageOutput);
+  dlg_->cbOutMode->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(WaitForEvents([&] { return dlg_->cbOutMode->hasFocus(); }));
+  dlg_->cbOutMode->setCurrentIndex(R::kOutCommunication);
+  dlg_->eTmin->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(WaitForEvents([&] { return !dlg_->cbInMode->isEnabled(); }));
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInCommunication);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, MvOutputSwitchesACommunicationInputOffWhereTheDeviceCan) {
+  for (bool inputOff : {true, false}) {
+    Caps caps;
+    caps.SupportsInputOff = inputOff;
+    Open(caps);
+    dlg_->cbOutMode->setCurrentIndex(R::kOutBurst);
+    dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
+    dlg_->cbOutMode->setCurrentIndex(R::kOutMillivolt);
+    dlg_->cbOutModeChange();
+    EXPECT_EQ(dlg_->cbInMode->currentIndex(), inputOff ? R::kInNotUsed : R::kInCommunication);
+    EXPECT_EQ(dlg_->lblINPinConfig->text(), dlg_->cbInMode->currentText());
+    EXPECT_EQ(dlg_->lblOUTPinConfig->text(), QStringLiteral("mV output"));
+  }
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, MaterialTableTurnsAnalogEmissivityIntoAnalogAmbientAtCloseUp) {
+  Open();
+  dlg_->cbMaterialTable->setChecked(true);
+  dlg_->cbInMode->setCurrentIndex(R::kInExtEmissivity);
+  dlg_->cbEmissSrcCloseUp(dlg_->cbInMode);
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInExtAmbient);
+  // Without the table the analog emissivity stays.
+  dlg_->cbMaterialTable->setChecked(false);
+  dlg_->cbInMode->setCurrentIndex(R::kInExtEmissivity);
+  dlg_->cbEmissSrcCloseUp(dlg_->cbInMode);
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInExtEmissivity);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, CloseUpsEditTheEmissivitySourceBits) {
+  Open();
+  TBrioSetupImages images = dlg_->Images();
+  images.Config.Data[40] = 0x13;
+  images.Config.Data[41] = 0x14;
+  dlg_->SetImages(images, TBrioSetupContext{});
+  dlg_->cbHoldModeCloseUp();
+  EXPECT_EQ(dlg_->EditedImages().Config.Data[40] & 0x13, 0x02);
+  dlg_->cbEmissSrcCloseUp(dlg_->cbOutMode);
+  EXPECT_EQ(dlg_->EditedImages().Config.Data[40] & 0x13, 0x00);
+  EXPECT_EQ(dlg_->EditedImages().Config.Data[41] & 0x30, 0x20);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, PowerChoiceLabelsTheMaterialRowsWithTheSupplyVoltage) {
+  Open();
+  dlg_->rgMatTabPower->SetItemIndex(1);
+  for (int row = 0; row < 10; ++row)
+    EXPECT_EQ(dlg_->pnlPos[row]->Caption(), QStringLiteral("Vcc=%1V").arg(11 + row));
+  dlg_->rgMatTabPower->SetItemIndex(0);
+  for (int row = 0; row < 10; ++row)
+    EXPECT_EQ(dlg_->pnlPos[row]->Caption(), QStringLiteral("Vcc=%1V").arg(6 + row));
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, MaterialTableBoxShowsTheRows) {
+  Open();
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageMaterialTable);
+  dlg_->cbMaterialTable->setChecked(true);
+  auto* emiss9 = dlg_->Control<QWidget>(QStringLiteral("dseEmiss9"));
+  EXPECT_TRUE(emiss9->isVisible());
+  EXPECT_EQ(dlg_->gbMaterialTable->height(), dlg_->pnlPos[9]->y() + dlg_->pnlPos[9]->height() + 4);
+  dlg_->cbMaterialTable->setChecked(false);
+  EXPECT_FALSE(emiss9->isVisible());
+  EXPECT_EQ(dlg_->gbMaterialTable->height(), 20);
+  EXPECT_TRUE(dlg_->gbMaterialTable->title().startsWith(QStringLiteral("     Material Table")));
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, TheChangeTimerClosesTheBurstChain) {
+  Open();
+  for (int n = 0; n < 8; ++n) dlg_->cbBurst[n]->setCurrentIndex(n + 1);
+  dlg_->cbBurst[2]->setCurrentIndex(0);
+  dlg_->ChangeTimer->Change(0);
+  ASSERT_TRUE(WaitForEvents([&] { return dlg_->cbBurst[7]->currentIndex() == 0; }));
+  const std::array<int, 8> expected = {1, 2, 0, 0, 0, 0, 0, 0};
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(dlg_->cbBurst[n]->currentIndex(), expected[n]) << n;
+  dlg_->cbBurst[0]->setCurrentIndex(0);
+  dlg_->ChangeTimer->Change(0);
+  EXPECT_TRUE(WaitForEvents([&] { return dlg_->cbBurst[0]->currentIndex() == 1; }));
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAndStaysOpen) {
+  Open();
+  UseCheckingEncoder();
+  ValidFields();
+  // The emissivity field takes input unless the IN pin gives the emissivity.
+  dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
+  dlg_->eAvgExit(dlg_->cbInMode);
+  ASSERT_TRUE(dlg_->eEmiss->isEnabled());
+  Edit("eEmiss")->setText(QStringLiteral("1.1001"));
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageCalibration);
+  dlg_->btnOK->click();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Error value : Emissivity"));
+  EXPECT_EQ(dlg_->pControl->currentIndex(), TBriov2DeviceSetupDLg::kPageGeneral);
+  // The field keeps what was typed, to be mended.
+  EXPECT_EQ(dlg_->eEmiss->text(), QStringLiteral("1.1001"));
+  EXPECT_TRUE(WaitForEvents([&] { return dlg_->eEmiss->hasFocus(); }));
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_NE(dlg_->result(), QDialog::Accepted);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndTheDialogStaysOpen) {
+  Open();
+  UseCheckingEncoder();
+  ValidFields();
+  // The IN alarm group shows only for the alarm output; its level is checked all the same.
+  dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
+  dlg_->eAvgExit(dlg_->cbInMode);
+  ASSERT_FALSE(dlg_->gbIn_AlarmSettings->isVisibleTo(dlg_->Input));
+  Edit("eInAlarmTempTarget")->setText(QStringLiteral("abc"));
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageHold);
+  dlg_->btnOK->click();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Error value : input alarm value"));
+  EXPECT_EQ(dlg_->pControl->currentIndex(), TBriov2DeviceSetupDLg::kPageInput);
+  EXPECT_EQ(dlg_->eInAlarmTempTarget->text(), QStringLiteral("abc"));
+  Settle();
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_NE(dlg_->result(), QDialog::Accepted);
+  // Mended, OK closes.
+  Edit("eInAlarmTempTarget")->setText(QStringLiteral("50.0"));
+  dlg_->btnOK->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, LeavingAFieldEncodesSilently) {
+  Open();
+  UseCheckingEncoder();
+  ValidFields();
+  Edit("eEmiss")->setText(QStringLiteral("7"));
+  dlg_->eAvgExit(Edit("eEmiss"));
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, SlopeCaptionFollowsWholeNumbersAndKeepsItsTextForAZeroSpan) {
+  Open();
+  dlg_->eTmin->setText(QStringLiteral("0"));
+  dlg_->eTmax->setText(QStringLiteral("100"));
+  dlg_->eMVmin->setText(QStringLiteral("0"));
+  dlg_->eMVmax->setText(QStringLiteral("1000"));
+  const QString tenPerDegree = QStringLiteral("Slope :     10.0 mV/\u00B0C");
+  EXPECT_EQ(dlg_->pmVslope->Caption(), tenPerDegree);
+  for (const char* tmax : {"0", "100.5", "abc"}) {
+    dlg_->eTmax->setText(QString::fromLatin1(tmax));
+    EXPECT_EQ(dlg_->pmVslope->Caption(), tenPerDegree) << tmax;
+  }
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, SlopeDialogGetsCelsiusAndItsEqualTemperaturesKeepTheCaption) {
+  Open({}, true);
+  dlg_->eTmin->setText(QStringLiteral("32"));
+  dlg_->eTmax->setText(QStringLiteral("212"));
+  dlg_->eMVmin->setText(QStringLiteral("0"));
+  dlg_->eMVmax->setText(QStringLiteral("1800"));
+  const QString caption = dlg_->pmVslope->Caption();
+  EXPECT_EQ(caption, QStringLiteral("Slope :     10.0 mV/\u00B0F"));
+  TBriov2DeviceSetupDLg::TSlopeHandOver seen;
+  dlg_->AdjustOutputSlope = [&seen](TBriov2DeviceSetupDLg::TSlopeHandOver& v) {
+    seen = v;
+    v.LoTemp = 50.0f;
+    v.HiTemp = 50.0f;  // a zero span
+    v.LoOutput = 100;
+    v.HiOutput = 200;
+    v.TempRaster = 20;
+    return true;
+  };
+  dlg_->btnAdjustOutputSlope->click();
+  EXPECT_FLOAT_EQ(seen.LoTemp, 0.0f);
+  EXPECT_FLOAT_EQ(seen.HiTemp, 100.0f);
+  EXPECT_EQ(seen.HiOutput, 1800);
+  EXPECT_TRUE(seen.Fahrenheit);
+  EXPECT_FLOAT_EQ(seen.TempMax, 1000.0f);
+  EXPECT_EQ(dlg_->eTmin->text(), QStringLiteral("122.0"));
+  EXPECT_EQ(dlg_->eMVmax->text(), QStringLiteral("200"));
+  EXPECT_EQ(dlg_->SlopeRasters().T, 20);
+  EXPECT_EQ(dlg_->pmVslope->Caption(), caption);
+  EXPECT_FALSE(dlg_->pmVslope->Caption().contains(QStringLiteral("inf")));
+  EXPECT_FALSE(dlg_->pmVslope->Caption().contains(QStringLiteral("nan")));
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, UnitLabelsShowTheDisplayUnitButTheUnconvertedValuesStayCelsius) {
+  Open({}, true);
+  for (int slot = 1; slot <= R::kUnitSlots; ++slot) {
+    QLabel* label = dlg_->UnitLabel(slot);
+    if (slot == 9) {
+      EXPECT_EQ(label, nullptr);
+      continue;
+    }
+    ASSERT_NE(label, nullptr) << slot;
+    const bool celsius = slot >= 21 && slot <= 31;
+    EXPECT_EQ(label->text(), celsius ? QStringLiteral(" [\u00B0C]:") : QStringLiteral(" [\u00B0F]:")) << slot;
+  }
+  // A unit label stands behind its caption.
+  QLabel* caption = dlg_->UnitCaption(1);
+  EXPECT_EQ(dlg_->UnitLabel(1)->x(), caption->x() + caption->width());
+  EXPECT_EQ(dlg_->UnitLabel(1)->y(), caption->y());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, HintsCarryTheRangeInTheDisplayUnit) {
+  Open({}, true);
+  EXPECT_EQ(dlg_->eTmin->toolTip(), QStringLiteral("   -22.0 ..   1832.0\u00B0F"));
+  EXPECT_EQ(dlg_->eFixAmb->toolTip(), QStringLiteral("-4.0..1832.0\u00B0F"));
+  EXPECT_EQ(Edit("eAimingHysterese")->toolTip(), QStringLiteral("0.0..1800.0K"));
+  EXPECT_EQ(dlg_->eInAlarmTempHead->toolTip(), QStringLiteral("-40 ... 500\u00B0C"));
+  struct Case {
+    int inMode;
+    bool table;
+    const char* hint;
+  };
+  const Case cases[] = {{R::kInCommunication, false, "0.1 .. 1.1"},
+                        {R::kInExtEmissivity, false, "Es wird der Wert vom IN/OUT Pin benutzt"},
+                        {R::kInCommunication, true, "Es wird der Wert aus der Material-Tabelle benutzt"}};
+  for (const Case& c : cases) {
+    dlg_->cbMaterialTable->setChecked(c.table);
+    dlg_->cbInMode->setCurrentIndex(c.inMode);
+    dlg_->eAvgExit(dlg_->cbInMode);
+    EXPECT_EQ(dlg_->eEmiss->toolTip(), QString::fromUtf8(c.hint));
+    EXPECT_EQ(dlg_->Control<QLabel>(QStringLiteral("lblEmiss"))->toolTip(), QString::fromUtf8(c.hint));
+    EXPECT_EQ(dlg_->eEmiss->isEnabled(), c.inMode != R::kInExtEmissivity && !c.table);
+  }
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, AlarmRowsFollowTheirSource) {
+  Open();
+  dlg_->cbOutMode->setCurrentIndex(R::kOutAlarm);
+  dlg_->eAvgExit(dlg_->cbOutMode);
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageOutput);
+  dlg_->cbOutAlarmSource->setCurrentIndex(2);
+  dlg_->cbOutAlarmSourceChange();
+  EXPECT_TRUE(dlg_->eOutAlarmTempHead->isVisible());
+  EXPECT_FALSE(dlg_->eOutAlarmTempTarget->isVisible());
+  EXPECT_FALSE(dlg_->cbAL3DiffMode->isVisible());
+  dlg_->cbOutAlarmSource->setCurrentIndex(1);
+  dlg_->cbOutAlarmSourceChange();
+  EXPECT_FALSE(dlg_->eOutAlarmTempHead->isVisible());
+  EXPECT_TRUE(dlg_->eOutAlarmTempTarget->isVisible());
+  EXPECT_TRUE(dlg_->cbAL3DiffMode->isVisible());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, OnlineMaintenanceTakesTheOutAlarmTargetRow) {
+  Open();
+  dlg_->cbOutMode->setCurrentIndex(R::kOutOnlineMaintenance);
+  dlg_->eAvgExit(dlg_->cbOutMode);
+  EXPECT_EQ(dlg_->eOutAlarmTempTarget->parentWidget(), dlg_->gbOnlineMaintenance);
+  EXPECT_EQ(dlg_->eOutAlarmTempTarget->y(), 16);
+  EXPECT_EQ(dlg_->memHintGreenPortAlarm->parentWidget(), dlg_->gbOnlineMaintenance);
+  dlg_->cbOutMode->setCurrentIndex(R::kOutAlarm);
+  dlg_->eAvgExit(dlg_->cbOutMode);
+  EXPECT_EQ(dlg_->eOutAlarmTempTarget->parentWidget(), dlg_->gbOut_AlarmSettings);
+  EXPECT_EQ(dlg_->eOutAlarmTempTarget->y(), 76);
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageOutput);
+  EXPECT_TRUE(dlg_->eOutAlarmTempTarget->isVisible());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, LedModeShowsItsGroupAndTheSelfDiagnosticPreviewStopsOnClose) {
+  Open();
+  struct Case {
+    int mode;
+    QGroupBox* shown;
+  };
+  const Case cases[] = {{R::kLedAlarm, dlg_->gbBlueLEDAlarm},
+                        {R::kLedAiming, dlg_->gbAimingSettings},
+                        {R::kLedSelfDiagnostic, dlg_->gbSelfdiagnosticInfo},
+                        {R::kLedPercent, dlg_->gbLED_PercentInfo}};
+  for (const Case& c : cases) {
+    dlg_->cbBlueLEDMode->setCurrentIndex(c.mode);
+    dlg_->eAvgExit(dlg_->cbBlueLEDMode);
+    for (QGroupBox* g :
+         {dlg_->gbBlueLEDAlarm, dlg_->gbAimingSettings, dlg_->gbSelfdiagnosticInfo, dlg_->gbLED_PercentInfo})
+      EXPECT_EQ(g->isVisibleTo(dlg_->statusLED), g == c.shown) << c.mode;
+    EXPECT_EQ(dlg_->gbLEDTempCodeAnzBsp->isVisibleTo(dlg_->statusLED), c.mode == R::kLedPercent);
+    EXPECT_EQ(dlg_->tiLEDtimer->isActive(), c.mode == R::kLedSelfDiagnostic);
+  }
+  dlg_->cbBlueLEDMode->setCurrentIndex(R::kLedSelfDiagnostic);
+  dlg_->eAvgExit(dlg_->cbBlueLEDMode);
+  ASSERT_TRUE(dlg_->tiLEDtimer->isActive());
+  dlg_->btnCancel->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Rejected);
+  EXPECT_FALSE(dlg_->tiLEDtimer->isActive());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, IndicationAtAlarmPutsThePercentGroupIntoTheInAlarmGroup) {
+  Open();
+  dlg_->cbInMode->setCurrentIndex(R::kInAlarm);
+  dlg_->cbIndicationAtAlarm->setChecked(true);
+  dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->parentWidget(), dlg_->gbIn_AlarmSettings);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->pos(),
+            QPoint(dlg_->cbIndicationAtAlarm->x(),
+                   dlg_->cbIndicationAtAlarm->y() + dlg_->cbIndicationAtAlarm->height()));
+  EXPECT_TRUE(dlg_->gbMVinPercentInfo->isVisibleTo(dlg_->Input));
+  dlg_->cbIndicationAtAlarm->setChecked(false);
+  dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
+  EXPECT_FALSE(dlg_->gbMVinPercentInfo->isVisibleTo(dlg_->Input));
+  // Another IN mode puts it back onto the page, where "send percent" shows it.
+  dlg_->cbInMode->setCurrentIndex(R::kInPercent);
+  dlg_->eAvgExit(dlg_->cbInMode);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->parentWidget(), dlg_->Input);
+  EXPECT_EQ(dlg_->gbMVinPercentInfo->pos(), dlg_->gbIn_AlarmSettings->pos());
+  EXPECT_TRUE(dlg_->gbMVinPercentInfo->isVisibleTo(dlg_->Input));
+  EXPECT_FALSE(dlg_->gbIn_AlarmSettings->isVisibleTo(dlg_->Input));
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, PinBoxesMoveOntoThePageShown) {
+  Open();
+  for (int page : {TBriov2DeviceSetupDLg::kPageInput, TBriov2DeviceSetupDLg::kPageMaterialTable}) {
+    dlg_->pControl->setCurrentIndex(page);
+    EXPECT_EQ(dlg_->gbINPinConfig->parentWidget(), dlg_->pControl->widget(page));
+    EXPECT_EQ(dlg_->gbOUTPinConfig->parentWidget(), dlg_->pControl->widget(page));
+    EXPECT_TRUE(dlg_->gbINPinConfig->isVisible());
+  }
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultsAskTheirQuestionAndNoChangesNothing) {
+  Open();
+  answer_ = false;
+  dlg_->eTrans->setText(QStringLiteral("0.500"));
+  dlg_->btnDefault->click();
+  dlg_->btnDefaultClick();
+  ASSERT_EQ(questions_.size(), 2u);
+  EXPECT_EQ(questions_[0], QStringLiteral("Are you sure ?"));
+  EXPECT_EQ(questions_[1], QStringLiteral("Brio settings are wrong ! Set to factory default ?"));
+  EXPECT_EQ(dlg_->eTrans->text(), QStringLiteral("0.500"));
+  answer_ = true;
+  dlg_->btnDefault->click();
+  EXPECT_EQ(dlg_->eAmbFsmVmin->text(), QStringLiteral("0"));
+  EXPECT_EQ(dlg_->eAmbFsmVmax->text(), QStringLiteral("10000"));
+  EXPECT_FALSE(dlg_->Busy());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultButtonHiddenOnTheSecondLayoutDevice) {
+  Caps caps;
+  caps.IsDuna2W2Mv2 = true;
+  Open(caps);
+  EXPECT_FALSE(dlg_->btnDefault->isVisible());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, VoltageForServiceHintFollowsTheSpinEdit) {
+  Open();
+  dlg_->dseVoltageForService->SetValue(12.0);
+  EXPECT_EQ(dlg_->lblVoltageForServiceHint->text(),
+            QStringLiteral("At Vcc=12V the unit works in analog mode."));
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
+  Open({true, true, 0x8018}, true, {QStringLiteral("/SRVC")});
+  const auto check = [this](const char* state) {
+    for (int page = 0; page < dlg_->pControl->count(); ++page) {
+      dlg_->pControl->setCurrentIndex(page);
+      if (qEnvironmentVariableIsSet("TS_GRAB"))
+        dlg_->grab().save(qEnvironmentVariable("TS_GRAB") +
+                          QStringLiteral("/%1_%2.png").arg(QString::fromLatin1(state)).arg(page));
+      // The tab bar scrolls its tabs (it has one row), and the post
+      // processing group shows only the rows of its hold mode by its height:
+      // neither is a text cut short.
+      QStringList clipped;
+      for (const QString& line : test_support::ClippedTexts(dlg_.get()))
+        if (!line.startsWith(QStringLiteral("qt_tabwidget_tabbar")) &&
+            !line.endsWith(QStringLiteral("> 0 px")))
+          clipped << line;
+      EXPECT_TRUE(clipped.isEmpty()) << state << ", page " << page << ":\n"
+                                     << clipped.join(QLatin1Char('\n')).toStdString();
+    }
+  };
+  check("first decode");
+  const struct {
+    int in, out, led;
+  } modes[] = {{R::kInAlarm, R::kOutAlarm, R::kLedAlarm},
+               {R::kInExtAmbient, R::kOutOnlineMaintenance, R::kLedAiming},
+               {R::kInPercent, R::kOutBurst, R::kLedSelfDiagnostic},
+               {R::kInExtEmissivity, R::kOutMillivolt, R::kLedPercent}};
+  int set = 0;
+  for (const auto& m : modes) {
+    const std::string state = "modes " + std::to_string(set++);
+    dlg_->cbInMode->setCurrentIndex(m.in);
+    dlg_->cbOutMode->setCurrentIndex(m.out);
+    dlg_->cbBlueLEDMode->setCurrentIndex(m.led);
+    dlg_->cbFailsafe->setChecked(true);
+    dlg_->cbMaterialTable->setChecked(true);
+    dlg_->eAvgExit(dlg_->cbInMode);
+    Settle();
+    check(state.c_str());
+  }
+}
+
+}  // namespace
