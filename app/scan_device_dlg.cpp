@@ -382,11 +382,7 @@ void TScanDeviceDlg::OpenRow(int index) {
     return;
   }
   auto family = std::make_unique<BrioMaFamily>(this);
-  family->OnBrioNotify = [this, index](std::uint16_t msg, std::uint32_t wParam, std::int32_t lParam) {
-    // The row travels in the low word, as the grid's notification record says.
-    if (msg == ::MsgBrioNewValues)
-      MsgBrioNewValues((wParam & 0xFFFF0000u) | static_cast<std::uint32_t>(index & 0xFFFF), lParam);
-  };
+  family->OnChannelValues = [this, index](const TChannelSample& reading) { RowReading(index, reading); };
   BrioMaFamily* f = family.get();
   row.Family = std::move(family);
   f->Open(r.Port, 0, 0, [this, f, index](bool opened) {
@@ -401,19 +397,6 @@ void TScanDeviceDlg::OpenRow(int index) {
           });
     });
   });
-}
-
-void TScanDeviceDlg::MsgBrioNewValues(std::uint32_t wParam, std::int32_t lParam) {
-  const int index = static_cast<int>(wParam & 0xFFFF);
-  // A notification may arrive after Refresh or Close cleared the rows.
-  if (index < 0 || static_cast<std::size_t>(index) >= rows_.size() || index + 1 >= Grid->RowCount()) return;
-  const Row& row = *rows_[static_cast<std::size_t>(index)];
-  QString s;
-  if (row.HighResolution)
-    SentinelUtils::FormatTemperature(Fahrenheit, true, s, static_cast<float>(lParam) / 100.0f);
-  else
-    SentinelUtils::FormatTemperature(Fahrenheit, false, s, static_cast<float>(lParam) / 10.0f);
-  Grid->SetCells(5, index + 1, s);
 }
 
 void TScanDeviceDlg::RowReading(int index, const TChannelSample& reading) {
@@ -435,7 +418,7 @@ void TScanDeviceDlg::RowTemperature(int index, int channel, float value) {
     }
   }
   QString s;
-  SentinelUtils::FormatTemperature(fahrenheit, false, s, value);
+  SentinelUtils::FormatTemperature(fahrenheit, row.HighResolution, s, value);
   Grid->SetCells(5, index + 1, s);
 }
 

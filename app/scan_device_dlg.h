@@ -59,10 +59,10 @@ class TScanDeviceDlg : public QDialog {
 
   int ShowModal() { return exec(); }
 
-  // A second-generation row's new value: the row is the low word of
-  // `wParam` + 1; `lParam` the temperature in tenths (hundredths at high
-  // resolution). A row that no longer exists is ignored.
-  void MsgBrioNewValues(std::uint32_t wParam, std::int32_t lParam);
+  // Every value a row's driver read goes to the row's temperature cell
+  // (row `row` + 1 of the grid; two decimals for a high-resolution device).
+  // A row that no longer exists is ignored.
+  void RowReading(int row, const TChannelSample& reading);
   // A port was removed (true) or appeared (false).
   void DeviceChange(int port, bool removed);
 
@@ -102,8 +102,6 @@ class TScanDeviceDlg : public QDialog {
   void ScanDone(const TDeviceScan::Outcome& outcome);
   void FillRows(const QList<TScanResult>& records);
   void OpenRow(int row);
-  // Every value a row's driver read goes to the row's temperature cell.
-  void RowReading(int row, const TChannelSample& reading);
   void RowTemperature(int row, int channel, float value);
   void ClearRows();
   void SetHeaders();

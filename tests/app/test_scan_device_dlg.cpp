@@ -600,7 +600,9 @@ TEST_F(ScanTest, LatePreviewNotificationsForMissingRowsAreIgnored) {
   dlg.Grid->SetCells(5, 1, QStringLiteral("x"));
   // No row has a device: every index is out of range, also the one the
   // grid still has a line for.
-  for (std::uint32_t w : {0u, 1u, 5u, 0xFFFFu, 0x0001FFFFu}) dlg.MsgBrioNewValues(w, 1234);
+  TChannelSample reading;
+  reading.Set(ChannelValues::TObj, 123.4f);
+  for (int row : {-1, 0, 1, 5, 0xFFFF}) dlg.RowReading(row, reading);
   EXPECT_EQ(dlg.Grid->Cells(5, 1), QStringLiteral("x"));
   EXPECT_EQ(dlg.Grid->RowCount(), 2);
 }
