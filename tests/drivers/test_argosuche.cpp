@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,6 +308,9 @@ struct FirstRateCase {
   int deviceRate;  // the rate the device talks at
   std::vector<int> tried;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const FirstRateCase& c, std::ostream* os) { *os << c.name; }
 
 class ArgosucheFirstRateTest : public ArgosucheTest, public ::testing::WithParamInterface<FirstRateCase> {};
 
