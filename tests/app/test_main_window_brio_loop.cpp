@@ -219,10 +219,12 @@ TEST_F(MainWindowBrioLoopTest, Briov2StartsLoopMaintenanceShowsAndRestarts) {
     SCOPED_TRACE(c.how);
     std::uint8_t stateWhileShown = 0;
     int loopWhileShown = -2;
+    bool polledWhileShown = true;
     progressWithInputHeld_ = false;
     RunCommand(f, &dlg, [&] {
       stateWhileShown = f.State();
       EXPECT_TRUE(WaitForEvents([&] { return Sent(fiveVolts); }, 10000));
+      polledWhileShown = f.PollTimer->isActive() || f.State() != csBusy;
       dlg.seIrOut->setFocus();
       dlg.seIrOut->selectAll();
       if (c.closeButton) {
@@ -241,6 +243,7 @@ TEST_F(MainWindowBrioLoopTest, Briov2StartsLoopMaintenanceShowsAndRestarts) {
       }
     });
     EXPECT_EQ(stateWhileShown, csBusy);
+    EXPECT_FALSE(polledWhileShown);
     EXPECT_TRUE(progressWithInputHeld_);
     const auto all = Requests();
     const std::vector<long> at = InOrder({start, fiveVolts, handshake});
