@@ -112,6 +112,7 @@ bool TBrioLoopMaintenance::Run(std::uint8_t code, DeviceFamily& family, QObject*
                      QStringLiteral("the loop-maintenance dialog failed"));
     }
     dialog->SetDevice(nullptr);
+    if (alive && shared->DialogClosed) shared->DialogClosed();
     if (!post(false, end)) end(false);
   };
   if (!post(true, show)) show(false);

@@ -46,6 +46,8 @@ class TBrioLoopMaintenance {
     // the step has ended. The window keeps painting and takes no input
     // meanwhile.
     std::function<void(int percent)> Progress;
+    // Once the dialog has closed, before the step back to normal operation.
+    std::function<void()> DialogClosed;
     // Always last, once: the command is over.
     std::function<void()> Finished;
   };

@@ -44,6 +44,7 @@ class TfParamShow;
 class TDeviceInfoDlg;
 class TLoopMaintenanceDlg;
 class TLoopMaintenanceDlgBrio;
+class TLoopMaintenanceDlgBriov2;
 class TLoopMaintenanceDlgDazo4_20;
 class TArgoDeviceSetupDlg;
 class TVererodurDeviceSetupDlg;
@@ -339,6 +340,7 @@ class TThermaSentinelForm : public QMainWindow {
   TForm1* Form1 = nullptr;
   TLoopMaintenanceDlg* LoopMaintenanceDlg = nullptr;
   TLoopMaintenanceDlgBrio* LoopMaintenanceDlgBrio = nullptr;
+  TLoopMaintenanceDlgBriov2* LoopMaintenanceDlgBriov2 = nullptr;
   TLoopMaintenanceDlgDazo4_20* LoopMaintenanceDlgDazo4_20 = nullptr;
   TArgoDeviceSetupDlg* ArgoDeviceSetupDlg = nullptr;
   TChangeEmissDlg* ChangeEmissDlg = nullptr;
@@ -522,6 +524,10 @@ class TThermaSentinelForm : public QMainWindow {
   void CreateBrioLoopDialogs();
   // Holds the window's input off while a loop-maintenance step runs.
   void HoldBrioLoopInput(bool hold);
+  // From the start of the loop-maintenance command until its dialog has
+  // closed: the device restarts into loop maintenance, which is no new
+  // connection (it is neither read again nor polled).
+  bool brioLoopEntered_ = false;
   TBrioSetupDispatch brioSetup_;
   TBrioLoopMaintenance brioLoop_;
   void ShowVererodurDeviceSetup(const DeviceDialogState& saved, bool read);

@@ -57,6 +57,9 @@ void TThermaSentinelForm::pyreonBrioComClose() {
 }
 
 void TThermaSentinelForm::pyreonBrioConnect(bool second) {
+  // The loop-maintenance command restarted the device into loop
+  // maintenance; it was read before and keeps its images.
+  if (brioLoopEntered_) return;
   SetStatusText(4, LIS_->MessageText(QStringLiteral("Brio_DeviceFound"),
                                      QStringLiteral("Device found. Read Data ...")));
   if (second) {

@@ -14,6 +14,7 @@
 #include "drivers/device_type.h"
 #include "measurement/device_family.h"
 #include "setup_brio/loop_maintenance_dlg_brio.h"
+#include "setup_brio/loop_maintenance_dlg_briov2.h"
 #include "setup_brio/loop_maintenance_dlg_dazo4_20.h"
 #include "ui/lng_ini_supp.h"
 #include "ui/panel_status_bar.h"
@@ -68,6 +69,8 @@ void TThermaSentinelForm::CreateBrioLoopDialogs() {
   LoopMaintenanceDlgDazo4_20 = new TLoopMaintenanceDlgDazo4_20(this);
   LoopMaintenanceDlgDazo4_20->FOnSettingsChanged = refresh;
   brioLoop_.SetDialog(Kind::Dazo4_20, LoopMaintenanceDlgDazo4_20);
+  LoopMaintenanceDlgBriov2 = new TLoopMaintenanceDlgBriov2(this);
+  brioLoop_.SetDialog(Kind::Briov2, LoopMaintenanceDlgBriov2);
 }
 
 void TThermaSentinelForm::HoldBrioLoopInput(bool hold) {
@@ -109,9 +112,17 @@ void TThermaSentinelForm::RunBrioLoopMaintenance() {
     SetProgress(percent);
     HoldBrioLoopInput(percent > 0);
   };
+  // Polling stays off until the dialog has closed, also when the device
+  // reports itself found after its restart into loop maintenance.
+  brioLoopEntered_ = true;
+  hooks.DialogClosed = [this] { brioLoopEntered_ = false; };
   hooks.Finished = [this, saved] {
+    brioLoopEntered_ = false;
     HoldBrioLoopInput(false);
     LeaveDeviceDialog(saved);
   };
-  if (!brioLoop_.Run(deviceTypeCode_, *family_, this, std::move(hooks))) LeaveDeviceDialog(saved);
+  if (!brioLoop_.Run(deviceTypeCode_, *family_, this, std::move(hooks))) {
+    brioLoopEntered_ = false;
+    LeaveDeviceDialog(saved);
+  }
 }

@@ -19,6 +19,7 @@
 #include "platform/scoped_environment.h"
 #include "setup_argo/argo_head_param_dlg.h"
 #include "setup_argo/mat_table_dlg.h"
+#include "setup_brio/adjust_slope_dlg_briov2.h"
 #include "setup_common/adjust_slope_dlg.h"
 #include "ui/lng_ini_supp.h"
 
@@ -118,6 +119,7 @@ EnglishLngBuilder::Result EnglishLngBuilder::Update(const QString& fileName, con
     main.LISLanguageChange();
     // The dialogs the setup dialog makes when it opens them.
     TAdjustSlopeDlg slope(&main);
+    TAdjustSlopeDlgBriov2 slopeBriov2(&main);
     TMatTableDlg matTable(&main);
     TArgoHeadParamDlg headParam(&main);
     TLngINISupp lis;

@@ -71,9 +71,11 @@ SlopeMath::TTexts SlopeMath::Texts(const TTextInput& in) {
   const double slope = t.line.slope;
   const double offset = t.line.offset;
   const QString& unit = in.range.unit;
-  t.slope =
-      NumberText::FloatToStrF(1000.0 * slope, NumberText::FloatFormat::Fixed, 5, in.range.slopeDecimals) +
-      in.range.smallUnit + QStringLiteral("/") + TemperatureUnit(in.fahrenheit, in.percent);
+  const bool inUnits = in.range.unitSlopeFromOne && slope >= 1.0;
+  t.slope = NumberText::FloatToStrF(inUnits ? slope : 1000.0 * slope, NumberText::FloatFormat::Fixed, 5,
+                                    in.range.slopeDecimals) +
+            (inUnits ? in.range.unit : in.range.smallUnit) + QStringLiteral("/") +
+            TemperatureUnit(in.fahrenheit, in.percent);
   t.offset = Fixed(offset, 3) + unit;
   if (!t.line.valid) {
     t.limitsLo1 = t.limitsHi1 = t.limitsLo2 = t.limitsHi2 = QStringLiteral("---");

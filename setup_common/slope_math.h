@@ -17,6 +17,9 @@ class SlopeMath {
     QString smallUnit;      // "mV" or "µA"
     bool analog = true;     // false for the thermocouple modes (and unknown ones)
     int slopeDecimals = 3;  // of the slope text, in small units per degree
+    // From a slope of one output unit per degree up, the slope text counts
+    // in output units instead of small units.
+    bool unitSlopeFromOne = false;
   };
   // The common output modes by their codes: 0 0..10 V, 1 0..5 V, 2 0..20 mA,
   // 3 4..20 mA; 4 and above are not analog and keep the 0..10 V range for

@@ -12,12 +12,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/scan_device_dlg.h"
 #include "app/therma_sentinel_form.h"
 #include "setup_brio/loop_maintenance_dlg_brio.h"
+#include "setup_brio/loop_maintenance_dlg_briov2.h"
 #include "setup_brio/loop_maintenance_dlg_dazo4_20.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
@@ -115,6 +118,17 @@ class MainWindowBrioLoopTest : public ::testing::Test {
     EXPECT_TRUE(f.menuWidget()->isEnabled());
   }
 
+  // When the device got `request` first since the requests were cleared.
+  std::optional<DeviceModel::Clock::time_point> TimeOf(const Bytes& request) const {
+    for (const BrioRequestRecord& r : emulator_.Model().Requests())
+      if (!r.loader && r.bytes == request) return r.time;
+    return std::nullopt;
+  }
+  long Count(const Bytes& request) const {
+    const auto all = Requests();
+    return long(std::count(all.begin(), all.end(), request));
+  }
+
   test_support::ProgramHome home_;
   QTemporaryDir dir_;
   test_support::BrioEmulator emulator_;
@@ -181,6 +195,91 @@ TEST_F(MainWindowBrioLoopTest, FourToTwentyMilliampereCurrentEndsNormalAfterTheC
   EXPECT_EQ(emulator_.Gen2()->LoopOutput(), -1);
   EXPECT_TRUE(f.Fahrenheit());
   EXPECT_EQ(f.State(), csConnected);
+}
+
+// The Briov2 models (codes 8 and 9): the device is switched into loop
+// maintenance (0x81 0x00) before the dialog shows, gets the dialog's 5.0 V
+// half a second after it appeared and then only what the user settles on;
+// while the dialog shows nothing else reaches the device. Afterwards it is
+// restarted (the power-on handshake, "9WAIT"): after the close button has
+// ended loop maintenance (0x82), and also after the close box, which sends
+// no end of its own. A change pending at closing is never sent.
+TEST_F(MainWindowBrioLoopTest, Briov2StartsLoopMaintenanceShowsAndRestarts) {
+  const Bytes start{0x81, 0x00};  // the third byte, 0x00, is the line's idle byte
+  const Bytes fiveVolts{0x81, 0x32};
+  const Bytes handshake{'9', 'W', 'A', 'I', 'T'};
+  struct Case {
+    const char* how;
+    bool closeButton;
+  };
+  Prepare(*BrioProfiles::Find(2, QStringLiteral("briov2")), false);
+  TThermaSentinelForm& f = StartConnected();
+  TLoopMaintenanceDlgBriov2& dlg = *f.LoopMaintenanceDlgBriov2;
+  for (const Case c : {Case{"close button", true}, Case{"close box", false}}) {
+    SCOPED_TRACE(c.how);
+    std::uint8_t stateWhileShown = 0;
+    int loopWhileShown = -2;
+    bool polledWhileShown = true;
+    progressWithInputHeld_ = false;
+    RunCommand(f, &dlg, [&] {
+      stateWhileShown = f.State();
+      EXPECT_TRUE(WaitForEvents([&] { return Sent(fiveVolts); }, 10000));
+      polledWhileShown = f.PollTimer->isActive() || f.State() != csBusy;
+      dlg.seIrOut->setFocus();
+      dlg.seIrOut->selectAll();
+      if (c.closeButton) {
+        // "7", then "73", well within the delay: only 7.3 V goes out.
+        dlg.seIrOut->insert(QStringLiteral("7"));
+        dlg.seIrOut->insert(QStringLiteral("3"));
+        EXPECT_TRUE(WaitForEvents([&] { return emulator_.Gen2()->LoopOutput() == 73; }, 10000));
+        loopWhileShown = emulator_.Gen2()->LoopOutput();
+        // Still pending when the dialog closes: dropped.
+        dlg.seIrOut->insert(QStringLiteral("0"));
+        dlg.BtnClose->click();
+      } else {
+        loopWhileShown = emulator_.Gen2()->LoopOutput();
+        dlg.seIrOut->insert(QStringLiteral("73"));
+        dlg.close();
+      }
+    });
+    EXPECT_EQ(stateWhileShown, csBusy);
+    EXPECT_FALSE(polledWhileShown);
+    EXPECT_TRUE(progressWithInputHeld_);
+    const auto all = Requests();
+    const std::vector<long> at = InOrder({start, fiveVolts, handshake});
+    ASSERT_TRUE(std::none_of(at.begin(), at.end(), [](long i) { return i < 0; })) << testing::PrintToString(at);
+    // 5.0 V once, half a second after the start (the dialog showed after it).
+    EXPECT_EQ(Count(fiveVolts), 1);
+    ASSERT_TRUE(TimeOf(start) && TimeOf(fiveVolts));
+    EXPECT_GE(*TimeOf(fiveVolts) - *TimeOf(start), std::chrono::milliseconds(500));
+    // While the dialog showed the window neither polled nor read the
+    // device: only loop commands reached it, besides the driver's one probe
+    // of its connection (0x01) after the handshake of the start.
+    std::vector<Bytes> shown(all.begin() + at[0] + 1, all.begin() + at[2]);
+    EXPECT_LE(std::count(shown.begin(), shown.end(), Bytes{0x01}), 1);
+    for (const Bytes& r : shown)
+      EXPECT_TRUE(r[0] == 0x81 || r[0] == 0x82 || r == Bytes{0x01}) << testing::PrintToString(r);
+    shown.erase(std::remove(shown.begin(), shown.end(), Bytes{0x01}), shown.end());
+    if (c.closeButton) {
+      EXPECT_EQ(loopWhileShown, 73);
+      EXPECT_EQ(Count({0x81, 0x07}), 0);
+      EXPECT_EQ(Count({0x81, 0x49}), 1);
+      EXPECT_EQ(Count({0x81, 0x64}), 0);
+      // The end of loop maintenance is the dialog's last word, then the restart.
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.back(), Bytes{0x82});
+    } else {
+      EXPECT_EQ(loopWhileShown, 50);
+      EXPECT_EQ(Count({0x82}), 0);
+      EXPECT_EQ(Count({0x81, 0x49}), 0);
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.back(), fiveVolts);
+    }
+    // Restarted into normal operation, read and polled again.
+    EXPECT_EQ(emulator_.Gen2()->LoopOutput(), -1);
+    EXPECT_EQ(f.State(), csConnected);
+    EXPECT_TRUE(WaitForEvents([&] { return Sent({0x12}); }, 10000, EventPump::EventLoop));
+  }
 }
 
 }  // namespace

@@ -192,9 +192,9 @@ TEST_P(MainWindowBrioSetupWrites, SetupWritesTheDialogsImagesAndReconnects) {
   TBrioSetupDialog* const own = f.BrioSetup().DialogFor(code);
   EXPECT_EQ(f.mDeviceSetup->isEnabled(), own != nullptr);
   EXPECT_EQ(f.btnDeviceSetup->isEnabled(), own != nullptr);
-  // The loop-maintenance command follows its own dialogs (first generation: there).
+  // The loop-maintenance command follows its own dialogs (both models have one).
   EXPECT_EQ(f.mLoopMaintenance->isEnabled(), f.BrioLoopMaintenance().DialogFor(code) != nullptr);
-  EXPECT_EQ(f.mLoopMaintenance->isEnabled(), c.generation == 1);
+  EXPECT_TRUE(f.mLoopMaintenance->isEnabled());
 
   SetupDialogStandIn dialog(f);
   f.BrioSetup().SetDialog(kind, &dialog);

@@ -6,19 +6,25 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "drivers/brio/brio_notify.h"
 #include "drivers/device_type.h"
 #include "measurement/brio_family.h"
 #include "measurement/brio_ma_family.h"
+#include "setup_brio/delayed_loop_output.h"
 #include "setup_brio/loop_current_output.h"
 #include "setup_brio/loop_maintenance_dlg_brio.h"
+#include "setup_brio/loop_maintenance_dlg_briov2.h"
 #include "setup_brio/loop_maintenance_dlg_dazo4_20.h"
 #include "setup_brio/loop_temperature_output.h"
 #include "tests/support/brio_emulator.h"
@@ -357,6 +363,154 @@ TEST_F(LoopDialogDazoTest, NoCallbackAfterClosing) {
   QTimer::singleShot(1500, [&] { ticked = true; });
   ASSERT_TRUE(WaitForEvents([&] { return ticked; }, 5000));
   EXPECT_EQ(callbacks_, calls);
+}
+
+// --- Briov2 ------------------------------------------------------------------
+
+class LoopDialogBriov2Test : public LoopDialogTest {
+ protected:
+  // A Briov2 device switched into loop maintenance, as the main window
+  // does before the dialog shows.
+  void Connect() {
+    loopCommands_ = {0x81, 0x82};
+    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("briov2"), dir_.path(), kPort));
+    auto* family = new BrioMaFamily(nullptr);
+    family_.reset(family);
+    bool found = false;
+    family->OnBrioNotify = [&, family](std::uint16_t msg, std::uint32_t, std::int32_t) {
+      if (msg == MsgBrioPortOpened) family->PowerOn({});
+      if (msg == MsgBrioDeviceFound) found = true;
+    };
+    family->Open(kPort, 0, 0, {});
+    ASSERT_TRUE(WaitForEvents([&] { return found; }, 30000));
+    ASSERT_TRUE(WaitIdle());
+    family->OnBrioNotify = nullptr;
+    StartLoopMaintenance();
+    ASSERT_EQ(Loop(), 0);
+    emulator_.Model().ClearRequests();
+    dlg_.SetDevice(family);
+  }
+  void StartLoopMaintenance() {
+    static_cast<BrioMaFamily&>(*family_).PostDriverJob(
+        [](TpyreonBrio_mA& d) { d.StartLoopMaintenance(true); });
+    ASSERT_TRUE(WaitIdle());
+  }
+  int Loop() const { return emulator_.Gen2()->LoopOutput(); }
+  // Waits until nothing is pending in the dialog or on the session.
+  bool WaitSent() {
+    return WaitForEvents([&] { return !dlg_.Output().Pending() && !family_->Busy(); }, 10000);
+  }
+  // When the device got `request` (the first time since the last clear).
+  std::optional<DeviceModel::Clock::time_point> TimeOf(const Bytes& request) const {
+    for (const BrioRequestRecord& r : emulator_.Model().Requests())
+      if (r.bytes == request) return r.time;
+    return std::nullopt;
+  }
+
+  TLoopMaintenanceDlgBriov2 dlg_;
+};
+
+// 5.0 V goes out half a second after every showing, also when the edit
+// showed 50 already: the device holds the 0 V loop maintenance started with.
+TEST_F(LoopDialogBriov2Test, EveryShowingSendsFiveVoltsAfterTheDelay) {
+  Connect();
+  for (int showing = 1; showing <= 2; ++showing) {
+    SCOPED_TRACE(showing);
+    const auto shown = DeviceModel::Clock::now();
+    dlg_.show();
+    EXPECT_EQ(dlg_.seIrOut->MinValue(), 0);
+    EXPECT_EQ(dlg_.seIrOut->MaxValue(), 100);
+    EXPECT_EQ(dlg_.seIrOut->Value(), 50);
+    EXPECT_EQ(dlg_.lblIrOut->text(), QStringLiteral("mV [1/10 V] :"));
+    EXPECT_TRUE(dlg_.ChangeTimer()->isActive());
+    EXPECT_EQ(dlg_.ChangeTimer()->interval(), 500);
+    ASSERT_TRUE(WaitSent());
+    EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x81, 0x32}}));
+    ASSERT_TRUE(TimeOf({0x81, 0x32}).has_value());
+    EXPECT_GE(*TimeOf({0x81, 0x32}) - shown, std::chrono::milliseconds(500));
+    EXPECT_EQ(Loop(), 50);
+    dlg_.BtnClose->click();
+    EXPECT_FALSE(dlg_.isVisible());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x81, 0x32}, {0x82}}));
+    EXPECT_EQ(Loop(), -1);
+    // Loop maintenance again, as the main window starts it before the next showing.
+    StartLoopMaintenance();
+    ASSERT_EQ(Loop(), 0);
+    emulator_.Model().ClearRequests();
+  }
+}
+
+// A burst of typing sends only its last value, in tenths of a volt; the
+// ends of the range go out as they are.
+TEST_F(LoopDialogBriov2Test, TypingWithinTheDelaySendsOnlyTheLastValue) {
+  Connect();
+  dlg_.show();
+  ASSERT_TRUE(WaitSent());
+  const struct {
+    const char* typed;
+    Bytes sent;
+  } cases[] = {{"73", {0x81, 0x49}}, {"0", {0x81, 0x00}}, {"100", {0x81, 0x64}}, {"250", {0x81, 0x64}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    emulator_.Model().ClearRequests();
+    // "7", then "73", within the delay.
+    TypeOver(dlg_.seIrOut, QString::fromLatin1(c.typed));
+    ASSERT_TRUE(WaitSent());
+    EXPECT_EQ(Requests(), std::vector<Bytes>{c.sent});
+    EXPECT_EQ(Loop(), c.sent[1]);
+  }
+  // Text that is no number sends nothing.
+  emulator_.Model().ClearRequests();
+  TypeOver(dlg_.seIrOut, QStringLiteral("7"));
+  dlg_.seIrOut->clear();
+  EXPECT_FALSE(dlg_.Output().Pending());
+  ASSERT_TRUE(WaitSent());
+  EXPECT_TRUE(Requests().empty());
+  dlg_.BtnClose->click();
+  ASSERT_TRUE(WaitIdle());
+}
+
+// A change still pending when the dialog closes is never sent: the close
+// button (and Esc, its key) ends loop maintenance as the last thing sent,
+// the close box sends nothing and leaves the end to the main window's
+// restart of the device.
+TEST_F(LoopDialogBriov2Test, ClosingDropsAPendingChange) {
+  Connect();
+  const struct {
+    const char* how;
+    std::function<void(TLoopMaintenanceDlgBriov2&)> close;
+    std::vector<Bytes> sent;
+  } cases[] = {
+      {"close button", [](TLoopMaintenanceDlgBriov2& d) { d.BtnClose->click(); }, {{0x81, 0x32}, {0x82}}},
+      {"Esc",
+       [](TLoopMaintenanceDlgBriov2& d) {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&d, &esc);
+       },
+       {{0x81, 0x32}, {0x82}}},
+      {"close box", [](TLoopMaintenanceDlgBriov2& d) { d.close(); }, {{0x81, 0x32}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    dlg_.show();
+    ASSERT_TRUE(WaitSent());
+    TypeOver(dlg_.seIrOut, QStringLiteral("73"));
+    ASSERT_TRUE(dlg_.Output().Pending());
+    c.close(dlg_);
+    EXPECT_FALSE(dlg_.isVisible());
+    EXPECT_FALSE(dlg_.ChangeTimer()->isActive());
+    ASSERT_TRUE(WaitIdle());
+    // Half a second more: still nothing of the dropped change.
+    bool later = false;
+    QTimer::singleShot(700, [&] { later = true; });
+    ASSERT_TRUE(WaitForEvents([&] { return later; }, 5000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Requests(), c.sent);
+    EXPECT_EQ(Loop(), c.sent.size() == 2 ? -1 : 50);
+    StartLoopMaintenance();
+    emulator_.Model().ClearRequests();
+  }
 }
 
 }  // namespace

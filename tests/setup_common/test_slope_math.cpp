@@ -61,6 +61,35 @@ TEST_F(SlopeMathTest, TextsTable) {
   }
 }
 
+// A range may count its slope in whole output units once it reaches one
+// unit per degree (and in small units below that).
+TEST_F(SlopeMathTest, SlopeTextInOutputUnitsFromOne) {
+  SlopeMath::TOutputRange range;
+  range.low = 4.0;
+  range.high = 20.0;
+  range.unit = QStringLiteral("mA");
+  range.smallUnit = QStringLiteral("uA");
+  range.slopeDecimals = 0;
+  range.unitSlopeFromOne = true;
+  const struct {
+    double hiT;
+    bool fromOne;
+    const char* slope;
+  } cases[] = {{1000, true, "16uA/°C"}, {16.016, true, "999uA/°C"}, {16, true, "1mA/°C"},
+               {8, true, "2mA/°C"},     {8, false, "2000uA/°C"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slope);
+    SlopeMath::TTextInput in;
+    in.loOut = 4;
+    in.hiT = c.hiT;
+    in.hiOut = 20;
+    in.tempMax = 1000;
+    in.range = range;
+    in.range.unitSlopeFromOne = c.fromOne;
+    EXPECT_EQ(SlopeMath::Texts(in).slope.toStdString(), c.slope);
+  }
+}
+
 TEST_F(SlopeMathTest, OutputRangesByMode) {
   struct Case {
     int mode;
