@@ -157,9 +157,6 @@ TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
     return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
   };
-  Encoder = [this](const SetupValues& values, const Briov2Baseline* baseline, Briov2Images& images) {
-    return Briov2Codec::Encode(values, baseline, caps_, context_.Fahrenheit, images);
-  };
 }
 
 TBriov2DeviceSetupDLg::~TBriov2DeviceSetupDLg() { FormRegistry::Remove(this); }
@@ -399,8 +396,8 @@ void TBriov2DeviceSetupDLg::SetEmissivityHint(Rules::TEmissivityHint hint) {
 }
 
 bool TBriov2DeviceSetupDLg::ControlsToParams(bool report) {
-  const std::optional<BrioFieldError> error =
-      Encoder ? Encoder(binder_.Read(), baseline_ ? &*baseline_ : nullptr, images_) : std::nullopt;
+  const std::optional<BrioFieldError> error = Briov2Codec::Encode(
+      binder_.Read(), baseline_ ? &*baseline_ : nullptr, caps_, context_.Fahrenheit, images_);
   if (!error) return true;
   if (report) ShowValueError(error->Caption, binder_.Control(error->Control));
   return false;
@@ -553,7 +550,14 @@ void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
     binder_.Load(Briov2Codec::FactoryDefaults(caps_, context_.Fahrenheit));
     ChangeTimer->Discard();
   }
+  // Every field is stored from its control: a default that reads like the
+  // value shown before must not keep the bits that value came from. What
+  // the images hold then is the new baseline of the exits that follow.
+  baseline_.reset();
   ControlsToParams(false);
+  SetupValues decoded = binder_.Read();
+  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, decoded);
+  baseline_ = Briov2Baseline{images_, decoded};
   {
     LoadingGuard guard(loading_);
     eAmbFsmVmin->setText(QStringLiteral("0"));

@@ -166,10 +166,6 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // Error and information boxes, and the Yes/No question; tests replace them.
   std::function<void(const QString& text)> ShowMessage;
   std::function<bool(const QString& question)> AskYesNo;
-  // The encoder (the codec's by default; tests may put a stand-in here).
-  std::function<std::optional<BrioFieldError>(const SetupValues& values, const Briov2Baseline* baseline,
-                                              Briov2Images& images)>
-      Encoder;
   // The program's arguments after the program name; "/SRVC" shows the
   // factory-data page. Taken from the application at creation.
   QStringList ProgramArguments;

@@ -40,28 +40,6 @@ struct Caps {
   bool IsDuna2W2Mv2 = false;
 };
 
-// The codec's refusal of a text that is no number in a range-checked field,
-// whichever codec is linked: where it checks nothing yet, a stand-in check
-// of the same field takes its place.
-std::optional<BrioFieldError> StandInCheck(const SetupValues& values) {
-  struct Check {
-    const char* Control;
-    const char* Caption;
-    double Factor, Min, Max;
-  };
-  static const Check kChecks[] = {
-      {"eEmiss", "Emissivity", 1000.0, 100.0, 1100.0},
-      {"eInAlarmTempTarget", "input alarm value", 1.0, -30.0, 1000.0},
-  };
-  for (const Check& c : kChecks) {
-    const auto v = BrioFieldCodec::ParseNumber(values.Text(QString::fromLatin1(c.Control)));
-    if (!v || !BrioFieldCodec::CheckRange(static_cast<float>(*v * c.Factor), static_cast<float>(c.Min),
-                                          static_cast<float>(c.Max)))
-      return BrioFieldError{QString::fromLatin1(c.Control), QString::fromLatin1(c.Caption)};
-  }
-  return std::nullopt;
-}
-
 class Briov2DeviceSetupDlgTest : public ::testing::Test {
  protected:
   void Open(const Caps& caps = {}, bool fahrenheit = false, const QStringList& arguments = {}) {
@@ -102,15 +80,11 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
     WaitForEvents([] { return false; }, 3 * TBriov2DeviceSetupDLg::kChangeTimerMs);
   }
 
-  // Uses the codec's checks where it has them, else the stand-in.
-  void UseCheckingEncoder() {
-    SetupValues bad;
-    bad.SetText(QStringLiteral("eEmiss"), QStringLiteral("abc"));
-    Briov2Images images;
-    if (Briov2Codec::Encode(bad, nullptr, dlg_->Caps(), false, images)) return;
-    dlg_->Encoder = [](const SetupValues& values, const Briov2Baseline*, Briov2Images&) {
-      return StandInCheck(values);
-    };
+  // Zero images decode the OUT pin as "communication output", which takes
+  // the IN pin: the IN modes a test chooses need another OUT mode.
+  void SetOutMode(int item) {
+    dlg_->cbOutMode->setCurrentIndex(item);
+    dlg_->eAvgExit(dlg_->cbOutMode);
   }
 
   // Fills every range-checked field with a value its check takes.
@@ -252,6 +226,7 @@ TEST_F(Briov2DeviceSetupDlgTest, MvOutputSwitchesACommunicationInputOffWhereTheD
 
 TEST_F(Briov2DeviceSetupDlgTest, MaterialTableTurnsAnalogEmissivityIntoAnalogAmbientAtCloseUp) {
   Open();
+  SetOutMode(R::kOutMillivolt);
   dlg_->cbMaterialTable->setChecked(true);
   dlg_->cbInMode->setCurrentIndex(R::kInExtEmissivity);
   dlg_->cbEmissSrcCloseUp(dlg_->cbInMode);
@@ -314,14 +289,15 @@ TEST_F(Briov2DeviceSetupDlgTest, TheChangeTimerClosesTheBurstChain) {
 
 TEST_F(Briov2DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAndStaysOpen) {
   Open();
-  UseCheckingEncoder();
   ValidFields();
   // The emissivity field takes input unless the IN pin gives the emissivity.
   dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
   dlg_->eAvgExit(dlg_->cbInMode);
   ASSERT_TRUE(dlg_->eEmiss->isEnabled());
-  Edit("eEmiss")->setText(QStringLiteral("1.1001"));
+  // Another page in front (a page change decodes the images again), then
+  // the bad value typed.
   dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageCalibration);
+  Edit("eEmiss")->setText(QStringLiteral("1.1001"));
   dlg_->btnOK->click();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("Error value : Emissivity"));
@@ -335,14 +311,13 @@ TEST_F(Briov2DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAndS
 
 TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndTheDialogStaysOpen) {
   Open();
-  UseCheckingEncoder();
   ValidFields();
   // The IN alarm group shows only for the alarm output; its level is checked all the same.
   dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
   dlg_->eAvgExit(dlg_->cbInMode);
   ASSERT_FALSE(dlg_->gbIn_AlarmSettings->isVisibleTo(dlg_->Input));
-  Edit("eInAlarmTempTarget")->setText(QStringLiteral("abc"));
   dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageHold);
+  Edit("eInAlarmTempTarget")->setText(QStringLiteral("abc"));
   dlg_->btnOK->click();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("Error value : input alarm value"));
@@ -360,7 +335,6 @@ TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndThe
 
 TEST_F(Briov2DeviceSetupDlgTest, LeavingAFieldEncodesSilently) {
   Open();
-  UseCheckingEncoder();
   ValidFields();
   Edit("eEmiss")->setText(QStringLiteral("7"));
   dlg_->eAvgExit(Edit("eEmiss"));
@@ -433,6 +407,7 @@ TEST_F(Briov2DeviceSetupDlgTest, UnitLabelsShowTheDisplayUnitButTheUnconvertedVa
 
 TEST_F(Briov2DeviceSetupDlgTest, HintsCarryTheRangeInTheDisplayUnit) {
   Open({}, true);
+  SetOutMode(R::kOutMillivolt);
   EXPECT_EQ(dlg_->eTmin->toolTip(), QStringLiteral("   -22.0 ..   1832.0\u00B0F"));
   EXPECT_EQ(dlg_->eFixAmb->toolTip(), QStringLiteral("-4.0..1832.0\u00B0F"));
   EXPECT_EQ(Edit("eAimingHysterese")->toolTip(), QStringLiteral("0.0..1800.0K"));
@@ -516,6 +491,7 @@ TEST_F(Briov2DeviceSetupDlgTest, LedModeShowsItsGroupAndTheSelfDiagnosticPreview
 
 TEST_F(Briov2DeviceSetupDlgTest, IndicationAtAlarmPutsThePercentGroupIntoTheInAlarmGroup) {
   Open();
+  SetOutMode(R::kOutMillivolt);
   dlg_->cbInMode->setCurrentIndex(R::kInAlarm);
   dlg_->cbIndicationAtAlarm->setChecked(true);
   dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
@@ -561,6 +537,22 @@ TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultsAskTheirQuestionAndNoChangesNoth
   EXPECT_EQ(dlg_->eAmbFsmVmin->text(), QStringLiteral("0"));
   EXPECT_EQ(dlg_->eAmbFsmVmax->text(), QStringLiteral("10000"));
   EXPECT_FALSE(dlg_->Busy());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultsStoreEveryDefaultEvenOneThatReadsLikeTheValueShown) {
+  Open();
+  TBrioSetupImages images = dlg_->Images();
+  images.Config.Data[24] = 0x02;  // gain word 32770 shows "1.000", the default's text
+  images.Config.Data[25] = 0x80;
+  dlg_->SetImages(images, TBrioSetupContext{});
+  dlg_->ParamsToControls();
+  ASSERT_EQ(Edit("eGain")->text(), QStringLiteral("1.000"));
+  answer_ = true;
+  dlg_->btnDefault->click();
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(24), 32768);
+  // A field left afterwards keeps the defaults.
+  dlg_->eAvgExit(Edit("eTrans"));
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(24), 32768);
 }
 
 TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultButtonHiddenOnTheSecondLayoutDevice) {
