@@ -6,6 +6,8 @@
 
 #include "setup_common/setup_values.h"
 
+class TControlBinder;
+
 // The controls a Brio setup dialog saves to and loads from its
 // configuration file, in the order of its form (the order of the file's
 // lines). Each control is reached through two functions, so the registry
@@ -27,6 +29,11 @@ class BrioControlRegistry {
   // A control held in `values` (its Get and Set read and write `values`,
   // which must outlive the registry).
   void AddValue(SetupValues& values, const QString& name, SetupValueKind kind);
+  // The control a dialog's binder holds under `name` (Set fills it under the
+  // dialog's loading flag, so no change handler runs); `onMarkChanged` is a
+  // check box's click action. Nothing is added when `name` is not bound.
+  void AddBound(const TControlBinder& binder, const QString& name, SetupValueKind kind,
+                std::function<void()> onMarkChanged = {});
 
   const std::vector<Control>& Controls() const { return controls_; }
   // The control named `name` (without regard to case); null when none.

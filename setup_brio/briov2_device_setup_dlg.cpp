@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,10 +14,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_brio/brio_in_mode_delegate.h"
+#include "setup_brio/brio_second_gen_texts.h"
+#include "setup_brio/briov2_config_file.h"
+#include "setup_brio/briov2_factory_data.h"
 #include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
@@ -147,12 +154,17 @@ TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
   caps_ = TBrioSecondGenCaps::Of(all_);
   CreatePages();
   TakeComponents();
+  cbInMode->setItemDelegate(new TBrioInModeDelegate(cbInMode));
   FillLists();
   FormCreate();
   binder_.BindAll(this);
   BindEvents();
   FormRegistry::Add(this);
   ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  AskFileName = [this](const TBrioFileQuestion& question) { return question.Ask(this); };
+  AskText = [this](const QString& caption) {
+    return QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, QString());
+  };
   AskYesNo = [this](const QString& question) {
     return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
@@ -307,7 +319,7 @@ void TBriov2DeviceSetupDLg::Decode() {
   };
   const auto t0 = number("eTmin"), t1 = number("eTmax"), m0 = number("eMVmin"), m1 = number("eMVmax");
   if (t0 && t1 && m0 && m1)
-    if (const auto slope = Rules::Slope(*m1 - *m0, *t1 - *t0)) ShowSlope(*slope);
+    ShowSlope(*m1 - *m0, *t1 - *t0);
 
   ChangeTimer->Change(0);
 
@@ -489,11 +501,12 @@ void TBriov2DeviceSetupDLg::UpdateControlStates() {
   gbSelfdiagnosticInfo->setVisible(g.SelfDiagnosticVisible);
   gbLED_PercentInfo->setVisible(g.PercentVisible);
   gbLEDTempCodeAnzBsp->setVisible(g.PercentVisible);
-  if (g.SelfDiagnosticVisible)
+  // A running preview ends; the timer runs while the self-diagnostic group shows.
+  ledPreview_.Restart(g.SelfDiagnosticVisible);
+  if (ledPreview_.TimerEnabled())
     tiLEDtimer->start();
   else
     tiLEDtimer->stop();
-  LedTimerTag = 0;
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
     if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
       UnitLabel(slot)->setEnabled(caption->isEnabled());
@@ -567,11 +580,53 @@ void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
 }
 
 void TBriov2DeviceSetupDLg::btnSaveClick() {
-  if (SaveConfigFile) SaveConfigFile();
+  const TBrioFileQuestion question{TBrioFileQuestion::TMode::Save, Briov2ConfigFile::NameFilters(),
+                                   Briov2ConfigFile::SelectedNameFilter(),
+                                   Briov2ConfigFile::DefaultFileName(images_.Calibration)};
+  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) SaveConfig(file);
 }
 
 void TBriov2DeviceSetupDLg::btnLoadClick() {
-  if (LoadConfigFile) LoadConfigFile();
+  const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, Briov2ConfigFile::LoadNameFilters(),
+                                   Briov2ConfigFile::LoadSelectedNameFilter(), Briov2ConfigFile::LoadPattern()};
+  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) LoadConfig(file);
+}
+
+BrioControlRegistry TBriov2DeviceSetupDLg::Registry() {
+  BrioControlRegistry registry;
+  for (const Briov2ConfigFile::ControlName& c : Briov2ConfigFile::Controls()) {
+    const QString name = QString::fromLatin1(c.Name);
+    // A check box set from the file runs its click action as a user's click
+    // would; the indication box's, the common exit, follows the load.
+    std::function<void()> onMarkChanged;
+    if (name == QLatin1String("cbFailsafe")) onMarkChanged = [this] { cbFailsafeClick(); };
+    if (name == QLatin1String("cbMaterialTable")) onMarkChanged = [this] { cbMaterialTableClick(); };
+    registry.AddBound(binder_, name, c.Kind, std::move(onMarkChanged));
+  }
+  return registry;
+}
+
+BrioConfigFileProfile TBriov2DeviceSetupDLg::FileProfile() {
+  return Briov2ConfigFile::Profile([this] {
+    cbAmb_SrcExit(nullptr);
+    eAvgExit(btnLoad);
+  });
+}
+
+bool TBriov2DeviceSetupDLg::SaveConfig(const QString& fileName) {
+  const BrioConfigFile::SaveResult result =
+      BrioConfigFile::Save(fileName, FileProfile(), Registry(), context_.RangeLow, context_.RangeHigh);
+  if (!result.ok) Message(BrioConfigFile::SaveFailedMessage(FLng));
+  return result.ok;
+}
+
+bool TBriov2DeviceSetupDLg::LoadConfig(const QString& fileName) {
+  const BrioConfigFile::LoadResult result = BrioConfigFile::Load(fileName, FileProfile(), Registry());
+  if (result.RangeLow) context_.RangeLow = *result.RangeLow;
+  if (result.RangeHigh) context_.RangeHigh = *result.RangeHigh;
+  const QString message = BrioConfigFile::StatusMessage(result.status, FLng);
+  if (!message.isEmpty()) Message(message);
+  return result.status == BrioConfigFile::Status::Loaded;
 }
 
 // --- Pages' handlers --------------------------------------------------------------------------
@@ -591,19 +646,23 @@ void TBriov2DeviceSetupDLg::cbOutModeChange() {
 }
 
 void TBriov2DeviceSetupDLg::eTminChange() {
-  if (const auto slope = Rules::SlopeOfTexts(eTmin->text(), eTmax->text(), eMVmin->text(), eMVmax->text()))
-    ShowSlope(*slope);
+  if (const auto caption = BrioSecondGenTexts::SlopeCaptionFromFields(
+          Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), eTmin->text(), eTmax->text(), eMVmin->text(),
+          eMVmax->text(), UnitText(context_.Fahrenheit)))
+    pmVslope->SetCaption(*caption);
 }
 
-void TBriov2DeviceSetupDLg::ShowSlope(double slope) {
-  pmVslope->SetCaption(
-      NumberText::Format(Text("pmVslope", "Slope : %8.1f mV/%s"), {slope, UnitText(context_.Fahrenheit)}));
+void TBriov2DeviceSetupDLg::ShowSlope(double mvSpan, double temperatureSpan) {
+  if (const auto caption = BrioSecondGenTexts::SlopeCaption(Text("pmVslope", BrioSecondGenTexts::kSlopeFormat),
+                                                            mvSpan, temperatureSpan,
+                                                            UnitText(context_.Fahrenheit)))
+    pmVslope->SetCaption(*caption);
 }
 
 void TBriov2DeviceSetupDLg::dseVoltageForServiceChange() {
-  const int volts = static_cast<int>(NumberText::Round(dseVoltageForService->Value()));
-  lblVoltageForServiceHint->setText(NumberText::Format(
-      Text("lblVoltageForServiceHint", "At Vcc=%dV the unit works in analog mode."), {volts}));
+  lblVoltageForServiceHint->setText(BrioSecondGenTexts::VoltageForServiceHint(
+      Text("lblVoltageForServiceHint", BrioSecondGenTexts::kVoltageForServiceFormat),
+      dseVoltageForService->Value()));
 }
 
 void TBriov2DeviceSetupDLg::cbMaterialTableClick() {
@@ -615,8 +674,7 @@ void TBriov2DeviceSetupDLg::cbMaterialTableClick() {
 
 void TBriov2DeviceSetupDLg::rgMatTabPowerClick() {
   for (int row = 0; row < static_cast<int>(pnlPos.size()); ++row)
-    pnlPos[row]->SetCaption(NumberText::Format(QStringLiteral("Vcc=%dV"),
-                                               {Rules::MaterialRowVolts(rgMatTabPower->ItemIndex(), row)}));
+    pnlPos[row]->SetCaption(BrioSecondGenTexts::MaterialRowCaption(rgMatTabPower->ItemIndex(), row));
 }
 
 void TBriov2DeviceSetupDLg::cbBlueLEDModeChange() { bbNormalClick(nullptr); }
@@ -669,43 +727,94 @@ void TBriov2DeviceSetupDLg::btnAdjustOutputSlopeClick() {
   eMVmin->setText(QString::number(v.LoOutput));
   eMVmax->setText(QString::number(v.HiOutput));
   // Equal temperatures have no slope: the caption keeps its text.
-  if (const auto slope =
-          Rules::Slope(static_cast<double>(v.HiOutput - v.LoOutput),
-                       SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp)))
-    ShowSlope(*slope);
+  ShowSlope(static_cast<double>(v.HiOutput - v.LoOutput),
+            SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp));
 }
 
 void TBriov2DeviceSetupDLg::bbNormalClick(QObject* sender) {
   shLEDprozent->SetBrushColor(palette().color(QPalette::Button));
-  tiLEDtimer->stop();
-  LedTimerTag = 0;
-  tiLEDtimer->setInterval(kLedTimerMs);
-  if (LedPreviewPressed) {
-    LedPreviewPressed(sender);
-    return;
+  const QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
+                                        bbALfault, bbProzent1, bbProzent2, bbProzent3};
+  const auto pressed = std::find(std::begin(buttons), std::end(buttons), sender);
+  if (sender == nullptr || pressed == std::end(buttons)) {
+    ledPreview_.Stop();
+  } else {
+    ledPreview_.Press(static_cast<TBrioLedButton>(pressed - std::begin(buttons)));
   }
-  Enable({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3}, true);
+  ApplyLedPreview();
+}
+
+void TBriov2DeviceSetupDLg::ApplyLedPreview() {
+  QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
+                                  bbALfault, bbProzent1, bbProzent2, bbProzent3};
+  for (int i = 0; i < static_cast<int>(std::size(buttons)); ++i)
+    buttons[i]->setEnabled(ledPreview_.ButtonEnabled(static_cast<TBrioLedButton>(i)));
+  tiLEDtimer->setInterval(ledPreview_.IntervalMs());
+  if (ledPreview_.TimerEnabled())
+    tiLEDtimer->start();
+  else
+    tiLEDtimer->stop();
 }
 
 void TBriov2DeviceSetupDLg::tiLEDtimerTimer() {
-  if (LedPreviewTick) LedPreviewTick();
+  const TBrioLedFrame frame = ledPreview_.Tick();
+  const QColor color = frame.Lit ? kLit : palette().color(QPalette::Button);
+  if (frame.Shape == TBrioLedShape::SelfDiagnostic) shLED->SetBrushColor(color);
+  if (frame.Shape == TBrioLedShape::Percent) shLEDprozent->SetBrushColor(color);
+  if (frame.NextIntervalMs > 0) tiLEDtimer->setInterval(frame.NextIntervalMs);
 }
 
 void TBriov2DeviceSetupDLg::bDaten_AnzeigenClick() {
-  if (ShowFactoryData) ShowFactoryData();
+  ShowFactoryData();
   bDaten_uebernehmen->setEnabled(true);
 }
 
-void TBriov2DeviceSetupDLg::bDaten_uebernehmenClick() {
-  if (TakeFactoryData) TakeFactoryData();
-}
+void TBriov2DeviceSetupDLg::bDaten_uebernehmenClick() { TakeFactoryData(); }
 
 void TBriov2DeviceSetupDLg::EingabeEnerTab1Click() {
-  if (EnterEnerTable) EnterEnerTable();
+  EnterFactoryTable(Briov2FactoryData::EnerTabCaption(), &Briov2FactoryData::EnterEnerTab);
 }
 
 void TBriov2DeviceSetupDLg::EingabeTCKTab1Click() {
-  if (EnterTCKTable) EnterTCKTable();
+  EnterFactoryTable(Briov2FactoryData::TckTabCaption(), &Briov2FactoryData::EnterTckTab);
+}
+
+void TBriov2DeviceSetupDLg::ShowFactoryData() {
+  EingabeTCKTab1->setVisible(caps_.HasTCKTable);
+  ShowFactoryGrid(Briov2FactoryData::Show(images_, caps_.HasTCKTable));
+}
+
+void TBriov2DeviceSetupDLg::TakeFactoryData() {
+  Briov2Images images = images_;
+  if (!Briov2FactoryData::Take(FactoryGrid(), images, caps_.HasTCKTable)) {
+    Message(BrioFactoryData::TakeErrorText());
+    return;
+  }
+  images_ = images;
+}
+
+void TBriov2DeviceSetupDLg::EnterFactoryTable(const QString& caption,
+                                              bool (*enter)(const QString&, BrioFactoryGrid&)) {
+  const QString answer = AskText ? AskText(caption) : QString();
+  BrioFactoryGrid grid = FactoryGrid();
+  if (!enter(answer, grid)) {
+    Message(BrioFactoryData::TableErrorText());
+    return;
+  }
+  ShowFactoryGrid(grid);
+}
+
+BrioFactoryGrid TBriov2DeviceSetupDLg::FactoryGrid() const {
+  BrioFactoryGrid grid(static_cast<std::size_t>(sgKali->RowCount()));
+  for (int row = 0; row < sgKali->RowCount(); ++row)
+    for (int col = 0; col < 2; ++col) grid[static_cast<std::size_t>(row)][col] = sgKali->Cells(col, row);
+  return grid;
+}
+
+void TBriov2DeviceSetupDLg::ShowFactoryGrid(const BrioFactoryGrid& grid) {
+  sgKali->SetRowCount(static_cast<int>(grid.size()));
+  for (int row = 0; row < static_cast<int>(grid.size()); ++row)
+    for (int col = 0; col < 2; ++col) sgKali->SetCells(col, row, grid[static_cast<std::size_t>(row)][col]);
 }
 
 // --- Showing ------------------------------------------------------------------------------
@@ -716,6 +825,8 @@ void TBriov2DeviceSetupDLg::showEvent(QShowEvent* event) {
 }
 
 void TBriov2DeviceSetupDLg::done(int result) {
+  // Closing ends the preview.
+  ledPreview_.Stop();
   tiLEDtimer->stop();
   QDialog::done(result);
 }

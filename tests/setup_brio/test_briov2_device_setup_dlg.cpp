@@ -173,8 +173,12 @@ TEST_F(Briov2DeviceSetupDlgTest, ModeListsFollowTheDevicesCapabilities) {
     EXPECT_EQ(dlg_->cbInMode->count(), c.inModes);
     EXPECT_EQ(dlg_->cbOutMode->count(), c.outModes);
     EXPECT_EQ(dlg_->cbOutMode->itemText(4), QStringLiteral("burst output"));
-    if (c.outModes == 6) EXPECT_EQ(dlg_->cbOutMode->itemText(5), QStringLiteral("TC K output"));
-    if (c.inModes == 10) EXPECT_EQ(dlg_->cbInMode->itemText(9), QStringLiteral("not used"));
+    if (c.outModes == 6) {
+      EXPECT_EQ(dlg_->cbOutMode->itemText(5), QStringLiteral("TC K output"));
+    }
+    if (c.inModes == 10) {
+      EXPECT_EQ(dlg_->cbInMode->itemText(9), QStringLiteral("not used"));
+    }
   }
   EXPECT_EQ(dlg_->cbAmb_Src->itemText(0), QStringLiteral("Internal (Head)"));
   EXPECT_EQ(dlg_->cbOutAlarmMode->itemText(1), QStringLiteral("Normally Close"));
