@@ -18,6 +18,13 @@ void BrioControlRegistry::AddValue(SetupValues& values, const QString& name, Set
   Add(std::move(c));
 }
 
+BrioControlRegistry BrioControlRegistry::OfValues(SetupValues& values,
+                                                  std::span<const BrioControlName> names) {
+  BrioControlRegistry registry;
+  for (const BrioControlName& c : names) registry.AddValue(values, QString::fromLatin1(c.Name), c.Kind);
+  return registry;
+}
+
 void BrioControlRegistry::AddBound(const TControlBinder& binder, const QString& name, SetupValueKind kind,
                                    std::function<void()> onMarkChanged) {
   if (!binder.Has(name)) return;

@@ -14,8 +14,8 @@
 
 #include "platform/number_text.h"
 #include "setup_brio/brio_config_file.h"
-#include "setup_brio/brio_first_gen_codec.h"
 #include "setup_brio/brio_file_question.h"
+#include "setup_brio/brio_first_gen_codec.h"
 #include "setup_brio/brio_first_gen_config_file.h"
 #include "setup_common/setup_change_timer.h"
 #include "ui/event_adapters.h"
@@ -410,19 +410,15 @@ BrioConfigFileProfile TBrioDeviceSetupDLg::FileProfile() {
 }
 
 bool TBrioDeviceSetupDLg::SaveConfig(const QString& fileName) {
-  const BrioConfigFile::SaveResult result =
-      BrioConfigFile::Save(fileName, FileProfile(), Registry(), context_.RangeLow, context_.RangeHigh);
-  if (!result.ok) Message(BrioConfigFile::SaveFailedMessage(FLng));
-  return result.ok;
+  return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
 }
 
 bool TBrioDeviceSetupDLg::LoadConfig(const QString& fileName) {
-  const BrioConfigFile::LoadResult result = BrioConfigFile::Load(fileName, FileProfile(), Registry());
-  if (result.RangeLow) context_.RangeLow = *result.RangeLow;
-  if (result.RangeHigh) context_.RangeHigh = *result.RangeHigh;
-  const QString message = BrioConfigFile::StatusMessage(result.status, FLng);
-  if (!message.isEmpty()) Message(message);
-  return result.status == BrioConfigFile::Status::Loaded;
+  return BrioConfigFile::LoadReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
 }
 
 // --- Texts ------------------------------------------------------------------------------

@@ -318,8 +318,7 @@ void TBriov2DeviceSetupDLg::Decode() {
     return BrioFieldCodec::ParseNumber(values.Text(QString::fromLatin1(name)));
   };
   const auto t0 = number("eTmin"), t1 = number("eTmax"), m0 = number("eMVmin"), m1 = number("eMVmax");
-  if (t0 && t1 && m0 && m1)
-    ShowSlope(*m1 - *m0, *t1 - *t0);
+  if (t0 && t1 && m0 && m1) ShowSlope(*m1 - *m0, *t1 - *t0);
 
   ChangeTimer->Change(0);
 
@@ -588,7 +587,8 @@ void TBriov2DeviceSetupDLg::btnSaveClick() {
 
 void TBriov2DeviceSetupDLg::btnLoadClick() {
   const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, Briov2ConfigFile::LoadNameFilters(),
-                                   Briov2ConfigFile::LoadSelectedNameFilter(), Briov2ConfigFile::LoadPattern()};
+                                   Briov2ConfigFile::LoadSelectedNameFilter(),
+                                   Briov2ConfigFile::LoadPattern()};
   if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) LoadConfig(file);
 }
 
@@ -614,19 +614,15 @@ BrioConfigFileProfile TBriov2DeviceSetupDLg::FileProfile() {
 }
 
 bool TBriov2DeviceSetupDLg::SaveConfig(const QString& fileName) {
-  const BrioConfigFile::SaveResult result =
-      BrioConfigFile::Save(fileName, FileProfile(), Registry(), context_.RangeLow, context_.RangeHigh);
-  if (!result.ok) Message(BrioConfigFile::SaveFailedMessage(FLng));
-  return result.ok;
+  return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
 }
 
 bool TBriov2DeviceSetupDLg::LoadConfig(const QString& fileName) {
-  const BrioConfigFile::LoadResult result = BrioConfigFile::Load(fileName, FileProfile(), Registry());
-  if (result.RangeLow) context_.RangeLow = *result.RangeLow;
-  if (result.RangeHigh) context_.RangeHigh = *result.RangeHigh;
-  const QString message = BrioConfigFile::StatusMessage(result.status, FLng);
-  if (!message.isEmpty()) Message(message);
-  return result.status == BrioConfigFile::Status::Loaded;
+  return BrioConfigFile::LoadReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
 }
 
 // --- Pages' handlers --------------------------------------------------------------------------
@@ -653,9 +649,9 @@ void TBriov2DeviceSetupDLg::eTminChange() {
 }
 
 void TBriov2DeviceSetupDLg::ShowSlope(double mvSpan, double temperatureSpan) {
-  if (const auto caption = BrioSecondGenTexts::SlopeCaption(Text("pmVslope", BrioSecondGenTexts::kSlopeFormat),
-                                                            mvSpan, temperatureSpan,
-                                                            UnitText(context_.Fahrenheit)))
+  if (const auto caption =
+          BrioSecondGenTexts::SlopeCaption(Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), mvSpan,
+                                           temperatureSpan, UnitText(context_.Fahrenheit)))
     pmVslope->SetCaption(*caption);
 }
 

@@ -10,15 +10,15 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -29,6 +29,7 @@
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_common/setup_change_timer.h"
 #include "tests/app/dialog_texts.h"
+#include "tests/setup_brio/brio_setup_test_support.h"
 #include "tests/support/wait_for.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
@@ -81,16 +82,7 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
     context.Fahrenheit = fahrenheit;
     context.RangeLow = -30.0f;
     context.RangeHigh = 1000.0f;
-    dlg_->SetImages(images, context);
-    try {
-      dlg_->ParamsToControls();
-    } catch (const BrioDecodeError&) {
-      dlg_->btnDefaultClick();
-    }
-    dlg_->SelectFirstPage();
-    dlg_->show();
-    dlg_->activateWindow();
-    ASSERT_TRUE(WaitForEvents([&] { return dlg_->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(brio_test::OpenAsTheMainWindowDoes(*dlg_, images, context));
     Settle();
   }
 
@@ -761,9 +753,7 @@ TEST_F(Briov2DeviceSetupDlgTest, AFileWithTheCommunicationOutputEndsWithTheCommu
   const QString file = dir.filePath(QStringLiteral("coupled.cfg"));
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(
-      "ThermaSentinel-CONFIGURATION-FILE V2\r\n------------------------------------\r\n"
-      "_Device_Model=Briov2\r\n[BEGIN]\r\ncbInMode=7\r\ncbOutMode=3\r\n[END]\r\n");
+  f.write(brio_test::ConfigFileText({"cbInMode=7", "cbOutMode=3", "[END]"}, "_Device_Model=Briov2"));
   f.close();
   Open();
   SetOutMode(R::kOutMillivolt);
