@@ -302,12 +302,16 @@ void TBriov2DeviceSetupDLg::ParamsToControls() {
   UpdateControlStates();
 }
 
-void TBriov2DeviceSetupDLg::Decode() {
+void TBriov2DeviceSetupDLg::Decode(bool keepPendingEdits) {
   // The material-table box as it stands now: the decode sets it only at its end.
   const bool materialTable = cbMaterialTable->isChecked();
-  SetupValues values = binder_.Read();
-  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, values);
-  baseline_ = Briov2Baseline{images_, values};
+  const SetupValues shown = binder_.Read();
+  SetupValues decoded = shown;
+  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, decoded);
+  const SetupValues values = keepPendingEdits && baseline_
+                                 ? BrioFieldCodec::KeepingPendingEdits(decoded, baseline_->Values, shown)
+                                 : decoded;
+  baseline_ = Briov2Baseline{images_, decoded};
   binder_.Load(values);
   lblINPinConfig->setText(cbInMode->currentText());
   lblOUTPinConfig->setText(cbOutMode->currentText());
@@ -446,7 +450,7 @@ void TBriov2DeviceSetupDLg::eAvgExit(QObject* sender) {
   ControlsToParams(false);
   if (qobject_cast<QComboBox*>(sender) != nullptr || qobject_cast<QCheckBox*>(sender) != nullptr) {
     try {
-      Decode();
+      Decode(true);
     } catch (const BrioDecodeError&) {
       // The fields stay as typed; the images hold what the encode stored.
     }

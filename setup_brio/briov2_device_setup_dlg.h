@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "setup_brio/brio_config_file.h"
+#include "setup_brio/brio_factory_data.h"
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/brio_file_question.h"
 #include "setup_brio/brio_led_preview.h"
-#include "setup_brio/brio_factory_data.h"
 #include "setup_brio/brio_setup_dialog.h"
 #include "setup_brio/briov2_codec.h"
 #include "setup_brio/briov2_setup_rules.h"
@@ -85,8 +85,10 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   const TBrioSecondGenCaps& Caps() const { return caps_; }
 
   // Decodes the images into the controls and sets what the modes show,
-  // enable and move.
-  void Decode();
+  // enable and move. With `keepPendingEdits` (a decode right after a field's
+  // silent encode), a control edited since the last decode whose value the
+  // images did not take keeps it.
+  void Decode(bool keepPendingEdits = false);
   // Checks and encodes the controls into the images. With `report`, the
   // first refused field is shown (ShowValueError); from a field's exit the
   // encode is silent. True when every check passed.

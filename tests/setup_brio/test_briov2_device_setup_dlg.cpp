@@ -313,10 +313,8 @@ TEST_F(Briov2DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAndS
   dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
   dlg_->eAvgExit(dlg_->cbInMode);
   ASSERT_TRUE(dlg_->eEmiss->isEnabled());
-  // Another page in front (a page change decodes the images again), then
-  // the bad value typed.
-  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageCalibration);
   Edit("eEmiss")->setText(QStringLiteral("1.1001"));
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageCalibration);
   dlg_->btnOK->click();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("Error value : Emissivity"));
@@ -335,8 +333,8 @@ TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndThe
   dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
   dlg_->eAvgExit(dlg_->cbInMode);
   ASSERT_FALSE(dlg_->gbIn_AlarmSettings->isVisibleTo(dlg_->Input));
-  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageHold);
   Edit("eInAlarmTempTarget")->setText(QStringLiteral("abc"));
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageHold);
   dlg_->btnOK->click();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("Error value : input alarm value"));
@@ -350,6 +348,27 @@ TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndThe
   dlg_->btnOK->click();
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, EditsTheImagesHaveNotTakenSurviveTheDecodeOfAPageChange) {
+  Open();
+  ValidFields();
+  dlg_->eAvgExit(dlg_->cbInMode);
+  ASSERT_EQ(dlg_->EditedImages().Config.WordAt(2), 1000);
+  // A good transmission waits for the checks, which the emissivity fails.
+  Edit("eTrans")->setText(QStringLiteral("0.800"));
+  Edit("eEmiss")->setText(QStringLiteral("7"));
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageHold);
+  EXPECT_EQ(Edit("eTrans")->text(), QStringLiteral("0.800"));
+  EXPECT_EQ(Edit("eEmiss")->text(), QStringLiteral("7"));
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(2), 1000);
+  EXPECT_TRUE(messages_.empty());
+  // Mended, both reach the images.
+  Edit("eEmiss")->setText(QStringLiteral("0.900"));
+  dlg_->btnOK->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(0), 900);
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(2), 800);
 }
 
 TEST_F(Briov2DeviceSetupDlgTest, LeavingAFieldEncodesSilently) {
