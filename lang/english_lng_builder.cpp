@@ -1,8 +1,11 @@
 #include "lang/english_lng_builder.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <map>
@@ -20,6 +23,7 @@
 #include "setup_argo/argo_head_param_dlg.h"
 #include "setup_argo/mat_table_dlg.h"
 #include "setup_brio/adjust_slope_dlg_briov2.h"
+#include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_common/adjust_slope_dlg.h"
 #include "ui/lng_ini_supp.h"
 
@@ -57,10 +61,33 @@ std::vector<Entry> Ordered(const std::vector<Entry>& entries) {
   return out;
 }
 
+// The Briov2 setup dialog reads its list items, hints and notes when it is
+// shown: on a device that offers every mode, once with each note of the
+// emissivity field.
+void ReadShownTexts(TBriov2DeviceSetupDLg& dialog) {
+  TBrioSetupImages images;
+  images.SupportsInputOff = true;
+  images.HasTCKTable = true;
+  images.OutputModeMask = 0x8018;
+  TBrioSetupContext context;
+  context.DeviceType = 8;
+  dialog.SetImages(images, context);
+  dialog.ParamsToControls();
+  dialog.show();
+  dialog.eTmin->setText(QStringLiteral("0"));
+  dialog.eTmax->setText(QStringLiteral("100"));
+  dialog.cbOutMode->setCurrentIndex(TBriov2SetupRules::kOutMillivolt);
+  dialog.cbInMode->setCurrentIndex(TBriov2SetupRules::kInExtEmissivity);
+  dialog.eAvgExit(dialog.cbInMode);
+  dialog.cbMaterialTable->setChecked(true);
+  dialog.eAvgExit(dialog.cbInMode);
+  dialog.hide();
+}
+
 }  // namespace
 
 QStringList EnglishLngBuilder::SourceFolders() {
-  return {QStringLiteral("app"), QStringLiteral("ui"), QStringLiteral("drivers"),
+  return {QStringLiteral("app"),         QStringLiteral("ui"),         QStringLiteral("drivers"),
           QStringLiteral("measurement"), QStringLiteral("setup_argo"), QStringLiteral("setup_common"),
           QStringLiteral("setup_brio")};
 }
@@ -122,11 +149,16 @@ EnglishLngBuilder::Result EnglishLngBuilder::Update(const QString& fileName, con
     TAdjustSlopeDlgBriov2 slopeBriov2(&main);
     TMatTableDlg matTable(&main);
     TArgoHeadParamDlg headParam(&main);
+    TBriov2DeviceSetupDLg briov2(&main);
+    briov2.FLng = main.LIS();
     TLngINISupp lis;
     lis.SetReadOnly(false);
     lis.OnShowMessage = [](const QString&) {};
     lis.SetFileName(QStringLiteral("English.lng"));
     lis.LoadLanguage();
+    // After the captions as the forms were designed were written: showing
+    // sets some of them by code.
+    ReadShownTexts(briov2);
   }
   {
     // A control designed without a caption gets its text from the program

@@ -212,6 +212,27 @@ BrioConfigFile::LoadResult BrioConfigFile::Load(const QString& fileName, const B
   return result;
 }
 
+bool BrioConfigFile::SaveReporting(const QString& fileName, const BrioConfigFileProfile& profile,
+                                   const BrioControlRegistry& registry, float rangeLow, float rangeHigh,
+                                   const TLngINISupp* language,
+                                   const std::function<void(const QString&)>& report) {
+  const SaveResult result = Save(fileName, profile, registry, rangeLow, rangeHigh);
+  if (!result.ok && report) report(SaveFailedMessage(language));
+  return result.ok;
+}
+
+bool BrioConfigFile::LoadReporting(const QString& fileName, const BrioConfigFileProfile& profile,
+                                   const BrioControlRegistry& registry, float& rangeLow, float& rangeHigh,
+                                   const TLngINISupp* language,
+                                   const std::function<void(const QString&)>& report) {
+  const LoadResult result = Load(fileName, profile, registry);
+  if (result.RangeLow) rangeLow = *result.RangeLow;
+  if (result.RangeHigh) rangeHigh = *result.RangeHigh;
+  const QString message = StatusMessage(result.status, language);
+  if (!message.isEmpty() && report) report(message);
+  return result.status == Status::Loaded;
+}
+
 QString BrioConfigFile::StatusMessage(Status status, const TLngINISupp* language) {
   switch (status) {
     case Status::NotValid: {

@@ -93,6 +93,17 @@ class BrioConfigFile {
   static LoadResult Load(const QString& fileName, const BrioConfigFileProfile& profile,
                          const BrioControlRegistry& registry);
 
+  // Save and Load as a dialog's buttons run them: a failure is reported
+  // through `report` (the messages below); a loaded file's range limits
+  // replace `rangeLow` and `rangeHigh`. True when the file was written, or
+  // read with its body.
+  static bool SaveReporting(const QString& fileName, const BrioConfigFileProfile& profile,
+                            const BrioControlRegistry& registry, float rangeLow, float rangeHigh,
+                            const TLngINISupp* language, const std::function<void(const QString&)>& report);
+  static bool LoadReporting(const QString& fileName, const BrioConfigFileProfile& profile,
+                            const BrioControlRegistry& registry, float& rangeLow, float& rangeHigh,
+                            const TLngINISupp* language, const std::function<void(const QString&)>& report);
+
   // The user's message for a status (empty for Loaded and NoBody), from the
   // language file's section "Messages" when `language` is given.
   static QString StatusMessage(Status status, const TLngINISupp* language);

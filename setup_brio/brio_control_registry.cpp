@@ -1,5 +1,7 @@
 #include "setup_brio/brio_control_registry.h"
 
+#include "setup_common/control_binder.h"
+
 void BrioControlRegistry::Add(Control control) { controls_.push_back(std::move(control)); }
 
 void BrioControlRegistry::AddValue(SetupValues& values, const QString& name, SetupValueKind kind) {
@@ -13,6 +15,29 @@ void BrioControlRegistry::AddValue(SetupValues& values, const QString& name, Set
     return empty;
   };
   c.Set = [&values, name](const SetupValue& v) { values.Set(name, v); };
+  Add(std::move(c));
+}
+
+BrioControlRegistry BrioControlRegistry::OfValues(SetupValues& values,
+                                                  std::span<const BrioControlName> names) {
+  BrioControlRegistry registry;
+  for (const BrioControlName& c : names) registry.AddValue(values, QString::fromLatin1(c.Name), c.Kind);
+  return registry;
+}
+
+void BrioControlRegistry::AddBound(const TControlBinder& binder, const QString& name, SetupValueKind kind,
+                                   std::function<void()> onMarkChanged) {
+  if (!binder.Has(name)) return;
+  Control c;
+  c.Name = name;
+  c.Kind = kind;
+  c.Get = [&binder, name] { return binder.Read(name); };
+  c.Set = [&binder, name](const SetupValue& value) {
+    SetupValues one;
+    one.Set(name, value);
+    binder.Load(one);
+  };
+  c.OnMarkChanged = std::move(onMarkChanged);
   Add(std::move(c));
 }
 

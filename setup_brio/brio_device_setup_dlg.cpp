@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +14,7 @@
 
 #include "platform/number_text.h"
 #include "setup_brio/brio_config_file.h"
+#include "setup_brio/brio_file_question.h"
 #include "setup_brio/brio_first_gen_codec.h"
 #include "setup_brio/brio_first_gen_config_file.h"
 #include "setup_common/setup_change_timer.h"
@@ -74,23 +74,16 @@ void TBrioDeviceSetupDLg::BindEvents() {
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(btnDefault); });
   connect(btnSave, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(BrioFirstGenConfigFile::NameFilters());
-    dialog.selectNameFilter(BrioFirstGenConfigFile::SelectedNameFilter());
-    dialog.selectFile(BrioFirstGenConfigFile::DefaultFileName(images_.Calibration));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      SaveConfig(dialog.selectedFiles().first());
+    const TBrioFileQuestion question{TBrioFileQuestion::TMode::Save, BrioFirstGenConfigFile::NameFilters(),
+                                     BrioFirstGenConfigFile::SelectedNameFilter(),
+                                     BrioFirstGenConfigFile::DefaultFileName(images_.Calibration)};
+    if (const QString file = question.Ask(this); !file.isEmpty()) SaveConfig(file);
   });
   connect(btnLoad, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(BrioFirstGenConfigFile::NameFilters());
-    dialog.selectNameFilter(BrioFirstGenConfigFile::SelectedNameFilter());
-    dialog.selectFile(BrioFirstGenConfigFile::LoadPattern());
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      LoadConfig(dialog.selectedFiles().first());
+    const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, BrioFirstGenConfigFile::NameFilters(),
+                                     BrioFirstGenConfigFile::SelectedNameFilter(),
+                                     BrioFirstGenConfigFile::LoadPattern()};
+    if (const QString file = question.Ask(this); !file.isEmpty()) LoadConfig(file);
   });
 }
 
@@ -401,19 +394,10 @@ BrioControlRegistry TBrioDeviceSetupDLg::Registry() {
   BrioControlRegistry registry;
   for (const BrioFirstGenConfigFile::ControlName& c : BrioFirstGenConfigFile::Controls()) {
     const QString name = QString::fromLatin1(c.Name);
-    if (!binder_.Has(name)) continue;
-    BrioControlRegistry::Control control;
-    control.Name = name;
-    control.Kind = c.Kind;
-    control.Get = [this, name] { return binder_.Read(name); };
-    control.Set = [this, name](const SetupValue& value) {
-      SetupValues one;
-      one.Set(name, value);
-      binder_.Load(one);
-    };
-    if (name == QLatin1String("cbAlarm")) control.OnMarkChanged = [this] { cbAlarmClick(); };
-    if (name == QLatin1String("cbFailsafe")) control.OnMarkChanged = [this] { ChangeTimer->Change(0); };
-    registry.Add(std::move(control));
+    std::function<void()> onMarkChanged;
+    if (name == QLatin1String("cbAlarm")) onMarkChanged = [this] { cbAlarmClick(); };
+    if (name == QLatin1String("cbFailsafe")) onMarkChanged = [this] { ChangeTimer->Change(0); };
+    registry.AddBound(binder_, name, c.Kind, std::move(onMarkChanged));
   }
   return registry;
 }
@@ -426,19 +410,15 @@ BrioConfigFileProfile TBrioDeviceSetupDLg::FileProfile() {
 }
 
 bool TBrioDeviceSetupDLg::SaveConfig(const QString& fileName) {
-  const BrioConfigFile::SaveResult result =
-      BrioConfigFile::Save(fileName, FileProfile(), Registry(), context_.RangeLow, context_.RangeHigh);
-  if (!result.ok) Message(BrioConfigFile::SaveFailedMessage(FLng));
-  return result.ok;
+  return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
 }
 
 bool TBrioDeviceSetupDLg::LoadConfig(const QString& fileName) {
-  const BrioConfigFile::LoadResult result = BrioConfigFile::Load(fileName, FileProfile(), Registry());
-  if (result.RangeLow) context_.RangeLow = *result.RangeLow;
-  if (result.RangeHigh) context_.RangeHigh = *result.RangeHigh;
-  const QString message = BrioConfigFile::StatusMessage(result.status, FLng);
-  if (!message.isEmpty()) Message(message);
-  return result.status == BrioConfigFile::Status::Loaded;
+  return BrioConfigFile::LoadReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
 }
 
 // --- Texts ------------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "setup_brio/brio_device_setup_dlg.h"
+#include "setup_brio/brio_setup_buttons.h"
 #include "setup_common/setup_change_timer.h"
 #include "setup_common/setup_form_builder.h"
 
@@ -222,18 +222,10 @@ void TBrioDeviceSetupDLg::CreateCalibrationPage() {
 }
 
 void TBrioDeviceSetupDLg::CreateButtons() {
-  auto* row = new QHBoxLayout;
-  const auto button = [this, row](const char* name, const char* caption) {
-    QPushButton* b = B::Button(this, name, caption, 0, 0);
-    row->addWidget(b);
-    return b;
-  };
-  btnSave = button("btnSave", "Save Config");
-  btnLoad = button("btnLoad", "Load Config");
-  btnDefault = button("btnDefault", "Factory default");
-  row->addStretch(1);
-  btnCancel = button("btnCancel", "Cancel");
-  btnOK = button("btnOK", "OK");
-  btnOK->setDefault(true);
-  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
+  btnSave = buttons.Save;
+  btnLoad = buttons.Load;
+  btnDefault = buttons.Default;
+  btnCancel = buttons.Cancel;
+  btnOK = buttons.OK;
 }

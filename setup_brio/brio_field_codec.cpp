@@ -200,6 +200,16 @@ bool BrioFieldCodec::SameValue(const SetupValues& values, const SetupValues& oth
   return a && b && *a == *b;
 }
 
+SetupValues BrioFieldCodec::KeepingPendingEdits(const SetupValues& decoded, const SetupValues& lastDecoded,
+                                                const SetupValues& shown) {
+  SetupValues result = decoded;
+  for (const QString& name : shown.Names()) {
+    if (!SameValue(shown, lastDecoded, name) && SameValue(decoded, lastDecoded, name))
+      result.Set(name, *shown.Get(name));
+  }
+  return result;
+}
+
 void BrioFieldCodec::CopyBits(const BrioFieldRow& row, const BrioImageSet& from, const BrioImageSet& to) {
   if (!FieldBytes(from, row) || !FieldBytes(to, row)) return;
   const std::uint32_t mask = MaskOf(row);

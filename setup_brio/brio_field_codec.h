@@ -95,6 +95,13 @@ class BrioFieldCodec {
 
   // Whether `name` holds the same value in both (false when either lacks it).
   static bool SameValue(const SetupValues& values, const SetupValues& other, const QString& name);
+  // What a dialog shows after decoding the images again: `decoded`, except
+  // where the control was edited since the last decode (`shown` differs
+  // from `lastDecoded`) and the images did not take the edit (`decoded`
+  // still equals `lastDecoded`): a refused value, or one held back by
+  // another field's failed check, stays to be mended instead of vanishing.
+  static SetupValues KeepingPendingEdits(const SetupValues& decoded, const SetupValues& lastDecoded,
+                                         const SetupValues& shown);
   // Copies the row's bits (under its Mask, the whole field without one) from
   // `from` into `to`, leaving the other bits of `to`.
   static void CopyBits(const BrioFieldRow& row, const BrioImageSet& from, const BrioImageSet& to);

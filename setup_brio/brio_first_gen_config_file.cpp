@@ -89,9 +89,7 @@ constexpr BrioFirstGenConfigFile::ControlName kControls[] = {
 std::span<const BrioFirstGenConfigFile::ControlName> BrioFirstGenConfigFile::Controls() { return kControls; }
 
 BrioControlRegistry BrioFirstGenConfigFile::ValueRegistry(SetupValues& values) {
-  BrioControlRegistry registry;
-  for (const ControlName& c : kControls) registry.AddValue(values, QString::fromLatin1(c.Name), c.Kind);
-  return registry;
+  return BrioControlRegistry::OfValues(values, kControls);
 }
 
 BrioConfigFileProfile BrioFirstGenConfigFile::Profile(std::function<void()> postLoad) {

@@ -12,10 +12,7 @@
 // its controls in form order, its file names.
 class BrioFirstGenConfigFile {
  public:
-  struct ControlName {
-    const char* Name;
-    SetupValueKind Kind;
-  };
+  using ControlName = BrioControlName;
   // Every control the dialog writes, in form order (material-table edits
   // included; they stay empty and so are left out of the file).
   static std::span<const ControlName> Controls();

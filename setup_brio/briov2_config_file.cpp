@@ -124,9 +124,7 @@ constexpr Briov2ConfigFile::ControlName kControls[] = {
 std::span<const Briov2ConfigFile::ControlName> Briov2ConfigFile::Controls() { return kControls; }
 
 BrioControlRegistry Briov2ConfigFile::ValueRegistry(SetupValues& values) {
-  BrioControlRegistry registry;
-  for (const ControlName& c : kControls) registry.AddValue(values, QString::fromLatin1(c.Name), c.Kind);
-  return registry;
+  return BrioControlRegistry::OfValues(values, kControls);
 }
 
 BrioConfigFileProfile Briov2ConfigFile::Profile(std::function<void()> postLoad) {

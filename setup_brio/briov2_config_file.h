@@ -13,10 +13,7 @@
 // controls in form order, its file names. The format is BrioConfigFile's.
 class Briov2ConfigFile {
  public:
-  struct ControlName {
-    const char* Name;
-    SetupValueKind Kind;
-  };
+  using ControlName = BrioControlName;
   // Every control the file carries, in the order the form creates them
   // (pages General, IN, OUT, status LED, post processing, material table,
   // calibration).

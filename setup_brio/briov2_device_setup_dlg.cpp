@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,10 +14,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_brio/brio_in_mode_delegate.h"
+#include "setup_brio/brio_second_gen_texts.h"
+#include "setup_brio/briov2_config_file.h"
+#include "setup_brio/briov2_factory_data.h"
 #include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
@@ -147,18 +154,20 @@ TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
   caps_ = TBrioSecondGenCaps::Of(all_);
   CreatePages();
   TakeComponents();
+  cbInMode->setItemDelegate(new TBrioInModeDelegate(cbInMode));
   FillLists();
   FormCreate();
   binder_.BindAll(this);
   BindEvents();
   FormRegistry::Add(this);
   ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  AskFileName = [this](const TBrioFileQuestion& question) { return question.Ask(this); };
+  AskText = [this](const QString& caption) {
+    return QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, QString());
+  };
   AskYesNo = [this](const QString& question) {
     return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
-  };
-  Encoder = [this](const SetupValues& values, const Briov2Baseline* baseline, Briov2Images& images) {
-    return Briov2Codec::Encode(values, baseline, caps_, context_.Fahrenheit, images);
   };
 }
 
@@ -293,12 +302,16 @@ void TBriov2DeviceSetupDLg::ParamsToControls() {
   UpdateControlStates();
 }
 
-void TBriov2DeviceSetupDLg::Decode() {
+void TBriov2DeviceSetupDLg::Decode(bool keepPendingEdits) {
   // The material-table box as it stands now: the decode sets it only at its end.
   const bool materialTable = cbMaterialTable->isChecked();
-  SetupValues values = binder_.Read();
-  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, values);
-  baseline_ = Briov2Baseline{images_, values};
+  const SetupValues shown = binder_.Read();
+  SetupValues decoded = shown;
+  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, decoded);
+  const SetupValues values = keepPendingEdits && baseline_
+                                 ? BrioFieldCodec::KeepingPendingEdits(decoded, baseline_->Values, shown)
+                                 : decoded;
+  baseline_ = Briov2Baseline{images_, decoded};
   binder_.Load(values);
   lblINPinConfig->setText(cbInMode->currentText());
   lblOUTPinConfig->setText(cbOutMode->currentText());
@@ -309,8 +322,7 @@ void TBriov2DeviceSetupDLg::Decode() {
     return BrioFieldCodec::ParseNumber(values.Text(QString::fromLatin1(name)));
   };
   const auto t0 = number("eTmin"), t1 = number("eTmax"), m0 = number("eMVmin"), m1 = number("eMVmax");
-  if (t0 && t1 && m0 && m1)
-    if (const auto slope = Rules::Slope(*m1 - *m0, *t1 - *t0)) ShowSlope(*slope);
+  if (t0 && t1 && m0 && m1) ShowSlope(*m1 - *m0, *t1 - *t0);
 
   ChangeTimer->Change(0);
 
@@ -399,8 +411,8 @@ void TBriov2DeviceSetupDLg::SetEmissivityHint(Rules::TEmissivityHint hint) {
 }
 
 bool TBriov2DeviceSetupDLg::ControlsToParams(bool report) {
-  const std::optional<BrioFieldError> error =
-      Encoder ? Encoder(binder_.Read(), baseline_ ? &*baseline_ : nullptr, images_) : std::nullopt;
+  const std::optional<BrioFieldError> error = Briov2Codec::Encode(
+      binder_.Read(), baseline_ ? &*baseline_ : nullptr, caps_, context_.Fahrenheit, images_);
   if (!error) return true;
   if (report) ShowValueError(error->Caption, binder_.Control(error->Control));
   return false;
@@ -438,7 +450,7 @@ void TBriov2DeviceSetupDLg::eAvgExit(QObject* sender) {
   ControlsToParams(false);
   if (qobject_cast<QComboBox*>(sender) != nullptr || qobject_cast<QCheckBox*>(sender) != nullptr) {
     try {
-      Decode();
+      Decode(true);
     } catch (const BrioDecodeError&) {
       // The fields stay as typed; the images hold what the encode stored.
     }
@@ -492,11 +504,12 @@ void TBriov2DeviceSetupDLg::UpdateControlStates() {
   gbSelfdiagnosticInfo->setVisible(g.SelfDiagnosticVisible);
   gbLED_PercentInfo->setVisible(g.PercentVisible);
   gbLEDTempCodeAnzBsp->setVisible(g.PercentVisible);
-  if (g.SelfDiagnosticVisible)
+  // A running preview ends; the timer runs while the self-diagnostic group shows.
+  ledPreview_.Restart(g.SelfDiagnosticVisible);
+  if (ledPreview_.TimerEnabled())
     tiLEDtimer->start();
   else
     tiLEDtimer->stop();
-  LedTimerTag = 0;
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
     if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
       UnitLabel(slot)->setEnabled(caption->isEnabled());
@@ -553,7 +566,14 @@ void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
     binder_.Load(Briov2Codec::FactoryDefaults(caps_, context_.Fahrenheit));
     ChangeTimer->Discard();
   }
+  // Every field is stored from its control: a default that reads like the
+  // value shown before must not keep the bits that value came from. What
+  // the images hold then is the new baseline of the exits that follow.
+  baseline_.reset();
   ControlsToParams(false);
+  SetupValues decoded = binder_.Read();
+  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, decoded);
+  baseline_ = Briov2Baseline{images_, decoded};
   {
     LoadingGuard guard(loading_);
     eAmbFsmVmin->setText(QStringLiteral("0"));
@@ -563,11 +583,50 @@ void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
 }
 
 void TBriov2DeviceSetupDLg::btnSaveClick() {
-  if (SaveConfigFile) SaveConfigFile();
+  const TBrioFileQuestion question{TBrioFileQuestion::TMode::Save, Briov2ConfigFile::NameFilters(),
+                                   Briov2ConfigFile::SelectedNameFilter(),
+                                   Briov2ConfigFile::DefaultFileName(images_.Calibration)};
+  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) SaveConfig(file);
 }
 
 void TBriov2DeviceSetupDLg::btnLoadClick() {
-  if (LoadConfigFile) LoadConfigFile();
+  const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, Briov2ConfigFile::LoadNameFilters(),
+                                   Briov2ConfigFile::LoadSelectedNameFilter(),
+                                   Briov2ConfigFile::LoadPattern()};
+  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) LoadConfig(file);
+}
+
+BrioControlRegistry TBriov2DeviceSetupDLg::Registry() {
+  BrioControlRegistry registry;
+  for (const Briov2ConfigFile::ControlName& c : Briov2ConfigFile::Controls()) {
+    const QString name = QString::fromLatin1(c.Name);
+    // A check box set from the file runs its click action as a user's click
+    // would; the indication box's, the common exit, follows the load.
+    std::function<void()> onMarkChanged;
+    if (name == QLatin1String("cbFailsafe")) onMarkChanged = [this] { cbFailsafeClick(); };
+    if (name == QLatin1String("cbMaterialTable")) onMarkChanged = [this] { cbMaterialTableClick(); };
+    registry.AddBound(binder_, name, c.Kind, std::move(onMarkChanged));
+  }
+  return registry;
+}
+
+BrioConfigFileProfile TBriov2DeviceSetupDLg::FileProfile() {
+  return Briov2ConfigFile::Profile([this] {
+    cbAmb_SrcExit(nullptr);
+    eAvgExit(btnLoad);
+  });
+}
+
+bool TBriov2DeviceSetupDLg::SaveConfig(const QString& fileName) {
+  return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
+}
+
+bool TBriov2DeviceSetupDLg::LoadConfig(const QString& fileName) {
+  return BrioConfigFile::LoadReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
 }
 
 // --- Pages' handlers --------------------------------------------------------------------------
@@ -587,19 +646,23 @@ void TBriov2DeviceSetupDLg::cbOutModeChange() {
 }
 
 void TBriov2DeviceSetupDLg::eTminChange() {
-  if (const auto slope = Rules::SlopeOfTexts(eTmin->text(), eTmax->text(), eMVmin->text(), eMVmax->text()))
-    ShowSlope(*slope);
+  if (const auto caption = BrioSecondGenTexts::SlopeCaptionFromFields(
+          Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), eTmin->text(), eTmax->text(), eMVmin->text(),
+          eMVmax->text(), UnitText(context_.Fahrenheit)))
+    pmVslope->SetCaption(*caption);
 }
 
-void TBriov2DeviceSetupDLg::ShowSlope(double slope) {
-  pmVslope->SetCaption(
-      NumberText::Format(Text("pmVslope", "Slope : %8.1f mV/%s"), {slope, UnitText(context_.Fahrenheit)}));
+void TBriov2DeviceSetupDLg::ShowSlope(double mvSpan, double temperatureSpan) {
+  if (const auto caption =
+          BrioSecondGenTexts::SlopeCaption(Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), mvSpan,
+                                           temperatureSpan, UnitText(context_.Fahrenheit)))
+    pmVslope->SetCaption(*caption);
 }
 
 void TBriov2DeviceSetupDLg::dseVoltageForServiceChange() {
-  const int volts = static_cast<int>(NumberText::Round(dseVoltageForService->Value()));
-  lblVoltageForServiceHint->setText(NumberText::Format(
-      Text("lblVoltageForServiceHint", "At Vcc=%dV the unit works in analog mode."), {volts}));
+  lblVoltageForServiceHint->setText(BrioSecondGenTexts::VoltageForServiceHint(
+      Text("lblVoltageForServiceHint", BrioSecondGenTexts::kVoltageForServiceFormat),
+      dseVoltageForService->Value()));
 }
 
 void TBriov2DeviceSetupDLg::cbMaterialTableClick() {
@@ -611,8 +674,7 @@ void TBriov2DeviceSetupDLg::cbMaterialTableClick() {
 
 void TBriov2DeviceSetupDLg::rgMatTabPowerClick() {
   for (int row = 0; row < static_cast<int>(pnlPos.size()); ++row)
-    pnlPos[row]->SetCaption(NumberText::Format(QStringLiteral("Vcc=%dV"),
-                                               {Rules::MaterialRowVolts(rgMatTabPower->ItemIndex(), row)}));
+    pnlPos[row]->SetCaption(BrioSecondGenTexts::MaterialRowCaption(rgMatTabPower->ItemIndex(), row));
 }
 
 void TBriov2DeviceSetupDLg::cbBlueLEDModeChange() { bbNormalClick(nullptr); }
@@ -665,43 +727,94 @@ void TBriov2DeviceSetupDLg::btnAdjustOutputSlopeClick() {
   eMVmin->setText(QString::number(v.LoOutput));
   eMVmax->setText(QString::number(v.HiOutput));
   // Equal temperatures have no slope: the caption keeps its text.
-  if (const auto slope =
-          Rules::Slope(static_cast<double>(v.HiOutput - v.LoOutput),
-                       SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp)))
-    ShowSlope(*slope);
+  ShowSlope(static_cast<double>(v.HiOutput - v.LoOutput),
+            SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp));
 }
 
 void TBriov2DeviceSetupDLg::bbNormalClick(QObject* sender) {
   shLEDprozent->SetBrushColor(palette().color(QPalette::Button));
-  tiLEDtimer->stop();
-  LedTimerTag = 0;
-  tiLEDtimer->setInterval(kLedTimerMs);
-  if (LedPreviewPressed) {
-    LedPreviewPressed(sender);
-    return;
+  const QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
+                                        bbALfault, bbProzent1, bbProzent2, bbProzent3};
+  const auto pressed = std::find(std::begin(buttons), std::end(buttons), sender);
+  if (sender == nullptr || pressed == std::end(buttons)) {
+    ledPreview_.Stop();
+  } else {
+    ledPreview_.Press(static_cast<TBrioLedButton>(pressed - std::begin(buttons)));
   }
-  Enable({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3}, true);
+  ApplyLedPreview();
+}
+
+void TBriov2DeviceSetupDLg::ApplyLedPreview() {
+  QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
+                                  bbALfault, bbProzent1, bbProzent2, bbProzent3};
+  for (int i = 0; i < static_cast<int>(std::size(buttons)); ++i)
+    buttons[i]->setEnabled(ledPreview_.ButtonEnabled(static_cast<TBrioLedButton>(i)));
+  tiLEDtimer->setInterval(ledPreview_.IntervalMs());
+  if (ledPreview_.TimerEnabled())
+    tiLEDtimer->start();
+  else
+    tiLEDtimer->stop();
 }
 
 void TBriov2DeviceSetupDLg::tiLEDtimerTimer() {
-  if (LedPreviewTick) LedPreviewTick();
+  const TBrioLedFrame frame = ledPreview_.Tick();
+  const QColor color = frame.Lit ? kLit : palette().color(QPalette::Button);
+  if (frame.Shape == TBrioLedShape::SelfDiagnostic) shLED->SetBrushColor(color);
+  if (frame.Shape == TBrioLedShape::Percent) shLEDprozent->SetBrushColor(color);
+  if (frame.NextIntervalMs > 0) tiLEDtimer->setInterval(frame.NextIntervalMs);
 }
 
 void TBriov2DeviceSetupDLg::bDaten_AnzeigenClick() {
-  if (ShowFactoryData) ShowFactoryData();
+  ShowFactoryData();
   bDaten_uebernehmen->setEnabled(true);
 }
 
-void TBriov2DeviceSetupDLg::bDaten_uebernehmenClick() {
-  if (TakeFactoryData) TakeFactoryData();
-}
+void TBriov2DeviceSetupDLg::bDaten_uebernehmenClick() { TakeFactoryData(); }
 
 void TBriov2DeviceSetupDLg::EingabeEnerTab1Click() {
-  if (EnterEnerTable) EnterEnerTable();
+  EnterFactoryTable(Briov2FactoryData::EnerTabCaption(), &Briov2FactoryData::EnterEnerTab);
 }
 
 void TBriov2DeviceSetupDLg::EingabeTCKTab1Click() {
-  if (EnterTCKTable) EnterTCKTable();
+  EnterFactoryTable(Briov2FactoryData::TckTabCaption(), &Briov2FactoryData::EnterTckTab);
+}
+
+void TBriov2DeviceSetupDLg::ShowFactoryData() {
+  EingabeTCKTab1->setVisible(caps_.HasTCKTable);
+  ShowFactoryGrid(Briov2FactoryData::Show(images_, caps_.HasTCKTable));
+}
+
+void TBriov2DeviceSetupDLg::TakeFactoryData() {
+  Briov2Images images = images_;
+  if (!Briov2FactoryData::Take(FactoryGrid(), images, caps_.HasTCKTable)) {
+    Message(BrioFactoryData::TakeErrorText());
+    return;
+  }
+  images_ = images;
+}
+
+void TBriov2DeviceSetupDLg::EnterFactoryTable(const QString& caption,
+                                              bool (*enter)(const QString&, BrioFactoryGrid&)) {
+  const QString answer = AskText ? AskText(caption) : QString();
+  BrioFactoryGrid grid = FactoryGrid();
+  if (!enter(answer, grid)) {
+    Message(BrioFactoryData::TableErrorText());
+    return;
+  }
+  ShowFactoryGrid(grid);
+}
+
+BrioFactoryGrid TBriov2DeviceSetupDLg::FactoryGrid() const {
+  BrioFactoryGrid grid(static_cast<std::size_t>(sgKali->RowCount()));
+  for (int row = 0; row < sgKali->RowCount(); ++row)
+    for (int col = 0; col < 2; ++col) grid[static_cast<std::size_t>(row)][col] = sgKali->Cells(col, row);
+  return grid;
+}
+
+void TBriov2DeviceSetupDLg::ShowFactoryGrid(const BrioFactoryGrid& grid) {
+  sgKali->SetRowCount(static_cast<int>(grid.size()));
+  for (int row = 0; row < static_cast<int>(grid.size()); ++row)
+    for (int col = 0; col < 2; ++col) sgKali->SetCells(col, row, grid[static_cast<std::size_t>(row)][col]);
 }
 
 // --- Showing ------------------------------------------------------------------------------
@@ -712,6 +825,8 @@ void TBriov2DeviceSetupDLg::showEvent(QShowEvent* event) {
 }
 
 void TBriov2DeviceSetupDLg::done(int result) {
+  // Closing ends the preview.
+  ledPreview_.Stop();
   tiLEDtimer->stop();
   QDialog::done(result);
 }

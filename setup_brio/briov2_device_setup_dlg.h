@@ -8,7 +8,11 @@
 #include <functional>
 #include <optional>
 
+#include "setup_brio/brio_config_file.h"
+#include "setup_brio/brio_factory_data.h"
 #include "setup_brio/brio_field_codec.h"
+#include "setup_brio/brio_file_question.h"
+#include "setup_brio/brio_led_preview.h"
 #include "setup_brio/brio_setup_dialog.h"
 #include "setup_brio/briov2_codec.h"
 #include "setup_brio/briov2_setup_rules.h"
@@ -81,8 +85,10 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   const TBrioSecondGenCaps& Caps() const { return caps_; }
 
   // Decodes the images into the controls and sets what the modes show,
-  // enable and move.
-  void Decode();
+  // enable and move. With `keepPendingEdits` (a decode right after a field's
+  // silent encode), a control edited since the last decode whose value the
+  // images did not take keeps it.
+  void Decode(bool keepPendingEdits = false);
   // Checks and encodes the controls into the images. With `report`, the
   // first refused field is shown (ShowValueError); from a field's exit the
   // encode is silent. True when every check passed.
@@ -148,28 +154,32 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // Shows the output-slope dialog with `values`; true after its OK, with
   // `values` as it left them. Unset: the button does nothing.
   std::function<bool(TSlopeHandOver& values)> AdjustOutputSlope;
-  // The configuration file: the buttons run these (asking for the file
-  // name is theirs). Unset: the buttons do nothing.
-  std::function<void()> SaveConfigFile;
-  std::function<void()> LoadConfigFile;
-  // The factory-data page's two steps (show the values in sgKali, take them
-  // back into the images) and its two table inputs. Unset: nothing happens.
-  std::function<void()> ShowFactoryData;
-  std::function<void()> TakeFactoryData;
-  std::function<void()> EnterEnerTable;
-  std::function<void()> EnterTCKTable;
-  // The status-LED preview: a button pressed (null: stop) and a tick of
-  // tiLEDtimer. Unset: the preview shows nothing.
-  std::function<void(QObject* sender)> LedPreviewPressed;
-  std::function<void()> LedPreviewTick;
+  // The configuration file: saves the controls and the range pair; loads
+  // them (the IN mode last, then the ambient-source exit and the common
+  // exit with the load button as sender). False after a failure, which has
+  // been reported.
+  bool SaveConfig(const QString& fileName);
+  bool LoadConfig(const QString& fileName);
+  // The controls the file carries, reached through the binder.
+  BrioControlRegistry Registry();
+  BrioConfigFileProfile FileProfile();
 
-  // Error and information boxes, and the Yes/No question; tests replace them.
+  // The factory-data page: the values of the images in sgKali (87 rows with
+  // the thermocouple-K table, else 57), and the grid's values taken back,
+  // all or nothing ("Fehler beim konvertieren der Daten !").
+  void ShowFactoryData();
+  void TakeFactoryData();
+
+  // The status-LED preview's state machine.
+  const TBrioLedPreview& LedPreview() const { return ledPreview_; }
+
+  // Error and information boxes, the Yes/No question, the file dialogs and
+  // the input box of the factory tables (its answer, "" when cancelled);
+  // tests replace them.
   std::function<void(const QString& text)> ShowMessage;
   std::function<bool(const QString& question)> AskYesNo;
-  // The encoder (the codec's by default; tests may put a stand-in here).
-  std::function<std::optional<BrioFieldError>(const SetupValues& values, const Briov2Baseline* baseline,
-                                              Briov2Images& images)>
-      Encoder;
+  std::function<QString(const TBrioFileQuestion& question)> AskFileName;
+  std::function<QString(const QString& caption)> AskText;
   // The program's arguments after the program name; "/SRVC" shows the
   // factory-data page. Taken from the application at creation.
   QStringList ProgramArguments;
@@ -241,8 +251,6 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
               *bbALfault = nullptr, *bbProzent1 = nullptr, *bbProzent2 = nullptr, *bbProzent3 = nullptr;
   TLedShape *shLED = nullptr, *shPreview = nullptr, *shLEDprozent = nullptr, *shPreviewProzent = nullptr;
   QTimer* tiLEDtimer = nullptr;
-  // The preview's state (the timer's tag).
-  std::uint32_t LedTimerTag = 0;
   // Post processing
   QGroupBox* gbPostProcessing = nullptr;
   QComboBox* cbHoldMode = nullptr;
@@ -284,8 +292,17 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   void SetHints();
   void ApplyDecodeStates(const TBriov2SetupRules::TDecodeStates& s);
   void PlacePinBoxes();
-  void ShowSlope(double slope);
+  // The slope caption for mV and temperature spans (display unit); a zero
+  // span keeps the caption.
+  void ShowSlope(double mvSpan, double temperatureSpan);
   void SetEmissivityHint(TBriov2SetupRules::TEmissivityHint hint);
+  // The preview's timer and buttons as the state machine says.
+  void ApplyLedPreview();
+  // sgKali's cells and back.
+  BrioFactoryGrid FactoryGrid() const;
+  void ShowFactoryGrid(const BrioFactoryGrid& grid);
+  // A factory table typed into the input box, into the grid.
+  void EnterFactoryTable(const QString& caption, bool (*enter)(const QString&, BrioFactoryGrid&));
 
   QString UnitText(bool fahrenheit) const;
   QString Text(const char* key, const char* defaultText) const;
@@ -302,6 +319,7 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   TBrioSecondGenCaps caps_;
   TBrioSetupContext context_;
   std::optional<Briov2Baseline> baseline_;
+  TBrioLedPreview ledPreview_;
   bool busy_ = false;
   // The common exit is running (a decode that hides the focused field moves
   // the focus, which would run it again).

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +19,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "setup_brio/brio_setup_buttons.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
@@ -481,21 +481,12 @@ void TBriov2DeviceSetupDLg::CreateKaliPage() {
 }
 
 void TBriov2DeviceSetupDLg::CreateButtons() {
-  auto* row = new QHBoxLayout;
-  const auto button = [this, row](const char* name, const char* caption) {
-    QPushButton* b =
-        TSetupFormBuilder::Button(this, QString::fromLatin1(name), QString::fromLatin1(caption), 0, 0);
-    row->addWidget(b);
-    return b;
-  };
-  btnSave = button("btnSave", "Save Config");
-  btnLoad = button("btnLoad", "Load Config");
-  btnDefault = button("btnDefault", "Factory default");
-  row->addStretch(1);
-  btnCancel = button("btnCancel", "Cancel");
-  btnOK = button("btnOK", "OK");
-  btnOK->setDefault(true);
-  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
+  btnSave = buttons.Save;
+  btnLoad = buttons.Load;
+  btnDefault = buttons.Default;
+  btnCancel = buttons.Cancel;
+  btnOK = buttons.OK;
 }
 
 void TBriov2DeviceSetupDLg::TakeComponents() {

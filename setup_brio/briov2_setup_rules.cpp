@@ -1,9 +1,7 @@
 #include "setup_brio/briov2_setup_rules.h"
 
-#include <cmath>
 #include <cstdint>
 
-#include "platform/number_text.h"
 
 namespace {
 
@@ -130,24 +128,6 @@ TBriov2SetupRules::TSourceBytes TBriov2SetupRules::EmissivitySourceCloseUp(TSour
 std::uint8_t TBriov2SetupRules::HoldModeCloseUp(std::uint8_t byte40) {
   if ((byte40 & 0x10) == 0) return byte40;
   return static_cast<std::uint8_t>((byte40 & 0xEC) | 0x02);
-}
-
-int TBriov2SetupRules::MaterialRowVolts(int powerItem, int row) { return (powerItem == 0 ? 6 : 11) + row; }
-
-std::optional<double> TBriov2SetupRules::SlopeOfTexts(const QString& tmin, const QString& tmax,
-                                                      const QString& mvmin, const QString& mvmax) {
-  std::int64_t t0 = 0, t1 = 0, m0 = 0, m1 = 0;
-  if (!NumberText::TryStrToInt(tmin, t0) || !NumberText::TryStrToInt(tmax, t1) ||
-      !NumberText::TryStrToInt(mvmin, m0) || !NumberText::TryStrToInt(mvmax, m1))
-    return std::nullopt;
-  return Slope(static_cast<double>(m1 - m0), static_cast<double>(t1 - t0));
-}
-
-std::optional<double> TBriov2SetupRules::Slope(double mvSpan, double temperatureSpan) {
-  if (temperatureSpan == 0.0) return std::nullopt;
-  const double slope = mvSpan / temperatureSpan;
-  if (!std::isfinite(slope)) return std::nullopt;
-  return slope;
 }
 
 bool TBriov2SetupRules::IsCelsiusOnlySlot(int slot) { return slot >= 21 && slot <= 31; }

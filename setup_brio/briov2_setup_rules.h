@@ -11,8 +11,8 @@
 // controls a decode shows, enables and moves, the IN/OUT coupling, the
 // change timer's tick, the alarm rows by source, the status-LED groups, the
 // material-table and input-off rules, the emissivity field, the byte edits
-// of the close-up handlers and the texts made from numbers (slope, Vcc
-// captions). The dialog reads its controls into SetupValues (by control
+// of the close-up handlers (the captions made from numbers are
+// BrioSecondGenTexts'). The dialog reads its controls into SetupValues (by control
 // name), asks these functions, and applies the answers to the widgets.
 class TBriov2SetupRules {
  public:
@@ -140,18 +140,6 @@ class TBriov2SetupRules {
   static TSourceBytes EmissivitySourceCloseUp(TSourceBytes bytes);
   // The hold list's close-up: byte 40 bit 4 moves to bit 1.
   static std::uint8_t HoldModeCloseUp(std::uint8_t byte40);
-
-  // The supply voltage a material-table row stands for: 6 V + row for the
-  // 0-5 V output (item 0), 11 V + row otherwise.
-  static int MaterialRowVolts(int powerItem, int row);
-
-  // The output slope in mV per display degree from the four texts, each a
-  // strict integer; nothing when one is not or the temperature span is 0.
-  static std::optional<double> SlopeOfTexts(const QString& tmin, const QString& tmax, const QString& mvmin,
-                                            const QString& mvmax);
-  // The same from numbers: mV span over the temperature span; nothing for a
-  // zero span or a result that is not finite.
-  static std::optional<double> Slope(double mvSpan, double temperatureSpan);
 
   // Unit-label slots whose values are never converted (the material table's
   // alarm temperatures and the prealarm difference): they show degrees

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brio_first_gen_fixture.h"
+#include "brio_setup_test_support.h"
 #include "setup_brio/brio_config_file.h"
 #include "setup_brio/brio_first_gen_config_file.h"
 
@@ -149,18 +150,7 @@ TEST(BrioConfigFileTest, LoadedFileSavesAgainByteForByte) {
 // The file of a header and `body`, lines ending in `eol`.
 QByteArray File(const QList<QByteArray>& body, const QByteArray& eol = "\r\n",
                 const QByteArray& model = "_Device_Model=Brio") {
-  QList<QByteArray> lines = {"ThermaSentinel-CONFIGURATION-FILE V2",
-                             QByteArray(36, '-'),
-                             model,
-                             "_Tmin=-30.00\xB0"
-                             "C",
-                             "_Tmax=1000.00\xB0"
-                             "C",
-                             "[BEGIN]"};
-  lines += body;
-  QByteArray out;
-  for (const QByteArray& l : lines) out += l + eol;
-  return out;
+  return ConfigFileText(body, model, eol);
 }
 
 TEST(BrioConfigFileTest, ReaderCases) {

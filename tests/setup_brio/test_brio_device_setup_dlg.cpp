@@ -22,6 +22,7 @@
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/loop_maintenance_dlg_brio.h"
 #include "tests/setup_brio/brio_first_gen_fixture.h"
+#include "tests/setup_brio/brio_setup_test_support.h"
 #include "tests/support/language_fixture.h"
 #include "tests/support/wait_for.h"
 
@@ -56,16 +57,7 @@ class BrioDeviceSetupDlgTest : public ::testing::Test {
     context.Fahrenheit = fahrenheit;
     context.RangeLow = -30.0f;
     context.RangeHigh = 1000.0f;
-    dlg_->SetImages(images, context);
-    try {
-      dlg_->ParamsToControls();
-    } catch (const BrioDecodeError&) {
-      dlg_->btnDefaultClick();
-    }
-    dlg_->SelectFirstPage();
-    dlg_->show();
-    dlg_->activateWindow();
-    ASSERT_TRUE(WaitForEvents([&] { return dlg_->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(brio_test::OpenAsTheMainWindowDoes(*dlg_, images, context));
     Settle();
   }
 

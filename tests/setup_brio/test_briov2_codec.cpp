@@ -963,4 +963,34 @@ TEST_F(Briov2CodecTest, FactoryDefaultsEncodeInEveryUnitAndKeepTheLedAlarmBit) {
   }
 }
 
+TEST(BrioFieldCodecPendingEdits, AnEditTheImagesDidNotTakeIsKept) {
+  SetupValues last, shown, decoded;
+  const auto set = [](SetupValues& v, const char* name, const char* text) {
+    v.SetText(QString::fromLatin1(name), QString::fromLatin1(text));
+  };
+  // Untouched, stored, held back, and stored as another value than typed.
+  set(last, "eGain", "1.000");
+  set(shown, "eGain", "1.000");
+  set(decoded, "eGain", "1.000");
+  set(last, "eTrans", "1.000");
+  set(shown, "eTrans", "0.800");
+  set(decoded, "eTrans", "0.800");
+  set(last, "eEmiss", "0.950");
+  set(shown, "eEmiss", "7");
+  set(decoded, "eEmiss", "0.950");
+  set(last, "eAvg", "0.300");
+  set(shown, "eAvg", "0.31");
+  set(decoded, "eAvg", "0.300");
+  // A value the images changed without an edit (the coupling) shows.
+  set(last, "eFixAmb", "23.0");
+  set(shown, "eFixAmb", "23.0");
+  set(decoded, "eFixAmb", "25.0");
+  const SetupValues kept = BrioFieldCodec::KeepingPendingEdits(decoded, last, shown);
+  EXPECT_EQ(kept.Text(QStringLiteral("eGain")), QStringLiteral("1.000"));
+  EXPECT_EQ(kept.Text(QStringLiteral("eTrans")), QStringLiteral("0.800"));
+  EXPECT_EQ(kept.Text(QStringLiteral("eEmiss")), QStringLiteral("7"));
+  EXPECT_EQ(kept.Text(QStringLiteral("eAvg")), QStringLiteral("0.31"));
+  EXPECT_EQ(kept.Text(QStringLiteral("eFixAmb")), QStringLiteral("25.0"));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brio_first_gen_fixture.h"
+#include "brio_setup_test_support.h"
 #include "setup_brio/brio_config_file.h"
 #include "setup_brio/briov2_config_file.h"
 
@@ -17,19 +18,7 @@ namespace {
 using Status = BrioConfigFile::Status;
 
 QByteArray File(const QList<QByteArray>& body, const QByteArray& model = "_Device_Model=Briov2/Sela") {
-  QList<QByteArray> lines = {"ThermaSentinel-CONFIGURATION-FILE V2",
-                             QByteArray(36, '-'),
-                             model,
-                             "_Tmin=-30.00\xB0"
-                             "C",
-                             "_Tmax=1000.00\xB0"
-                             "C",
-                             "[BEGIN]"};
-  lines += body;
-  lines += "[END]";
-  QByteArray out;
-  for (const QByteArray& l : lines) out += l + "\r\n";
-  return out;
+  return brio_test::ConfigFileText(body + QList<QByteArray>{"[END]"}, model);
 }
 
 BrioConfigFile::Content Parse(const QByteArray& bytes) {

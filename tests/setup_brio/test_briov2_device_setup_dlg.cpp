@@ -8,24 +8,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <memory>
 
+#include "setup_brio/brio_in_mode_delegate.h"
+#include "setup_brio/briov2_config_file.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_common/setup_change_timer.h"
 #include "tests/app/dialog_texts.h"
+#include "tests/setup_brio/brio_setup_test_support.h"
 #include "tests/support/wait_for.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
+#include "ui/led_shape.h"
+#include "ui/opt_string_grid.h"
 #include "ui/radio_group.h"
 
 namespace {
@@ -40,36 +49,24 @@ struct Caps {
   bool IsDuna2W2Mv2 = false;
 };
 
-// The codec's refusal of a text that is no number in a range-checked field,
-// whichever codec is linked: where it checks nothing yet, a stand-in check
-// of the same field takes its place.
-std::optional<BrioFieldError> StandInCheck(const SetupValues& values) {
-  struct Check {
-    const char* Control;
-    const char* Caption;
-    double Factor, Min, Max;
-  };
-  static const Check kChecks[] = {
-      {"eEmiss", "Emissivity", 1000.0, 100.0, 1100.0},
-      {"eInAlarmTempTarget", "input alarm value", 1.0, -30.0, 1000.0},
-  };
-  for (const Check& c : kChecks) {
-    const auto v = BrioFieldCodec::ParseNumber(values.Text(QString::fromLatin1(c.Control)));
-    if (!v || !BrioFieldCodec::CheckRange(static_cast<float>(*v * c.Factor), static_cast<float>(c.Min),
-                                          static_cast<float>(c.Max)))
-      return BrioFieldError{QString::fromLatin1(c.Control), QString::fromLatin1(c.Caption)};
-  }
-  return std::nullopt;
-}
-
 class Briov2DeviceSetupDlgTest : public ::testing::Test {
  protected:
-  void Open(const Caps& caps = {}, bool fahrenheit = false, const QStringList& arguments = {}) {
+  // `prepare` changes the device's images before they are copied in.
+  void Open(const Caps& caps = {}, bool fahrenheit = false, const QStringList& arguments = {},
+            const std::function<void(TBrioSetupImages&)>& prepare = {}) {
     dlg_ = std::make_unique<TBriov2DeviceSetupDLg>();
     dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
     dlg_->AskYesNo = [this](const QString& question) {
       questions_.push_back(question);
       return answer_;
+    };
+    dlg_->AskFileName = [this](const TBrioFileQuestion& question) {
+      fileQuestions_.push_back(question);
+      return fileAnswer_;
+    };
+    dlg_->AskText = [this](const QString& caption) {
+      textCaptions_.push_back(caption);
+      return textAnswer_;
     };
     dlg_->ProgramArguments = arguments;
     TBrioSetupImages images;
@@ -79,21 +76,13 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
     images.IsDuna2W2Mv2 = caps.IsDuna2W2Mv2;
     images.DriverRangeLow = -30.0f;
     images.DriverRangeHigh = 1000.0f;
+    if (prepare) prepare(images);
     TBrioSetupContext context;
     context.DeviceType = 8;
     context.Fahrenheit = fahrenheit;
     context.RangeLow = -30.0f;
     context.RangeHigh = 1000.0f;
-    dlg_->SetImages(images, context);
-    try {
-      dlg_->ParamsToControls();
-    } catch (const BrioDecodeError&) {
-      dlg_->btnDefaultClick();
-    }
-    dlg_->SelectFirstPage();
-    dlg_->show();
-    dlg_->activateWindow();
-    ASSERT_TRUE(WaitForEvents([&] { return dlg_->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(brio_test::OpenAsTheMainWindowDoes(*dlg_, images, context));
     Settle();
   }
 
@@ -102,15 +91,11 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
     WaitForEvents([] { return false; }, 3 * TBriov2DeviceSetupDLg::kChangeTimerMs);
   }
 
-  // Uses the codec's checks where it has them, else the stand-in.
-  void UseCheckingEncoder() {
-    SetupValues bad;
-    bad.SetText(QStringLiteral("eEmiss"), QStringLiteral("abc"));
-    Briov2Images images;
-    if (Briov2Codec::Encode(bad, nullptr, dlg_->Caps(), false, images)) return;
-    dlg_->Encoder = [](const SetupValues& values, const Briov2Baseline*, Briov2Images&) {
-      return StandInCheck(values);
-    };
+  // Zero images decode the OUT pin as "communication output", which takes
+  // the IN pin: the IN modes a test chooses need another OUT mode.
+  void SetOutMode(int item) {
+    dlg_->cbOutMode->setCurrentIndex(item);
+    dlg_->eAvgExit(dlg_->cbOutMode);
   }
 
   // Fills every range-checked field with a value its check takes.
@@ -152,6 +137,10 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
   std::vector<QString> messages_;
   std::vector<QString> questions_;
   bool answer_ = false;
+  std::vector<TBrioFileQuestion> fileQuestions_;
+  QString fileAnswer_;  // "" cancels the file dialog
+  std::vector<QString> textCaptions_;
+  QString textAnswer_;
 };
 
 TEST_F(Briov2DeviceSetupDlgTest, FormNameCaptionAndSize) {
@@ -199,8 +188,12 @@ TEST_F(Briov2DeviceSetupDlgTest, ModeListsFollowTheDevicesCapabilities) {
     EXPECT_EQ(dlg_->cbInMode->count(), c.inModes);
     EXPECT_EQ(dlg_->cbOutMode->count(), c.outModes);
     EXPECT_EQ(dlg_->cbOutMode->itemText(4), QStringLiteral("burst output"));
-    if (c.outModes == 6) EXPECT_EQ(dlg_->cbOutMode->itemText(5), QStringLiteral("TC K output"));
-    if (c.inModes == 10) EXPECT_EQ(dlg_->cbInMode->itemText(9), QStringLiteral("not used"));
+    if (c.outModes == 6) {
+      EXPECT_EQ(dlg_->cbOutMode->itemText(5), QStringLiteral("TC K output"));
+    }
+    if (c.inModes == 10) {
+      EXPECT_EQ(dlg_->cbInMode->itemText(9), QStringLiteral("not used"));
+    }
   }
   EXPECT_EQ(dlg_->cbAmb_Src->itemText(0), QStringLiteral("Internal (Head)"));
   EXPECT_EQ(dlg_->cbOutAlarmMode->itemText(1), QStringLiteral("Normally Close"));
@@ -252,6 +245,7 @@ TEST_F(Briov2DeviceSetupDlgTest, MvOutputSwitchesACommunicationInputOffWhereTheD
 
 TEST_F(Briov2DeviceSetupDlgTest, MaterialTableTurnsAnalogEmissivityIntoAnalogAmbientAtCloseUp) {
   Open();
+  SetOutMode(R::kOutMillivolt);
   dlg_->cbMaterialTable->setChecked(true);
   dlg_->cbInMode->setCurrentIndex(R::kInExtEmissivity);
   dlg_->cbEmissSrcCloseUp(dlg_->cbInMode);
@@ -314,7 +308,6 @@ TEST_F(Briov2DeviceSetupDlgTest, TheChangeTimerClosesTheBurstChain) {
 
 TEST_F(Briov2DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAndStaysOpen) {
   Open();
-  UseCheckingEncoder();
   ValidFields();
   // The emissivity field takes input unless the IN pin gives the emissivity.
   dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
@@ -335,7 +328,6 @@ TEST_F(Briov2DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAndS
 
 TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndTheDialogStaysOpen) {
   Open();
-  UseCheckingEncoder();
   ValidFields();
   // The IN alarm group shows only for the alarm output; its level is checked all the same.
   dlg_->cbInMode->setCurrentIndex(R::kInCommunication);
@@ -358,9 +350,29 @@ TEST_F(Briov2DeviceSetupDlgTest, ABadFieldInAHiddenGroupStillBringsItsPageAndThe
   EXPECT_EQ(messages_.size(), 1u);
 }
 
+TEST_F(Briov2DeviceSetupDlgTest, EditsTheImagesHaveNotTakenSurviveTheDecodeOfAPageChange) {
+  Open();
+  ValidFields();
+  dlg_->eAvgExit(dlg_->cbInMode);
+  ASSERT_EQ(dlg_->EditedImages().Config.WordAt(2), 1000);
+  // A good transmission waits for the checks, which the emissivity fails.
+  Edit("eTrans")->setText(QStringLiteral("0.800"));
+  Edit("eEmiss")->setText(QStringLiteral("7"));
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageHold);
+  EXPECT_EQ(Edit("eTrans")->text(), QStringLiteral("0.800"));
+  EXPECT_EQ(Edit("eEmiss")->text(), QStringLiteral("7"));
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(2), 1000);
+  EXPECT_TRUE(messages_.empty());
+  // Mended, both reach the images.
+  Edit("eEmiss")->setText(QStringLiteral("0.900"));
+  dlg_->btnOK->click();
+  EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(0), 900);
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(2), 800);
+}
+
 TEST_F(Briov2DeviceSetupDlgTest, LeavingAFieldEncodesSilently) {
   Open();
-  UseCheckingEncoder();
   ValidFields();
   Edit("eEmiss")->setText(QStringLiteral("7"));
   dlg_->eAvgExit(Edit("eEmiss"));
@@ -433,6 +445,7 @@ TEST_F(Briov2DeviceSetupDlgTest, UnitLabelsShowTheDisplayUnitButTheUnconvertedVa
 
 TEST_F(Briov2DeviceSetupDlgTest, HintsCarryTheRangeInTheDisplayUnit) {
   Open({}, true);
+  SetOutMode(R::kOutMillivolt);
   EXPECT_EQ(dlg_->eTmin->toolTip(), QStringLiteral("   -22.0 ..   1832.0\u00B0F"));
   EXPECT_EQ(dlg_->eFixAmb->toolTip(), QStringLiteral("-4.0..1832.0\u00B0F"));
   EXPECT_EQ(Edit("eAimingHysterese")->toolTip(), QStringLiteral("0.0..1800.0K"));
@@ -516,6 +529,7 @@ TEST_F(Briov2DeviceSetupDlgTest, LedModeShowsItsGroupAndTheSelfDiagnosticPreview
 
 TEST_F(Briov2DeviceSetupDlgTest, IndicationAtAlarmPutsThePercentGroupIntoTheInAlarmGroup) {
   Open();
+  SetOutMode(R::kOutMillivolt);
   dlg_->cbInMode->setCurrentIndex(R::kInAlarm);
   dlg_->cbIndicationAtAlarm->setChecked(true);
   dlg_->eAvgExit(dlg_->cbIndicationAtAlarm);
@@ -561,6 +575,22 @@ TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultsAskTheirQuestionAndNoChangesNoth
   EXPECT_EQ(dlg_->eAmbFsmVmin->text(), QStringLiteral("0"));
   EXPECT_EQ(dlg_->eAmbFsmVmax->text(), QStringLiteral("10000"));
   EXPECT_FALSE(dlg_->Busy());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultsStoreEveryDefaultEvenOneThatReadsLikeTheValueShown) {
+  Open();
+  TBrioSetupImages images = dlg_->Images();
+  images.Config.Data[24] = 0x02;  // gain word 32770 shows "1.000", the default's text
+  images.Config.Data[25] = 0x80;
+  dlg_->SetImages(images, TBrioSetupContext{});
+  dlg_->ParamsToControls();
+  ASSERT_EQ(Edit("eGain")->text(), QStringLiteral("1.000"));
+  answer_ = true;
+  dlg_->btnDefault->click();
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(24), 32768);
+  // A field left afterwards keeps the defaults.
+  dlg_->eAvgExit(Edit("eTrans"));
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(24), 32768);
 }
 
 TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultButtonHiddenOnTheSecondLayoutDevice) {
@@ -616,6 +646,295 @@ TEST_F(Briov2DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
     Settle();
     check(state.c_str());
   }
+}
+
+// ---- Configuration file -----------------------------------------------------
+
+// A value of `control` other than `fresh` that the control can hold.
+SetupValue OtherValue(QWidget* control, const SetupValue& fresh) {
+  SetupValue v = fresh;
+  switch (fresh.Kind) {
+    case SetupValueKind::Mark:
+      v.Mark = !fresh.Mark;
+      break;
+    case SetupValueKind::ListIndex: {
+      int count = 0;
+      if (auto* combo = qobject_cast<QComboBox*>(control)) count = combo->count();
+      if (auto* radio = qobject_cast<RadioGroup*>(control)) count = static_cast<int>(radio->Items().size());
+      v.Index = (fresh.Index + 1) % count;
+      // The communication output would take the IN pin.
+      if (control->objectName() == QLatin1String("cbOutMode") && v.Index == R::kOutCommunication)
+        v.Index = R::kOutBurst;
+      break;
+    }
+    case SetupValueKind::Spin: {
+      auto* spin = qobject_cast<TDSpinEdit*>(control);
+      const bool limited = spin->MinValue() != spin->MaxValue();
+      v.Spin = fresh.Spin + 1.0;
+      if (limited && v.Spin > spin->MaxValue()) v.Spin = fresh.Spin - 1.0;
+      break;
+    }
+    case SetupValueKind::Text:
+      v.Text = fresh.Text == QLatin1String("12.5") ? QStringLiteral("13.5") : QStringLiteral("12.5");
+      break;
+  }
+  return v;
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, SaveThenLoadIntoAFreshDialogRestoresEveryControl) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("Briov2_1.cfg"));
+  Open();
+  const SetupValues fresh = dlg_->Binder().Read();
+  SetupValues changed;
+  for (const Briov2ConfigFile::ControlName& c : Briov2ConfigFile::Controls()) {
+    const QString name = QString::fromLatin1(c.Name);
+    ASSERT_TRUE(dlg_->Binder().Has(name)) << c.Name;
+    changed.Set(name, OtherValue(dlg_->Binder().Control(name), *fresh.Get(name)));
+  }
+  dlg_->Binder().Load(changed);
+  dlg_->SetRange(-20.0f, 900.0f);
+  const SetupValues saved = dlg_->Binder().Read();
+  fileAnswer_ = file;
+  dlg_->btnSave->click();
+  ASSERT_TRUE(QFile::exists(file));
+
+  Open();
+  for (const Briov2ConfigFile::ControlName& c : Briov2ConfigFile::Controls()) {
+    const QString name = QString::fromLatin1(c.Name);
+    EXPECT_FALSE(BrioFieldCodec::SameValue(dlg_->Binder().Read(), saved, name)) << c.Name << " unchanged";
+  }
+  dlg_->btnLoad->click();
+  EXPECT_TRUE(messages_.empty());
+  const SetupValues loaded = dlg_->Binder().Read();
+  for (const Briov2ConfigFile::ControlName& c : Briov2ConfigFile::Controls())
+    EXPECT_TRUE(BrioFieldCodec::SameValue(loaded, saved, QString::fromLatin1(c.Name))) << c.Name;
+  EXPECT_FLOAT_EQ(dlg_->RangeLow(), -20.0f);
+  EXPECT_FLOAT_EQ(dlg_->RangeHigh(), 900.0f);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, TheFileDialogsProposeTheSerialNumberAndThePattern) {
+  Open({}, false, {}, [](TBrioSetupImages& images) {
+    images.Calibration.Data[2] = 0x01;
+    images.Calibration.Data[3] = 0x02;
+    images.Calibration.Data[4] = 0x03;
+  });
+  dlg_->btnSave->click();  // cancelled: nothing is written
+  dlg_->btnLoad->click();
+  ASSERT_EQ(fileQuestions_.size(), 2u);
+  EXPECT_EQ(fileQuestions_[0].Mode, TBrioFileQuestion::TMode::Save);
+  EXPECT_EQ(fileQuestions_[0].FileName, QStringLiteral("Briov2_66051.cfg"));
+  EXPECT_EQ(fileQuestions_[0].SelectedNameFilter, QStringLiteral("Briov2 Configuration (Briov2_*.cfg)"));
+  EXPECT_EQ(fileQuestions_[0].NameFilters.first(), QStringLiteral("All (*.*)"));
+  EXPECT_EQ(fileQuestions_[1].Mode, TBrioFileQuestion::TMode::Open);
+  EXPECT_EQ(fileQuestions_[1].FileName, QStringLiteral("Briov2_*.cfg"));
+  EXPECT_EQ(fileQuestions_[1].SelectedNameFilter, QStringLiteral("BrioV2 Configuration (Briov2_*.cfg)"));
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, TheModelLineBriov2IsAcceptedAndBrioRefused) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("model.cfg"));
+  Open();
+  dlg_->eTrans->setText(QStringLiteral("0.500"));
+  ASSERT_TRUE(dlg_->SaveConfig(file));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  f.close();
+  ASSERT_TRUE(bytes.contains("\r\n_Device_Model=Briov2/Sela\r\n"));
+  struct Case {
+    const char* model;
+    bool loaded;
+  };
+  for (const Case& c : {Case{"_Device_Model=Briov2", true}, Case{"_Device_Model=Brio", false}}) {
+    QByteArray edited = bytes;
+    edited.replace("_Device_Model=Briov2/Sela", c.model);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(edited);
+    f.close();
+    Open();
+    messages_.clear();
+    EXPECT_EQ(dlg_->LoadConfig(file), c.loaded) << c.model;
+    EXPECT_EQ(dlg_->eTrans->text(), c.loaded ? QStringLiteral("0.500") : QStringLiteral("0.000")) << c.model;
+    if (c.loaded) {
+      EXPECT_TRUE(messages_.empty());
+      EXPECT_EQ(dlg_->EditedImages().Config.WordAt(2), 500);
+    } else {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0], QStringLiteral("CONFIGURATION FILE NOT VALID !"));
+    }
+  }
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, AFileWithTheCommunicationOutputEndsWithTheCommunicationInput) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("coupled.cfg"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(brio_test::ConfigFileText({"cbInMode=7", "cbOutMode=3", "[END]"}, "_Device_Model=Briov2"));
+  f.close();
+  Open();
+  SetOutMode(R::kOutMillivolt);
+  dlg_->cbInMode->setCurrentIndex(R::kInExtAmbient);
+  dlg_->eAvgExit(dlg_->cbInMode);
+  ASSERT_TRUE(dlg_->cbInMode->isEnabled());
+  ASSERT_TRUE(dlg_->LoadConfig(file));
+  EXPECT_EQ(dlg_->cbOutMode->currentIndex(), R::kOutCommunication);
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInCommunication);
+  EXPECT_FALSE(dlg_->cbInMode->isEnabled());
+  // The images took the loaded modes.
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(82) & 0x2007, 0x0000);
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(82) & 0x0018, 0x0000);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, AnUnreadableFileIsReported) {
+  QTemporaryDir dir;
+  Open();
+  EXPECT_FALSE(dlg_->LoadConfig(dir.filePath(QStringLiteral("missing.cfg"))));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("ERROR WHILE READING CONFIGURATION FILE !"));
+}
+
+// ---- Factory-data page ----------------------------------------------------------
+
+TEST_F(Briov2DeviceSetupDlgTest, FactoryDataShowsTheCalibrationValuesAndTheTckTableOnlyWhereTheDeviceHasIt) {
+  for (bool tck : {false, true}) {
+    Caps caps;
+    caps.HasTCKTable = tck;
+    Open(caps, false, {QStringLiteral("/SRVC")}, [](TBrioSetupImages& images) {
+      images.Calibration.Data[3] = 0x30;
+      images.Calibration.Data[4] = 0x39;
+      images.Calibration.Data[82] = 0xFF;  // allg. Offset -1
+      images.Calibration.Data[83] = 0xFF;
+      images.Extended.Data[78] = 7;  // TCK Tab 0
+    });
+    EXPECT_FALSE(dlg_->bDaten_uebernehmen->isEnabled());
+    dlg_->bDaten_Anzeigen->click();
+    EXPECT_TRUE(dlg_->bDaten_uebernehmen->isEnabled());
+    EXPECT_EQ(dlg_->sgKali->RowCount(), tck ? 87 : 57) << tck;
+    EXPECT_EQ(dlg_->EingabeTCKTab1->isVisible(), tck);
+    EXPECT_EQ(dlg_->sgKali->Cells(0, 0), QStringLiteral("Parameter"));
+    EXPECT_EQ(dlg_->sgKali->Cells(0, 1), QStringLiteral("Seriennummer"));
+    EXPECT_EQ(dlg_->sgKali->Cells(1, 1), QStringLiteral("12345"));
+    EXPECT_EQ(dlg_->sgKali->Cells(1, 2), QStringLiteral("-1"));
+    EXPECT_EQ(dlg_->sgKali->Cells(1, 56), tck ? QStringLiteral("7") : QString());
+  }
+  // A new showing empties the grid and waits for the values to be shown.
+  dlg_->hide();
+  dlg_->show();
+  EXPECT_EQ(dlg_->sgKali->Cells(1, 1), QString());
+  EXPECT_FALSE(dlg_->bDaten_uebernehmen->isEnabled());
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, FactoryDataIsTakenBackAllOrNothing) {
+  Open({}, false, {QStringLiteral("/SRVC")});
+  dlg_->bDaten_Anzeigen->click();
+  const Briov2Images before = dlg_->EditedImages();
+  dlg_->sgKali->SetCells(1, 3, QStringLiteral("65535"));  // TpSensi
+  dlg_->sgKali->SetCells(1, 2, QStringLiteral("abc"));    // allg. Offset
+  dlg_->bDaten_uebernehmen->click();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Fehler beim konvertieren der Daten !"));
+  EXPECT_TRUE(dlg_->EditedImages() == before);
+  dlg_->sgKali->SetCells(1, 2, QStringLiteral("-2"));
+  dlg_->bDaten_uebernehmen->click();
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(dlg_->EditedImages().Calibration.WordAt(14), 65535);
+  EXPECT_EQ(dlg_->EditedImages().Calibration.WordAt(82), 0xFFFE);
+  EXPECT_TRUE(dlg_->EditedImages().Config.Data == before.Config.Data);
+  // OK hands the images to the main window.
+  dlg_->btnOK->click();
+  EXPECT_EQ(dlg_->Images().Calibration.WordAt(14), 65535);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, TheTableInputsFillTheirRowsOrChangeNothing) {
+  Caps caps;
+  caps.HasTCKTable = true;
+  Open(caps, false, {QStringLiteral("/SRVC")});
+  dlg_->bDaten_Anzeigen->click();
+  QStringList numbers;
+  for (int i = 1; i <= 30; ++i) numbers << QStringLiteral(" x%1 ").arg(i * 10);
+  textAnswer_ = numbers.join(QLatin1Char('\t'));
+  dlg_->EingabeEnerTab1->trigger();
+  ASSERT_EQ(textCaptions_.size(), 1u);
+  EXPECT_EQ(textCaptions_[0], QStringLiteral("30x Ener Tab getrennt durch TAB"));
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(dlg_->sgKali->Cells(1, 26), QStringLiteral("10"));
+  EXPECT_EQ(dlg_->sgKali->Cells(1, 55), QStringLiteral("300"));
+  textAnswer_ = numbers.join(QLatin1Char('\t')) + QStringLiteral("\t4242");
+  dlg_->EingabeTCKTab1->trigger();
+  EXPECT_EQ(textCaptions_.back(), QStringLiteral("30x TC-K Tab getrennt durch TAB"));
+  EXPECT_EQ(dlg_->sgKali->Cells(1, 56), QStringLiteral("10"));
+  EXPECT_EQ(dlg_->sgKali->Cells(1, 86), QStringLiteral("4242"));
+  // Too few numbers (or a cancelled box): an error, no cell changed.
+  textAnswer_ = QStringLiteral("1\t2");
+  dlg_->EingabeEnerTab1->trigger();
+  textAnswer_.clear();
+  dlg_->EingabeTCKTab1->trigger();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Conversion error, no data changed"));
+  EXPECT_EQ(dlg_->sgKali->Cells(1, 26), QStringLiteral("10"));
+  EXPECT_EQ(dlg_->sgKali->Cells(1, 56), QStringLiteral("10"));
+}
+
+// ---- Status-LED preview -------------------------------------------------------------
+
+TEST_F(Briov2DeviceSetupDlgTest, TheLedPreviewRunsOnTheTimersTicksAndStopsOnPageModeAndClose) {
+  Open();
+  const QColor lit(0, 176, 0);
+  const QColor dark = dlg_->palette().color(QPalette::Button);
+  dlg_->cbBlueLEDMode->setCurrentIndex(R::kLedSelfDiagnostic);
+  dlg_->eAvgExit(dlg_->cbBlueLEDMode);
+  ASSERT_TRUE(dlg_->tiLEDtimer->isActive());
+
+  // Over heated: lit at steps 4, 9, 14 and 19.
+  dlg_->bbHot->click();
+  EXPECT_FALSE(dlg_->bbHot->isEnabled());
+  EXPECT_TRUE(dlg_->bbNormal->isEnabled());
+  EXPECT_TRUE(dlg_->tiLEDtimer->isActive());
+  std::vector<int> litSteps;
+  for (int step = 1; step <= 20; ++step) {
+    dlg_->tiLEDtimerTimer();
+    if (dlg_->shLED->BrushColor() == lit) litSteps.push_back(step);
+  }
+  EXPECT_EQ(litSteps, (std::vector<int>{4, 9, 14, 19}));
+  EXPECT_EQ(dlg_->tiLEDtimer->interval(), 100);
+
+  // A page change ends the preview.
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageStatusLed);
+  EXPECT_EQ(dlg_->LedPreview().State(), 0u);
+  EXPECT_TRUE(dlg_->bbHot->isEnabled());
+
+  // 24 %: after the start tick two long flashes on the percent shape.
+  dlg_->bbProzent1->click();
+  EXPECT_FALSE(dlg_->bbProzent1->isEnabled());
+  EXPECT_EQ(dlg_->shLEDprozent->BrushColor(), dark);
+  dlg_->tiLEDtimerTimer();
+  dlg_->tiLEDtimerTimer();
+  EXPECT_EQ(dlg_->shLEDprozent->BrushColor(), lit);
+  EXPECT_EQ(dlg_->tiLEDtimer->interval(), 600);
+  dlg_->tiLEDtimerTimer();
+  EXPECT_EQ(dlg_->shLEDprozent->BrushColor(), dark);
+  EXPECT_EQ(dlg_->tiLEDtimer->interval(), 300);
+
+  // A change of the LED mode ends it.
+  dlg_->cbBlueLEDModeChange();
+  EXPECT_EQ(dlg_->LedPreview().State(), 0u);
+  EXPECT_FALSE(dlg_->tiLEDtimer->isActive());
+  EXPECT_TRUE(dlg_->bbProzent1->isEnabled());
+
+  // Closing stops the timer.
+  dlg_->bbStable->click();
+  ASSERT_TRUE(dlg_->tiLEDtimer->isActive());
+  dlg_->btnCancel->click();
+  EXPECT_FALSE(dlg_->tiLEDtimer->isActive());
+  EXPECT_EQ(dlg_->LedPreview().State(), 0u);
+}
+
+TEST_F(Briov2DeviceSetupDlgTest, TheInModeListDrawsThePinTags) {
+  Open();
+  EXPECT_NE(dynamic_cast<TBrioInModeDelegate*>(dlg_->cbInMode->itemDelegate()), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The Briov2 setup dialog's rules without widgets: what a decode shows and
 // enables by mode, the IN/OUT coupling, the change timer's tick, alarm rows
 // by source, LED groups, the material-table and input-off rules, the
-// close-up byte edits, the Vcc captions and the output slope.
+// close-up byte edits.
 
 #include <gtest/gtest.h>
 
@@ -212,24 +212,6 @@ TEST(Briov2SetupRules, CloseUpByteEdits) {
   EXPECT_EQ(R::HoldModeCloseUp(0x10), 0x02);
   EXPECT_EQ(R::HoldModeCloseUp(0xB3), 0xA2);
   EXPECT_EQ(R::HoldModeCloseUp(0xA3), 0xA3);  // bit 4 clear: unchanged
-}
-
-TEST(Briov2SetupRules, MaterialRowsStandForTheSupplyVoltage) {
-  EXPECT_EQ(R::MaterialRowVolts(0, 0), 6);
-  EXPECT_EQ(R::MaterialRowVolts(0, 9), 15);
-  EXPECT_EQ(R::MaterialRowVolts(1, 0), 11);
-  EXPECT_EQ(R::MaterialRowVolts(1, 9), 20);
-}
-
-TEST(Briov2SetupRules, SlopeNeedsWholeNumbersAndATemperatureSpan) {
-  EXPECT_EQ(R::SlopeOfTexts("0", "100", "0", "1000"), std::optional<double>(10.0));
-  EXPECT_EQ(R::SlopeOfTexts("100", "0", "0", "1000"), std::optional<double>(-10.0));
-  EXPECT_FALSE(R::SlopeOfTexts("0.5", "100", "0", "1000"));
-  EXPECT_FALSE(R::SlopeOfTexts("", "100", "0", "1000"));
-  EXPECT_FALSE(R::SlopeOfTexts("50", "50", "0", "1000"));
-  EXPECT_FALSE(R::Slope(1000.0, 0.0));
-  EXPECT_FALSE(R::Slope(0.0, 0.0));
-  EXPECT_EQ(R::Slope(500.0, 50.0), std::optional<double>(10.0));
 }
 
 TEST(Briov2SetupRules, MaterialTableAndPrealarmSlotsStayCelsius) {
