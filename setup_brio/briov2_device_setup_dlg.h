@@ -12,6 +12,7 @@
 #include "setup_brio/brio_factory_data.h"
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/brio_file_question.h"
+#include "setup_brio/adjust_slope_dlg_briov2.h"
 #include "setup_brio/brio_led_preview.h"
 #include "setup_brio/brio_setup_dialog.h"
 #include "setup_brio/briov2_codec.h"
@@ -152,8 +153,13 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
     int HiOutput = 0;
   };
   // Shows the output-slope dialog with `values`; true after its OK, with
-  // `values` as it left them. Unset: the button does nothing.
+  // `values` as it left them. By default the dialog's own
+  // AdjustSlopeDlgBriov2; unset: the button does nothing.
   std::function<bool(TSlopeHandOver& values)> AdjustOutputSlope;
+  // The output-slope dialog, created with this one.
+  TAdjustSlopeDlgBriov2* AdjustSlopeDlgBriov2 = nullptr;
+  // Hands `values` to `dlg`, shows it and takes its values back after OK.
+  bool ShowSlopeDialog(TAdjustSlopeDlgBriov2& dlg, TSlopeHandOver& values);
   // The configuration file: saves the controls and the range pair; loads
   // them (the IN mode last, then the ambient-source exit and the common
   // exit with the load button as sender). False after a failure, which has

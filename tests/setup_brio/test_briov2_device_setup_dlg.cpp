@@ -425,6 +425,41 @@ TEST_F(Briov2DeviceSetupDlgTest, SlopeDialogGetsCelsiusAndItsEqualTemperaturesKe
   EXPECT_FALSE(dlg_->pmVslope->Caption().contains(QStringLiteral("nan")));
 }
 
+// The button opens the dialog's own output-slope dialog on the two points
+// as the fields hold them; OK brings its points, rasters and colour back,
+// Cancel nothing.
+TEST_F(Briov2DeviceSetupDlgTest, TheSlopeButtonShowsTheOutputSlopeDialogOnTheFields) {
+  Open({}, false);
+  dlg_->eTmin->setText(QStringLiteral("100.0"));
+  dlg_->eTmax->setText(QStringLiteral("500.0"));
+  dlg_->eMVmin->setText(QStringLiteral("1000"));
+  dlg_->eMVmax->setText(QStringLiteral("9000"));
+  TAdjustSlopeDlgBriov2* slope = dlg_->AdjustSlopeDlgBriov2;
+  ASSERT_NE(slope, nullptr);
+  const int rasterBefore = dlg_->SlopeRasters().T;
+  ASSERT_NE(rasterBefore, 5);
+  for (const bool ok : {false, true}) {
+    double shownLo = 0.0, shownHiOutput = 0.0;
+    QTimer::singleShot(0, slope, [&] {
+      shownLo = slope->seLoRangeTemp->Value();
+      shownHiOutput = slope->seHiRangeAnalogy->Value();
+      slope->TempRaster = 5;
+      slope->DiagramColor = 0x0000FF;
+      if (ok)
+        slope->accept();
+      else
+        slope->reject();
+    });
+    dlg_->btnAdjustOutputSlope->click();
+    EXPECT_DOUBLE_EQ(shownLo, 100.0) << ok;
+    EXPECT_DOUBLE_EQ(shownHiOutput, 9.0) << ok;
+    EXPECT_EQ(dlg_->eTmin->text(), QStringLiteral("100.0"));
+    EXPECT_EQ(dlg_->eMVmax->text(), QStringLiteral("9000"));
+    EXPECT_EQ(dlg_->SlopeRasters().T, ok ? 5 : rasterBefore) << ok;
+  }
+  EXPECT_EQ(dlg_->pmVslope->Caption(), QStringLiteral("Slope :     20.0 mV/\u00B0C"));
+}
+
 TEST_F(Briov2DeviceSetupDlgTest, UnitLabelsShowTheDisplayUnitButTheUnconvertedValuesStayCelsius) {
   Open({}, true);
   for (int slot = 1; slot <= R::kUnitSlots; ++slot) {
