@@ -214,8 +214,14 @@ TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
   TThermaSentinelForm& f = Start();
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
   ASSERT_EQ(f.DeviceTypeCode(), DeviceType::Briov2);
+  // The serial number is not the configuration's first bytes (the emissivity).
+  EXPECT_EQ(f.Family()->Snapshot().SerialNumber, 1080004);
   ASSERT_TRUE(f.mDeviceSetup->isEnabled());
   EXPECT_EQ(dlg_->FLng, f.LIS());
+  // The slope diagrams' settings go with the images.
+  const TSlopeRaster rasters{25, 4};
+  ASSERT_TRUE(f.Config()->WriteSlopeRaster(rasters));
+  ASSERT_TRUE(f.Config()->WriteAdjustColor(0x123456));
 
   QString emissivity, burst3, inMode, inPin, outMode;
   int page = -1;
@@ -242,6 +248,11 @@ TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
   EXPECT_EQ(inPin, inMode);
   EXPECT_EQ(outMode, QStringLiteral("burst output"));
   EXPECT_EQ(page, TBriov2DeviceSetupDLg::kPageGeneral);
+  EXPECT_EQ(dlg_->SlopeRasters(), rasters);
+  EXPECT_EQ(dlg_->AdjustColor(), 0x123456u);
+  EXPECT_FLOAT_EQ(dlg_->RangeLow(), -30.0f);
+  EXPECT_FLOAT_EQ(dlg_->RangeHigh(), 1000.0f);
+  EXPECT_FALSE(dlg_->Fahrenheit());
   EXPECT_FALSE(kaliShown) << "the factory-data page without \"/SRVC\"";
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_TRUE(questions_.empty()) << questions_.front().toStdString();
@@ -300,11 +311,14 @@ TEST_F(MainWindowBriov2SetupTest, CancelSendsNothing) {
 }
 
 // Burst word 0x027C is the supply voltage on a device with the extended
-// identity and the input voltage on one without.
+// identity and the input voltage on one without; the "F" reply's flags
+// (input off, thermocouple-K table) reach the mode lists only with it.
 struct BurstCase {
   const char* name;
   bool extendedIdentity;
   const char* channel3;
+  int inModes;
+  int outModes;
 };
 void PrintTo(const BurstCase& c, std::ostream* os) { *os << c.name; }
 
@@ -320,21 +334,26 @@ TEST_P(MainWindowBriov2BurstCodes, BurstWordFollowsTheIdentity) {
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
   ASSERT_EQ(f.DeviceTypeCode(), DeviceType::Briov2);
   QString channel3;
+  int inModes = 0, outModes = 0;
   bool shown = false;
   test_support::WhenShown(dlg_, [&] {
     shown = true;
     channel3 = dlg_->cbBurst[2]->currentText();
+    inModes = dlg_->cbInMode->count();
+    outModes = dlg_->cbOutMode->count();
     dlg_->btnCancel->click();
   });
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
   ASSERT_TRUE(WaitCommandOver(f));
   EXPECT_EQ(channel3, QString::fromLatin1(c.channel3));
+  EXPECT_EQ(inModes, c.inModes);
+  EXPECT_EQ(outModes, c.outModes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Identity, MainWindowBriov2BurstCodes,
-                         ::testing::Values(BurstCase{"Extended", true, "mV power supply"},
-                                           BurstCase{"Plain", false, "mV input"}),
+                         ::testing::Values(BurstCase{"Extended", true, "mV power supply", 10, 6},
+                                           BurstCase{"Plain", false, "mV input", 9, 5}),
                          [](const ::testing::TestParamInfo<BurstCase>& info) {
                            return std::string(info.param.name);
                          });
