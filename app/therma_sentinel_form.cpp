@@ -43,9 +43,10 @@
 #include "platform/logger.h"
 #include "platform/number_text.h"
 #include "setup_argo/argo_device_setup_dlg.h"
+#include "setup_argo/loop_maintenance_dlg.h"
 #include "setup_argo/vererodur_device_setup_dlg.h"
 #include "setup_brio/brio_device_setup_dlg.h"
-#include "setup_argo/loop_maintenance_dlg.h"
+#include "setup_brio/briov2_device_setup_dlg.h"
 #include "ui/diagram.h"
 #include "ui/form_registry.h"
 #include "ui/lng_ini_supp.h"
@@ -267,6 +268,11 @@ void TThermaSentinelForm::CreateDialogs() {
   BrioDeviceSetupDLg = new TBrioDeviceSetupDLg(this);
   BrioDeviceSetupDLg->FLng = LIS_;
   brioSetup_.SetDialog(TBrioSetupDispatch::TDialogKind::Brio, BrioDeviceSetupDLg);
+  Briov2DeviceSetupDLg = new TBriov2DeviceSetupDLg(this);
+  Briov2DeviceSetupDLg->FLng = LIS_;
+  // "/SRVC" among the window's own parameters shows the factory-data page.
+  Briov2DeviceSetupDLg->ProgramArguments = commandLine_.Parameters();
+  brioSetup_.SetDialog(TBrioSetupDispatch::TDialogKind::Briov2, Briov2DeviceSetupDLg);
 }
 
 // ---------------------------------------------------------------------------

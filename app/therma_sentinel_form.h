@@ -52,6 +52,7 @@ class ArgoFamily;
 class TInterfaceDlg;
 class TScanDeviceDlg;
 class TBrioDeviceSetupDLg;
+class TBriov2DeviceSetupDLg;
 class TDisplayLink;
 class TSetDefaultSettingsDlg;
 class TViewSettingsDlg;
@@ -346,6 +347,7 @@ class TThermaSentinelForm : public QMainWindow {
   TChangeEmissDlg* ChangeEmissDlg = nullptr;
   TVererodurDeviceSetupDlg* VererodurDeviceSetupDlg = nullptr;
   TBrioDeviceSetupDLg* BrioDeviceSetupDLg = nullptr;
+  TBriov2DeviceSetupDLg* Briov2DeviceSetupDLg = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

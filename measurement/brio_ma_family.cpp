@@ -129,7 +129,7 @@ void BrioMaFamily::FillSnapshot(const TpyreonBrio_mA& d, TDeviceSnapshot& s) con
   const bool extendedNeeded = d.IsBriov2() || d.IsDunav2();
   s.ImagesLoaded =
       config.Loaded && d.CalibrationImage(1).Loaded && (!extendedNeeded || d.ExtendedImage().Loaded);
-  if (config.Loaded) s.SerialNumber = BrioFamily::SerialOf(config);
+  if (d.CalibrationImage(1).Loaded) s.SerialNumber = BrioFamily::SerialOf(d.CalibrationImage(1));
   s.RangeLo = d.RangeLow();
   s.RangeHi = d.RangeHigh();
   // The calibration image's first word is the firmware's version.

@@ -31,6 +31,7 @@
 #include "setup_brio/brio_first_gen_codec.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_gen1_model.h"
@@ -133,18 +134,10 @@ class MainWindowBrioGen1SetupTest : public ::testing::Test {
     return WaitForEvents([&] { return f.State() != csBusy; }, ms, EventPump::EventLoop);
   }
 
-  void ShowPageOf(QWidget* control) {
-    for (int i = 0; i < dlg_->pControl->count(); ++i)
-      if (dlg_->pControl->widget(i)->isAncestorOf(control)) dlg_->pControl->setCurrentIndex(i);
-  }
+  void ShowPageOf(QWidget* control) { test_support::ShowPageOf(dlg_->pControl, control); }
   // Types into `edit` and leaves it for the OK button.
   void TypeAndLeave(QLineEdit* edit, const QString& text) {
-    ShowPageOf(edit);
-    edit->setFocus(Qt::TabFocusReason);
-    WaitForEvents([&] { return edit->hasFocus(); }, 2000);
-    edit->setText(text);
-    dlg_->btnOK->setFocus(Qt::TabFocusReason);
-    WaitForEvents([&] { return dlg_->btnOK->hasFocus(); }, 2000);
+    test_support::TypeAndLeave(dlg_->pControl, edit, text, dlg_->btnOK);
   }
 
   // What the dialog makes of the device's images when nothing is edited.

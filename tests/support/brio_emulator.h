@@ -1,8 +1,9 @@
 #pragma once
 
-// An emulated Brio device served in process on a fake serial line (which
-// carries DTR and parity, as the Brio family needs) under "COM<port>", for
-// tests that drive a family or the main window against it.
+// An emulated Brio device served in process under "COM<port>", on a fake
+// serial line or as an RFC 2217 access server (both carry DTR and parity,
+// as the Brio family needs), for tests that drive a family or the main
+// window against it.
 
 #include <QByteArray>
 #include <QFile>
@@ -15,11 +16,15 @@
 #include "tools/devsim/brio_gen1_model.h"
 #include "tools/devsim/brio_gen2_model.h"
 #include "tools/devsim/fake_line_server.h"
+#include "tools/devsim/rfc2217_server.h"
 
 namespace test_support {
 
 class BrioEmulator {
  public:
+  // How the device is reached.
+  enum class Transport { FakeLine, Rfc2217 };
+
   ~BrioEmulator() { Stop(); }
 
   // Serves profile `name` of `generation` on COM`port`, listed in a ports
@@ -32,20 +37,31 @@ class BrioEmulator {
   }
   // The same for a profile of the test's own (e.g. with chosen flash
   // contents, see BrioProfiles::SetConfiguration).
-  bool Start(const BrioProfile& profile, const QString& dir, int port = 9, BrioOptions options = {}) {
+  bool Start(const BrioProfile& profile, const QString& dir, int port = 9, BrioOptions options = {},
+             Transport transport = Transport::FakeLine) {
     profile_ = profile;
     if (profile.generation == 1)
       model_ = std::make_shared<BrioGen1Model>(profile, options);
     else
       model_ = std::make_shared<BrioGen2Model>(profile, options);
-    line_ = FakeSerialLine::Create();
-    lineName_ = QStringLiteral("brio-emulator-") + profile.name;
-    FakeSerialDevice::Register(lineName_, line_);
-    server_ = std::make_unique<FakeLineServer>(model_, line_);
-    server_->Start();
+    QString target;
+    if (transport == Transport::Rfc2217) {
+      auto server = std::make_unique<Rfc2217Server>(model_);
+      if (!server->Start(0)) return false;
+      target = server->Url();
+      server_ = std::move(server);
+    } else {
+      line_ = FakeSerialLine::Create();
+      lineName_ = QStringLiteral("brio-emulator-") + profile.name;
+      FakeSerialDevice::Register(lineName_, line_);
+      auto server = std::make_unique<FakeLineServer>(model_, line_);
+      server->Start();
+      server_ = std::move(server);
+      target = lineName_;
+    }
     QFile f(dir + QStringLiteral("/ports.ini"));
     if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write("[Ports]\r\nCOM" + QByteArray::number(port) + "=" + lineName_.toUtf8() + "\r\n");
+    f.write("[Ports]\r\nCOM" + QByteArray::number(port) + "=" + target.toUtf8() + "\r\n");
     f.close();
     qputenv("THERMASENTINEL_PORTS", f.fileName().toUtf8());
     return true;
@@ -67,7 +83,7 @@ class BrioEmulator {
   // The model as its generation (null for the other one).
   BrioGen1Model* Gen1() const { return dynamic_cast<BrioGen1Model*>(model_.get()); }
   BrioGen2Model* Gen2() const { return dynamic_cast<BrioGen2Model*>(model_.get()); }
-  // The line the device is served on (valid after Start).
+  // The fake line the device is served on (valid after Start on one).
   FakeSerialLine& Line() const { return *line_; }
   const BrioProfile& Profile() const { return profile_; }
 
@@ -75,7 +91,7 @@ class BrioEmulator {
   BrioProfile profile_;
   std::shared_ptr<BrioDeviceModel> model_;
   std::shared_ptr<FakeSerialLine> line_;
-  std::unique_ptr<FakeLineServer> server_;
+  std::unique_ptr<ModelServer> server_;
   QString lineName_;
 };
 

@@ -109,7 +109,9 @@ TEST(BrioGen2Model, ModelLines) {
     EXPECT_EQ(d.AskAndWait(Text("F")).size(), (features & Feature::ExtendedIdentity) ? 16u : 0u);
     const bool extended = (features & (Feature::Briov2 | Feature::Dunav2)) != 0;
     EXPECT_EQ(d.AskAndWait(Text("9CON2")).size(), extended ? 256u : 0u);
-    EXPECT_EQ(d.AskAndWait({0x0E}), Bytes(p.configuration.begin(), p.configuration.begin() + 3));
+    // The serial number is kept in calibration bytes 2..4.
+    EXPECT_EQ(d.AskAndWait({0x0E}), Bytes(p.calibration.begin() + 2, p.calibration.begin() + 5));
+    EXPECT_EQ(std::uint32_t(p.calibration[2] << 16 | p.calibration[3] << 8 | p.calibration[4]), p.serial);
   }
   // The output-mode word of a Briov2 depends on calibration word 0.
   EXPECT_EQ(BrioProfiles::Find(2, QStringLiteral("briov2"))->calibration[0] |

@@ -143,7 +143,7 @@ TEST(BrioLoader, WritesConfigurationCalibrationAndExtendedBlocks) {
   EXPECT_EQ(d.model.CurrentMode(), BrioDeviceModel::Mode::Application);
   EXPECT_EQ(d.AskAndWait({'9', 'C', 'O', 'N', 'F'}), config);
   EXPECT_EQ(d.AskAndWait({'9', 'C', 'A', 'L', 'I'}), calibration);
-  EXPECT_EQ(d.AskAndWait({0x0E}), Bytes(config.begin(), config.begin() + 3));
+  EXPECT_EQ(d.AskAndWait({0x0E}), Bytes(calibration.begin() + 2, calibration.begin() + 5));
 }
 
 // The first generation erases 64-byte information segments: its writer

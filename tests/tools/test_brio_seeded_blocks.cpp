@@ -150,3 +150,74 @@ TEST(BrioSeededBlocks, SecondGenerationLoopCurrentStaysVisible) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second-generation device seeded with its three images and
+// identification words from the command line: the reads give them back,
+// the serial number comes from calibration bytes 2..4 and stays put when
+// the configuration (which starts with the emissivity) changes.
+TEST(BrioSeededBlocks, SecondGenerationImagesAndIdentification) {
+  RegisterBrioGen2Model();
+  const auto hex = [](std::size_t size, std::uint8_t seed) {
+    QString text;
+    for (std::size_t i = 0; i < size; ++i)
+      text += QStringLiteral("%1").arg(std::uint8_t(seed ^ (3 * i)), 2, 16, QLatin1Char('0'));
+    return text;
+  };
+  QString calibration = hex(128, 0x5C);
+  calibration.replace(4, 6, QStringLiteral("107ac4"));  // bytes 2..4: 1080004
+  QString error;
+  auto m = ModelRegistry::Create(
+      QStringLiteral("brio2"),
+      {QStringLiteral("--profile=briov2"), QStringLiteral("--config"), hex(128, 0x21),
+       QStringLiteral("--calibration"), calibration, QStringLiteral("--extended"), hex(256, 0x93),
+       QStringLiteral("--feature-word=0x4000"), QStringLiteral("--flag-word=2")},
+      &error);
+  ASSERT_TRUE(m) << error.toStdString();
+  auto* g2 = dynamic_cast<BrioGen2Model*>(m.get());
+  ASSERT_NE(g2, nullptr);
+  EXPECT_EQ(g2->Profile().featureWord, 0x4000);
+  EXPECT_EQ(g2->Profile().flagWord, 2);
+  EXPECT_EQ(g2->Profile().serial, 1080004u);
+  const auto bytes = [](const QString& text) {
+    const QByteArray raw = QByteArray::fromHex(text.toLatin1());
+    return Bytes(raw.begin(), raw.end());
+  };
+  EXPECT_EQ(g2->Configuration(), bytes(hex(128, 0x21)));
+  EXPECT_EQ(g2->Calibration(), bytes(calibration));
+  EXPECT_EQ(g2->ReadMemory(0xC000, 256), bytes(hex(256, 0x93)));
+
+  Bench<BrioGen2Model> d(g2->Profile());
+  d.PowerOn();
+  EXPECT_EQ(d.AskAndWait({0x0E}, 2ms), (Bytes{0x10, 0x7A, 0xC4}));
+  // "E" without the extended identity: no "F" answer.
+  EXPECT_EQ(d.AskAndWait(Bytes{'E'}, 2ms).at(0), 0x40);
+  EXPECT_TRUE(d.AskAndWait(Bytes{'F'}, 2ms).empty());
+
+  BrioProfile p = g2->Profile();
+  ASSERT_TRUE(BrioProfiles::SetConfigurationWord(p, 0, 800));
+  EXPECT_EQ(p.serial, 1080004u);
+  BrioProfiles::SetSerial(p, 1090005);
+  EXPECT_EQ(Bytes(p.calibration.begin() + 2, p.calibration.begin() + 5), (Bytes{0x10, 0xA1, 0xD5}));
+  EXPECT_EQ(p.configuration[0], 800 & 0xFF);
+
+  for (const QStringList& bad :
+       {QStringList{QStringLiteral("--extended"), hex(128, 0)},
+        QStringList{QStringLiteral("--calibration"), hex(127, 0)},
+        QStringList{QStringLiteral("--feature-word=0x10000")}, QStringList{QStringLiteral("--flag-word")}}) {
+    SCOPED_TRACE(bad.join(QLatin1Char(' ')).toStdString());
+    error.clear();
+    EXPECT_FALSE(ModelRegistry::Create(QStringLiteral("brio2"), bad, &error));
+    EXPECT_FALSE(error.isEmpty());
+  }
+  RegisterBrioGen1Model();
+  for (const QStringList& gen2Only : {QStringList{QStringLiteral("--extended"), hex(256, 0)},
+                                      QStringList{QStringLiteral("--feature-word=1")}}) {
+    error.clear();
+    EXPECT_FALSE(ModelRegistry::Create(QStringLiteral("brio"), gen2Only, &error));
+    EXPECT_FALSE(error.isEmpty());
+  }
+}
+
+}  // namespace

@@ -420,6 +420,7 @@ QString BrioDeviceModel::OptionsHelp(int generation) {
              "  --config HEX                   the configuration segment (0x1000), 256 hex digits\n"
              "  --config-word OFFSET=VALUE     a configuration word (little-endian, offset 0..126)\n"
              "  --cal-word ADDR=VALUE          a calibration word (little-endian, 0x1080..0x10FE)\n"
+             "  --calibration HEX              the calibration segment (0x1080), 256 hex digits\n"
              "%3"
              "  --external-power               powered without DTR (for a pseudo-terminal)\n"
              "  --ignore-parity                accept any parity (for a pseudo-terminal)\n"
@@ -452,7 +453,10 @@ QString BrioDeviceModel::OptionsHelp(int generation) {
                      "  --variant N                    model variant, signed (0x10D6)\n"
                      "  --input-scaling1 N             input scaling word 1 (0x10CC)\n"
                      "  --input-scaling2 N             input scaling word 2 (0x10BE)\n")
-               : QString());
+               : QStringLiteral(
+                     "  --extended HEX                 the extended image (0xC000), 512 hex digits\n"
+                     "  --feature-word N               the feature word of the \"E\" reply\n"
+                     "  --flag-word N                  the flag word of the \"F\" reply\n"));
 }
 
 bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, BrioProfile& profile,
@@ -508,6 +512,20 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       {"--input-scaling1", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling1)},
       {"--input-scaling2", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling2)},
   };
+  const std::vector<Numeric> secondGeneration = {
+      {"--feature-word", 0, 0xFFFF, [&](long long v) { profile.featureWord = std::uint16_t(v); }},
+      {"--flag-word", 0, 0xFFFF, [&](long long v) { profile.flagWord = std::uint16_t(v); }},
+  };
+  // A segment given as hex digits, two a byte.
+  const auto hexBlock = [](const QString& text, int size, std::vector<std::uint8_t>& out) {
+    const QByteArray hex = text.toLatin1();
+    bool digits = hex.size() == 2 * size;
+    for (const char c : hex) digits = digits && std::isxdigit(static_cast<unsigned char>(c));
+    if (!digits) return false;
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    out.assign(bytes.begin(), bytes.end());
+    return out.size() == std::size_t(size);
+  };
   const std::vector<std::pair<const char*, std::function<void()>>> flags = {
       {"--external-power", [&] { opts.externalPower = true; }},
       {"--ignore-parity", [&] { opts.checkParity = false; }},
@@ -556,6 +574,18 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       n.set(v);
       handled = true;
     }
+    for (const Numeric& n : secondGeneration) {
+      if (name != QLatin1String(n.name)) continue;
+      if (generation != 2)
+        return fail(QStringLiteral("option %1 is for the second generation only").arg(name));
+      long long v = 0;
+      if (!value(text)) return fail(QStringLiteral("option %1 needs a value").arg(name));
+      if (!number(text, n.low, n.high, v))
+        return fail(
+            QStringLiteral("invalid value for %1: %2 (%3..%4)").arg(name, text).arg(n.low).arg(n.high));
+      n.set(v);
+      handled = true;
+    }
     for (const Numeric& n : numeric) {
       if (name != QLatin1String(n.name)) continue;
       long long v = 0;
@@ -579,17 +609,22 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
         channels.push_back(std::uint16_t(v));
       }
       BrioProfiles::SetBurstChannels(profile, channels);
-    } else if (name == QStringLiteral("--config")) {
-      if (!value(text)) return fail(QStringLiteral("option --config needs 256 hex digits"));
-      const QByteArray hex = text.toLatin1();
-      const QByteArray bytes = QByteArray::fromHex(hex);
-      bool digits = hex.size() == 2 * BrioWire::kImageSize;
-      for (const char c : hex) digits = digits && std::isxdigit(static_cast<unsigned char>(c));
-      if (!digits || bytes.size() != BrioWire::kImageSize)
-        return fail(QStringLiteral("invalid --config value: 128 bytes as 256 hex digits expected"));
-      BrioProfiles::SetConfiguration(
-          profile,
-          std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    } else if (name == QStringLiteral("--config") || name == QStringLiteral("--calibration")) {
+      if (!value(text)) return fail(QStringLiteral("option %1 needs 256 hex digits").arg(name));
+      std::vector<std::uint8_t> bytes;
+      if (!hexBlock(text, BrioWire::kImageSize, bytes))
+        return fail(QStringLiteral("invalid %1 value: 128 bytes as 256 hex digits expected").arg(name));
+      if (name == QStringLiteral("--config"))
+        BrioProfiles::SetConfiguration(profile, bytes);
+      else
+        BrioProfiles::SetCalibration(profile, bytes);
+    } else if (name == QStringLiteral("--extended")) {
+      if (generation != 2)
+        return fail(QStringLiteral("option %1 is for the second generation only").arg(name));
+      std::vector<std::uint8_t> bytes;
+      if (!value(text) || !hexBlock(text, BrioWire::kExtendedSize, bytes))
+        return fail(QStringLiteral("invalid --extended value: 256 bytes as 512 hex digits expected"));
+      BrioProfiles::SetExtended(profile, bytes);
     } else if (name == QStringLiteral("--config-word") || name == QStringLiteral("--cal-word")) {
       const bool config = name == QStringLiteral("--config-word");
       if (!value(text))

@@ -96,7 +96,8 @@ BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r,
       return ramWord("ReadChannel7", kChannel7);
     case kSerial:
       o.name = QStringLiteral("ReadSerialNumber");
-      o.reply = m.Block(kConfigAddress, 3);
+      // Kept at 0x1082..0x1084 of the calibration segment, high byte first.
+      o.reply = m.Block(std::uint16_t(kCalibrationAddress + 2), 3);
       return o;
     case kLaserState:
       o.name = QStringLiteral("GetLaserState");

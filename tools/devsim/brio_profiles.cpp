@@ -144,38 +144,39 @@ BrioProfile Default(int generation) {
 
 void SetSerial(BrioProfile& p, std::uint32_t serial) {
   p.serial = serial & 0xFFFFFF;
-  const std::uint8_t bytes[3] = {std::uint8_t(p.serial >> 16), std::uint8_t(p.serial >> 8),
-                                 std::uint8_t(p.serial)};
-  // The first generation keeps it in the calibration segment (0x1082..0x1084;
-  // its configuration block starts with the emissivity), the second in the
-  // first bytes of its configuration.
-  for (int i = 0; i < 3; ++i) {
-    if (p.generation == 1) {
-      p.calibration[std::size_t(2 + i)] = bytes[i];
-    } else {
-      p.configuration[std::size_t(i)] = bytes[i];
-    }
-  }
+  // Both generations keep it in the calibration segment (0x1082..0x1084,
+  // high byte first); the configuration block starts with the emissivity.
+  p.calibration[2] = std::uint8_t(p.serial >> 16);
+  p.calibration[3] = std::uint8_t(p.serial >> 8);
+  p.calibration[4] = std::uint8_t(p.serial);
 }
 
 void SetConfiguration(BrioProfile& p, std::span<const std::uint8_t> bytes) {
   const std::size_t n = std::min(bytes.size(), p.configuration.size());
   std::copy_n(bytes.begin(), n, p.configuration.begin());
-  if (p.generation != 1)
-    SetSerial(p, std::uint32_t(p.configuration[0] << 16 | p.configuration[1] << 8 | p.configuration[2]));
+}
+
+void SetCalibration(BrioProfile& p, std::span<const std::uint8_t> bytes) {
+  const std::size_t n = std::min(bytes.size(), p.calibration.size());
+  std::copy_n(bytes.begin(), n, p.calibration.begin());
+  p.serial = std::uint32_t(p.calibration[2] << 16 | p.calibration[3] << 8 | p.calibration[4]);
+}
+
+void SetExtended(BrioProfile& p, std::span<const std::uint8_t> bytes) {
+  const std::size_t n = std::min(bytes.size(), std::size_t(kExtendedSize));
+  std::copy_n(bytes.begin(), n, p.mainSegment.begin());
 }
 
 bool SetConfigurationWord(BrioProfile& p, int offset, std::uint16_t value) {
   if (offset < 0 || offset > kImageSize - 2) return false;
   PutWord(p.configuration, offset, value);
-  if (offset <= 2 && p.generation != 1)
-    SetSerial(p, std::uint32_t(p.configuration[0] << 16 | p.configuration[1] << 8 | p.configuration[2]));
   return true;
 }
 
 bool SetCalibrationWord(BrioProfile& p, std::uint16_t address, std::uint16_t value) {
   if (address < kCalibrationAddress || address > kCalibrationAddress + kImageSize - 2) return false;
   PutWord(p.calibration, address - kCalibrationAddress, value);
+  p.serial = std::uint32_t(p.calibration[2] << 16 | p.calibration[3] << 8 | p.calibration[4]);
   return true;
 }
 

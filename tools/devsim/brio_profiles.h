@@ -65,16 +65,21 @@ QStringList Names(int generation);
 std::optional<BrioProfile> Find(int generation, const QString& name);
 BrioProfile Default(int generation);
 
-// Sets the serial number where the device keeps it (configuration bytes
-// 0..2, high byte first; on the first generation also 0x1082..0x1084).
+// Sets the serial number where the device keeps it (calibration segment
+// 0x1082..0x1084, high byte first, on both generations).
 void SetSerial(BrioProfile& profile, std::uint32_t serial);
-// Replaces the configuration segment (up to 128 bytes from its start); the
-// serial number follows its bytes 0..2 (on the first generation also in the
-// calibration segment).
+// Replaces the configuration segment (up to 128 bytes from its start).
 void SetConfiguration(BrioProfile& profile, std::span<const std::uint8_t> bytes);
+// Replaces the calibration segment 0x1080 (up to 128 bytes from its start);
+// the serial number follows its bytes 2..4.
+void SetCalibration(BrioProfile& profile, std::span<const std::uint8_t> bytes);
+// Replaces the extended image at 0xC000 (up to 256 bytes from its start;
+// the rest of the main segment stays).
+void SetExtended(BrioProfile& profile, std::span<const std::uint8_t> bytes);
 // A little-endian word of the configuration segment at data offset
 // `offset` (0..126) / of the calibration segment at `address`
-// (0x1080..0x10FE); false, with nothing changed, outside the segment.
+// (0x1080..0x10FE; the serial number follows bytes 0x1082..0x1084); false,
+// with nothing changed, outside the segment.
 bool SetConfigurationWord(BrioProfile& profile, int offset, std::uint16_t value);
 bool SetCalibrationWord(BrioProfile& profile, std::uint16_t address, std::uint16_t value);
 // First generation: the analog output range (°C) at configuration offsets

@@ -1,0 +1,361 @@
+// The Briov2 setup command end to end, against the emulated second-
+// generation device served over RFC 2217 (which carries the DTR supply and
+// the loader's parity): the window's own dialog opens on the device's
+// configuration, extended and calibration images; OK writes all three back
+// through the loader (unchanged images byte for byte, an edited emissivity
+// into flash bytes 0-1), reports "OK!", disconnects and scans again;
+// Cancel sends nothing; the burst channel codes follow the device's
+// extended identity.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/scan_device_dlg.h"
+#include "app/therma_sentinel_form.h"
+#include "drivers/device_type.h"
+#include "setup_brio/briov2_device_setup_dlg.h"
+#include "tests/support/brio_emulator.h"
+#include "tests/support/modal_dialog.h"
+#include "tests/support/program_home.h"
+#include "tests/support/setup_dialog_input.h"
+#include "tests/support/wait_for.h"
+#include "tools/devsim/brio_wire.h"
+#include "ui/panel_status_bar.h"
+
+namespace {
+
+using test_support::EventPump;
+using test_support::WaitForEvents;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kDevicePort = 9;
+constexpr std::uint16_t kExtendedIdentity = 0x0080;
+
+void PutWord(std::span<std::uint8_t> image, std::size_t offset, std::uint16_t value) {
+  image[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// A temperature word (tenths above -100 °C).
+std::uint16_t T(int celsius) { return static_cast<std::uint16_t>(celsius * 10 + 1000); }
+
+// Images as the device may hold them, already in the form the dialog
+// stores: the ambient source byte's high nibble 2, a burst chain that
+// starts with a channel and ends with "<none>" to the last one. The bytes
+// the dialog does not know keep the profile's pattern.
+void SeedNormalImages(BrioProfile& p) {
+  std::array<std::uint8_t, 128> c = p.configuration;
+  PutWord(c, 0, 950);     // emissivity 0.950
+  PutWord(c, 2, 1000);    // transmission 1.000
+  PutWord(c, 4, 12);      // averaging 0.300 s
+  PutWord(c, 6, 25);      // hold time 2.5 s
+  PutWord(c, 8, T(200));  // advanced-hold threshold
+  PutWord(c, 10, 100);    // advanced-hold hysteresis 10.0 K
+  PutWord(c, 12, T(100));
+  PutWord(c, 14, T(70));
+  PutWord(c, 16, T(50));
+  PutWord(c, 18, T(60));
+  PutWord(c, 20, T(100));
+  PutWord(c, 22, T(80));
+  PutWord(c, 24, 32768);                                     // gain 1.000
+  PutWord(c, 26, 1000);                                      // offset 0.0 K
+  PutWord(c, 28, T(23));                                     // fixed ambient
+  c[38] = static_cast<std::uint8_t>((c[38] & 0x60) | 0x04);  // peak hold, no fail-safe
+  c[39] = static_cast<std::uint8_t>(c[39] | 0x40);           // smart averaging
+  c[40] = static_cast<std::uint8_t>(c[40] & ~0xA0);          // no material table, 0-10 V
+  c[41] = 0x24;                                              // ambient from the head
+  const std::uint16_t burst[8] = {0x0200, 0x0202, 0x027C, 0x0204, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < 8; ++i) PutWord(c, 42 + 2 * i, burst[i]);
+  PutWord(c, 58, T(0));
+  PutWord(c, 60, T(1000));
+  PutWord(c, 62, T(0));
+  PutWord(c, 64, T(80));
+  PutWord(c, 66, 0);
+  PutWord(c, 68, 10000);
+  PutWord(c, 70, T(0));
+  PutWord(c, 72, T(1000));
+  PutWord(c, 74, 0);
+  PutWord(c, 76, 10000);
+  c[78] = static_cast<std::uint8_t>((c[78] & 0x40) | 0x04);  // LED: self diagnostic
+  PutWord(c, 82, 0x0019);  // IN: alarm output (open collector); OUT: burst output
+  PutWord(c, 84, 100);
+  PutWord(c, 86, 1100);
+  PutWord(c, 88, T(-20));
+  PutWord(c, 90, T(80));
+  PutWord(c, 92, 0);
+  PutWord(c, 94, 3500);
+  PutWord(c, 96, 20);
+  PutWord(c, 98, 100);
+  PutWord(c, 100, 20);
+  BrioProfiles::SetConfiguration(p, c);
+
+  std::array<std::uint8_t, 256> e{};
+  std::copy_n(p.mainSegment.begin(), e.size(), e.begin());
+  for (std::size_t row = 0; row < 10; ++row) {
+    PutWord(e, 6 * row, 950);
+    PutWord(e, 6 * row + 2, static_cast<std::uint16_t>(1400 + 50 * row));
+  }
+  PutWord(e, 60, 50);  // prealarm difference 5.0
+  e[62] = 10;
+  e[63] = 50;
+  e[64] = 90;
+  e[65] = static_cast<std::uint8_t>(e[65] & ~0x01);  // no online maintenance
+  e[66] = 12;                                        // 12 V for service
+  PutWord(e, 68, T(0));
+  PutWord(e, 70, T(100));
+  PutWord(e, 72, T(0));
+  PutWord(e, 74, T(100));
+  e[76] = 0;
+  e[77] = 100;
+  BrioProfiles::SetExtended(p, e);
+
+  std::array<std::uint8_t, 128> k{};
+  for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(0xC3 ^ (11 * i));
+  PutWord(k, 0, 1018);  // firmware version
+  k[2] = 0x10;          // serial 1080004
+  k[3] = 0x7A;
+  k[4] = 0xC4;
+  BrioProfiles::SetCalibration(p, k);
+}
+
+class MainWindowBriov2SetupTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    form_.reset();
+    emulator_.Stop();
+  }
+
+  // The Briov2 emulator with the normal images; `features` replaces its
+  // feature word when set.
+  void Prepare(std::optional<std::uint16_t> features = {}) {
+    ASSERT_TRUE(home_.IsValid());
+    BrioProfile profile = *BrioProfiles::Find(2, QStringLiteral("briov2"));
+    if (features) profile.featureWord = *features;
+    SeedNormalImages(profile);
+    ASSERT_EQ(profile.serial, 1080004u);
+    config_ = Bytes(profile.configuration.begin(), profile.configuration.end());
+    extended_ = Bytes(profile.mainSegment.begin(), profile.mainSegment.begin() + 256);
+    calibration_ = Bytes(profile.calibration.begin(), profile.calibration.end());
+    ASSERT_TRUE(emulator_.Start(profile, dir_.path(), kDevicePort, {},
+                                test_support::BrioEmulator::Transport::Rfc2217));
+    QFile f(home_.SettingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[COM]\r\nCOM=" + QByteArray::number(kDevicePort) +
+            "\r\nDeviceType=8\r\nBrio_Serial=1080004\r\n[Options]\r\nAutoScan=1\r\nAutoStart=0\r\n"
+            "AskForSaving=0\r\n");
+  }
+
+  TThermaSentinelForm& Start(const QStringList& parameters = {}) {
+    form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")} + parameters);
+    form_->ScanDeviceDlg->Scanner().ListAdapters = [] {
+      return QList<TUsbAdapter>{{kDevicePort, 0x10C4, 0x80C4}};
+    };
+    form_->show();
+    dlg_ = form_->Briov2DeviceSetupDLg;
+    dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
+    dlg_->AskYesNo = [this](const QString& text) {
+      questions_.push_back(text);
+      return false;
+    };
+    return *form_;
+  }
+
+  bool WaitConnected(TThermaSentinelForm& f, int ms = 40000) {
+    return WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, ms,
+                         EventPump::EventLoop);
+  }
+  bool WaitCommandOver(TThermaSentinelForm& f, int ms = 60000) {
+    return WaitForEvents([&] { return f.State() != csBusy; }, ms, EventPump::EventLoop);
+  }
+  bool LoaderUsed() const {
+    for (const BrioRequestRecord& r : emulator_.Model().Requests())
+      if (r.loader) return true;
+    return false;
+  }
+
+  test_support::ProgramHome home_;
+  QTemporaryDir dir_;
+  test_support::BrioEmulator emulator_;
+  std::unique_ptr<TThermaSentinelForm> form_;
+  TBriov2DeviceSetupDLg* dlg_ = nullptr;
+  Bytes config_, extended_, calibration_;
+  std::vector<QString> messages_;
+  std::vector<QString> questions_;
+};
+
+// What the dialog shows of the device, and what OK programs: the images
+// as they were, but for what the user typed.
+struct OkCase {
+  const char* name;
+  const char* emissivity;  // typed into eEmiss; null: nothing edited
+  std::uint16_t expectedWord0;
+};
+void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowBriov2SetupOk : public MainWindowBriov2SetupTest,
+                                public ::testing::WithParamInterface<OkCase> {};
+
+TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
+  const OkCase& c = GetParam();
+  Prepare();
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  ASSERT_EQ(f.DeviceTypeCode(), DeviceType::Briov2);
+  // The serial number is not the configuration's first bytes (the emissivity).
+  EXPECT_EQ(f.Family()->Snapshot().SerialNumber, 1080004);
+  ASSERT_TRUE(f.mDeviceSetup->isEnabled());
+  EXPECT_EQ(dlg_->FLng, f.LIS());
+  // The slope diagrams' settings go with the images.
+  const TSlopeRaster rasters{25, 4};
+  ASSERT_TRUE(f.Config()->WriteSlopeRaster(rasters));
+  ASSERT_TRUE(f.Config()->WriteAdjustColor(0x123456));
+
+  QString emissivity, burst3, inMode, inPin, outMode;
+  int page = -1;
+  bool kaliShown = true;
+  test_support::WhenShown(dlg_, [&] {
+    emissivity = dlg_->eEmiss->text();
+    burst3 = dlg_->cbBurst[2]->currentText();
+    inMode = dlg_->cbInMode->currentText();
+    inPin = dlg_->lblINPinConfig->text();
+    outMode = dlg_->cbOutMode->currentText();
+    page = dlg_->pControl->currentIndex();
+    kaliShown = dlg_->pControl->isTabVisible(TBriov2DeviceSetupDLg::kPageKali);
+    if (c.emissivity != nullptr)
+      test_support::TypeAndLeave(dlg_->pControl, dlg_->eEmiss, QString::fromLatin1(c.emissivity),
+                                 dlg_->btnOK);
+    emulator_.Model().ClearRequests();
+    dlg_->btnOK->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return page >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
+  EXPECT_EQ(emissivity, QStringLiteral("0.950"));
+  EXPECT_EQ(burst3, QStringLiteral("mV power supply"));
+  EXPECT_EQ(inMode, QStringLiteral("alarm output (open collector)"));
+  EXPECT_EQ(inPin, inMode);
+  EXPECT_EQ(outMode, QStringLiteral("burst output"));
+  EXPECT_EQ(page, TBriov2DeviceSetupDLg::kPageGeneral);
+  EXPECT_EQ(dlg_->SlopeRasters(), rasters);
+  EXPECT_EQ(dlg_->AdjustColor(), 0x123456u);
+  EXPECT_FLOAT_EQ(dlg_->RangeLow(), -30.0f);
+  EXPECT_FLOAT_EQ(dlg_->RangeHigh(), 1000.0f);
+  EXPECT_FALSE(dlg_->Fahrenheit());
+  EXPECT_FALSE(kaliShown) << "the factory-data page without \"/SRVC\"";
+  EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
+  EXPECT_TRUE(questions_.empty()) << questions_.front().toStdString();
+
+  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
+                            60000, EventPump::EventLoop))
+      << f.StatusBar()->PanelText(4).toStdString();
+  EXPECT_TRUE(LoaderUsed());
+  Bytes expected = config_;
+  PutWord(expected, 0, c.expectedWord0);
+  EXPECT_EQ(emulator_.Model().Configuration(), expected);
+  EXPECT_EQ(emulator_.Model().ReadMemory(BrioWire::kExtendedAddress, 256), extended_);
+  EXPECT_EQ(emulator_.Model().Calibration(), calibration_);
+  EXPECT_EQ(f.BrioSetup().KeptImages(), nullptr);
+  // Disconnected, and a new scan finds the device again by its serial
+  // number, which the edit did not touch.
+  EXPECT_TRUE(WaitForEvents([&] { return f.State() != csBusy && f.ScanDeviceDlg->Found.size() == 1; }, 60000,
+                            EventPump::EventLoop));
+  ASSERT_EQ(f.ScanDeviceDlg->Found.size(), 1);
+  EXPECT_EQ(f.ScanDeviceDlg->Found.front().Serial, 1080004u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, MainWindowBriov2SetupOk,
+                         ::testing::Values(OkCase{"Unchanged", nullptr, 950},
+                                           OkCase{"Emissivity", "0.800", 800}),
+                         [](const ::testing::TestParamInfo<OkCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Cancel after an edit: nothing reaches the device, no loader session, no
+// restart; the window stays connected. Started with "/SRVC", the dialog
+// offers its factory-data page.
+TEST_F(MainWindowBriov2SetupTest, CancelSendsNothing) {
+  Prepare();
+  TThermaSentinelForm& f = Start({QStringLiteral("/SRVC")});
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  const auto started = emulator_.Model().StartedAt();
+  bool kaliShown = false;
+  bool shown = false;
+  test_support::WhenShown(dlg_, [&] {
+    shown = true;
+    kaliShown = dlg_->pControl->isTabVisible(TBriov2DeviceSetupDLg::kPageKali);
+    emulator_.Model().ClearRequests();
+    test_support::TypeAndLeave(dlg_->pControl, dlg_->eEmiss, QStringLiteral("0.500"), dlg_->btnCancel);
+    dlg_->btnCancel->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitCommandOver(f));
+  EXPECT_TRUE(kaliShown);
+  EXPECT_FALSE(LoaderUsed());
+  EXPECT_EQ(emulator_.Model().Configuration(), config_);
+  EXPECT_EQ(emulator_.Model().StartedAt(), started);
+  EXPECT_EQ(f.State(), csConnected);
+  EXPECT_FALSE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")));
+}
+
+// Burst word 0x027C is the supply voltage on a device with the extended
+// identity and the input voltage on one without; the "F" reply's flags
+// (input off, thermocouple-K table) reach the mode lists only with it.
+struct BurstCase {
+  const char* name;
+  bool extendedIdentity;
+  const char* channel3;
+  int inModes;
+  int outModes;
+};
+void PrintTo(const BurstCase& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowBriov2BurstCodes : public MainWindowBriov2SetupTest,
+                                   public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(MainWindowBriov2BurstCodes, BurstWordFollowsTheIdentity) {
+  const BurstCase& c = GetParam();
+  const std::uint16_t features = BrioProfiles::Find(2, QStringLiteral("briov2"))->featureWord;
+  Prepare(c.extendedIdentity ? features | kExtendedIdentity
+                             : static_cast<std::uint16_t>(features & ~kExtendedIdentity));
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  ASSERT_EQ(f.DeviceTypeCode(), DeviceType::Briov2);
+  QString channel3;
+  int inModes = 0, outModes = 0;
+  bool shown = false;
+  test_support::WhenShown(dlg_, [&] {
+    shown = true;
+    channel3 = dlg_->cbBurst[2]->currentText();
+    inModes = dlg_->cbInMode->count();
+    outModes = dlg_->cbOutMode->count();
+    dlg_->btnCancel->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitCommandOver(f));
+  EXPECT_EQ(channel3, QString::fromLatin1(c.channel3));
+  EXPECT_EQ(inModes, c.inModes);
+  EXPECT_EQ(outModes, c.outModes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Identity, MainWindowBriov2BurstCodes,
+                         ::testing::Values(BurstCase{"Extended", true, "mV power supply", 10, 6},
+                                           BurstCase{"Plain", false, "mV input", 9, 5}),
+                         [](const ::testing::TestParamInfo<BurstCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
