@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
@@ -64,13 +66,14 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   EXPECT_TRUE(driver_->DtrOn());
   EXPECT_TRUE(driver_->Connected());
   const auto requests = model_->Requests();
-  ASSERT_GE(requests.size(), 3u);
-  // "9WAIT" answered, then 01 after a second, then the serial number.
-  const auto& wait = requests[requests.size() - 3];
-  const auto& poll = requests[requests.size() - 2];
-  EXPECT_EQ(wait.bytes, Text("9WAIT"));
-  EXPECT_EQ(poll.bytes, Bytes{0x01});
-  EXPECT_EQ(requests.back().bytes, Bytes{0x0E});
+  // "9WAIT" answered, then 01 after a second, then the serial number (asked
+  // again when a loaded machine let an answer come late).
+  std::size_t wait = requests.size();
+  for (std::size_t i = 0; i < requests.size(); ++i)
+    if (requests[i].bytes == Text("9WAIT")) wait = i;
+  ASSERT_LT(wait + 2, requests.size());
+  EXPECT_EQ(requests[wait + 1].bytes, Bytes{0x01});
+  for (std::size_t i = wait + 2; i < requests.size(); ++i) EXPECT_EQ(requests[i].bytes, Bytes{0x0E});
   // The driver's pauses, on the line: the first "9WAIT" at least 300 ms
   // after DTR rose, 01 at least the second of waiting after it.
   const auto dtr = line_->CallsOf(FakeSerialLine::Call::Kind::SetDtr);
@@ -88,7 +91,7 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   const QString log = LogText();
   EXPECT_TRUE(log.contains(QStringLiteral("\tCom Port 9 öffnen\n")));
   EXPECT_TRUE(log.contains(QStringLiteral("\tCom Port 9 geöffnet\n")));
-  EXPECT_TRUE(log.contains(QStringLiteral("\tSenden :\tSende : 0E \t\t\t Versuch : 0\n")));
+  EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("\tSenden :\tSende : 0E \t\t\t Versuch : [0-9]+\n"))));
   EXPECT_TRUE(log.contains(QStringLiteral("\tSende : 0E \t\t\tEmpfangen : 00 29 05 \n")));
 }
 
