@@ -479,8 +479,9 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
     long long low;
     long long high;
     std::function<void(long long)> set;
+    int generation = 0;  // the only generation it is for (0: both)
   };
-  const std::vector<Numeric> numeric = {
+  std::vector<Numeric> numeric = {
       {"--serial", 0, 0xFFFFFF, [&](long long v) { BrioProfiles::SetSerial(profile, std::uint32_t(v)); }},
       {"--boot-ms", 0, 10'000, [&](long long v) { opts.bootMs = int(v); }},
       {"--wait-window-ms", 1, 600'000, [&](long long v) { opts.waitWindowMs = int(v); }},
@@ -505,17 +506,15 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       BrioProfiles::SetCalibrationWord(profile, address, std::uint16_t(v & 0xFFFF));
     };
   };
-  const std::vector<Numeric> firstGeneration = {
-      {"--cal-w", 0, 0xFFFF, calibration(BrioWire::kGen1ConverterSpan)},
-      {"--cal-s", -32768, 32767, calibration(BrioWire::kGen1ConverterZero)},
-      {"--variant", -32768, 32767, calibration(BrioWire::kGen1Variant)},
-      {"--input-scaling1", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling1)},
-      {"--input-scaling2", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling2)},
-  };
-  const std::vector<Numeric> secondGeneration = {
-      {"--feature-word", 0, 0xFFFF, [&](long long v) { profile.featureWord = std::uint16_t(v); }},
-      {"--flag-word", 0, 0xFFFF, [&](long long v) { profile.flagWord = std::uint16_t(v); }},
-  };
+  numeric.insert(numeric.end(), {
+      {"--cal-w", 0, 0xFFFF, calibration(BrioWire::kGen1ConverterSpan), 1},
+      {"--cal-s", -32768, 32767, calibration(BrioWire::kGen1ConverterZero), 1},
+      {"--variant", -32768, 32767, calibration(BrioWire::kGen1Variant), 1},
+      {"--input-scaling1", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling1), 1},
+      {"--input-scaling2", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling2), 1},
+      {"--feature-word", 0, 0xFFFF, [&](long long v) { profile.featureWord = std::uint16_t(v); }, 2},
+      {"--flag-word", 0, 0xFFFF, [&](long long v) { profile.flagWord = std::uint16_t(v); }, 2},
+  });
   // A segment given as hex digits, two a byte.
   const auto hexBlock = [](const QString& text, int size, std::vector<std::uint8_t>& out) {
     const QByteArray hex = text.toLatin1();
@@ -562,32 +561,12 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
         handled = true;
       }
     }
-    for (const Numeric& n : firstGeneration) {
-      if (name != QLatin1String(n.name)) continue;
-      if (generation != 1)
-        return fail(QStringLiteral("option %1 is for the first generation only").arg(name));
-      long long v = 0;
-      if (!value(text)) return fail(QStringLiteral("option %1 needs a value").arg(name));
-      if (!number(text, n.low, n.high, v))
-        return fail(
-            QStringLiteral("invalid value for %1: %2 (%3..%4)").arg(name, text).arg(n.low).arg(n.high));
-      n.set(v);
-      handled = true;
-    }
-    for (const Numeric& n : secondGeneration) {
-      if (name != QLatin1String(n.name)) continue;
-      if (generation != 2)
-        return fail(QStringLiteral("option %1 is for the second generation only").arg(name));
-      long long v = 0;
-      if (!value(text)) return fail(QStringLiteral("option %1 needs a value").arg(name));
-      if (!number(text, n.low, n.high, v))
-        return fail(
-            QStringLiteral("invalid value for %1: %2 (%3..%4)").arg(name, text).arg(n.low).arg(n.high));
-      n.set(v);
-      handled = true;
-    }
     for (const Numeric& n : numeric) {
       if (name != QLatin1String(n.name)) continue;
+      if (n.generation == 1 && generation != 1)
+        return fail(QStringLiteral("option %1 is for the first generation only").arg(name));
+      if (n.generation == 2 && generation != 2)
+        return fail(QStringLiteral("option %1 is for the second generation only").arg(name));
       long long v = 0;
       if (!value(text)) return fail(QStringLiteral("option %1 needs a value").arg(name));
       if (!number(text, n.low, n.high, v))
