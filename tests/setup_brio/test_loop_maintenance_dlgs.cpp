@@ -88,6 +88,22 @@ class LoopDialogTest : public ::testing::Test {
   bool WaitIdle() {
     return WaitForEvents([&] { return !family_->Busy(); }, 20000);
   }
+  // A second-generation family on the emulator's port, powered on until the
+  // device was found.
+  BrioMaFamily* OpenSecondGeneration() {
+    auto* family = new BrioMaFamily(nullptr);
+    family_.reset(family);
+    bool found = false;
+    family->OnBrioNotify = [&, family](std::uint16_t msg, std::uint32_t, std::int32_t) {
+      if (msg == MsgBrioPortOpened) family->PowerOn({});
+      if (msg == MsgBrioDeviceFound) found = true;
+    };
+    family->Open(kPort, 0, 0, {});
+    EXPECT_TRUE(WaitForEvents([&] { return found; }, 30000));
+    EXPECT_TRUE(WaitIdle());
+    family->OnBrioNotify = nullptr;
+    return family;
+  }
   bool WaitForRequest(const Bytes& request) {
     return WaitForEvents(
         [&] {
@@ -241,17 +257,8 @@ class LoopDialogDazoTest : public LoopDialogTest {
   void Connect() {
     loopCommands_ = {0x81, 0x82};
     ASSERT_TRUE(emulator_.Start(2, QStringLiteral("brio-2w"), dir_.path(), kPort));
-    auto* family = new BrioMaFamily(nullptr);
-    family_.reset(family);
-    bool found = false;
-    family->OnBrioNotify = [&, family](std::uint16_t msg, std::uint32_t, std::int32_t) {
-      if (msg == MsgBrioPortOpened) family->PowerOn({});
-      if (msg == MsgBrioDeviceFound) found = true;
-    };
-    family->Open(kPort, 0, 0, {});
-    ASSERT_TRUE(WaitForEvents([&] { return found; }, 30000));
-    ASSERT_TRUE(WaitIdle());
-    family->OnBrioNotify = nullptr;
+    BrioMaFamily* family = OpenSecondGeneration();
+    ASSERT_FALSE(HasFailure());
     emulator_.Model().ClearRequests();
     dlg_.SetDevice(family);
     dlg_.FOnSettingsChanged = [this](QObject* sender) {
@@ -374,17 +381,8 @@ class LoopDialogBriov2Test : public LoopDialogTest {
   void Connect() {
     loopCommands_ = {0x81, 0x82};
     ASSERT_TRUE(emulator_.Start(2, QStringLiteral("briov2"), dir_.path(), kPort));
-    auto* family = new BrioMaFamily(nullptr);
-    family_.reset(family);
-    bool found = false;
-    family->OnBrioNotify = [&, family](std::uint16_t msg, std::uint32_t, std::int32_t) {
-      if (msg == MsgBrioPortOpened) family->PowerOn({});
-      if (msg == MsgBrioDeviceFound) found = true;
-    };
-    family->Open(kPort, 0, 0, {});
-    ASSERT_TRUE(WaitForEvents([&] { return found; }, 30000));
-    ASSERT_TRUE(WaitIdle());
-    family->OnBrioNotify = nullptr;
+    BrioMaFamily* family = OpenSecondGeneration();
+    ASSERT_FALSE(HasFailure());
     StartLoopMaintenance();
     ASSERT_EQ(Loop(), 0);
     emulator_.Model().ClearRequests();
