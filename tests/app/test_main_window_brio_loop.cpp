@@ -112,10 +112,16 @@ class MainWindowBrioLoopTest : public ::testing::Test {
           return shown;
         },
         30000, EventPump::EventLoop));
-    ASSERT_TRUE(WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, 30000,
-                              EventPump::EventLoop));
-    EXPECT_EQ(f.ProgressBar->value(), 0);
-    EXPECT_TRUE(f.menuWidget()->isEnabled());
+    // The command is over once the device is connected and idle again, the
+    // progress is cleared and the window takes input (the device's report
+    // and the end of the command's last step may come in either order).
+    const auto over = [&] {
+      return f.State() == csConnected && !f.Family()->Busy() && f.ProgressBar->value() == 0 &&
+             f.menuWidget()->isEnabled();
+    };
+    EXPECT_TRUE(WaitForEvents(over, 30000, EventPump::EventLoop))
+        << "state " << int(f.State()) << ", progress " << f.ProgressBar->value() << ", input "
+        << f.menuWidget()->isEnabled();
   }
 
   // When the device got `request` first since the requests were cleared.
