@@ -34,6 +34,10 @@ struct TBrioSetupImages {
   std::uint16_t OutputModeMask = 0x0018;
   float DriverRangeLow = -30.0f;
   float DriverRangeHigh = 1000.0f;
+  // The second range the identification reports (the sensor head's), valid
+  // with HasExtendedIdentity.
+  float DriverRange2Low = -20.0f;
+  float DriverRange2High = 125.0f;
 
   // The calibration version word (the first word of the old-layout image).
   std::uint16_t CalibrationVersion() const { return Calibration.WordAt(0); }

@@ -3,13 +3,7 @@
 #include "drivers/brio/pyreon_brio.h"
 #include "drivers/brio/pyreon_brio_ma.h"
 #include "drivers/device_type.h"
-
-namespace {
-
-constexpr std::uint16_t kOldLayoutFeature = 0x1000;
-constexpr std::uint16_t kNewLayoutFeature = 0x2000;
-
-}  // namespace
+#include "setup_brio/brio_calibration_layout.h"
 
 TBrioSetupWriteBack::TRoutine TBrioSetupWriteBack::Choose(std::uint8_t code, const TBrioSetupImages& images) {
   switch (code) {
@@ -18,17 +12,16 @@ TBrioSetupWriteBack::TRoutine TBrioSetupWriteBack::Choose(std::uint8_t code, con
       return TRoutine::Configuration;
     case DeviceType::Brio2W:
     case DeviceType::Duna2Wv1:
-    case DeviceType::Fenn2W: {
-      const std::uint16_t version = images.CalibrationVersion();
-      if (version >= 2000 && (images.FeatureWord & kOldLayoutFeature) != 0)
-        return TRoutine::ConfigurationAndCalibration;
-      if ((version >= 2000 && version <= 2999) || (images.FeatureWord & kNewLayoutFeature) != 0)
-        return TRoutine::ConfigurationAndNewCalibration;
-      // Firmware before 2000 without a layout bit holds the old layout; its
-      // edits are written in that layout rather than dropped.
-      if (version < 2000) return TRoutine::ConfigurationAndCalibration;
+    case DeviceType::Fenn2W:
+      switch (BrioCalibrationLayout::Of(images.CalibrationVersion(), images.FeatureWord)) {
+        case BrioCalibrationLayout::TLayout::Old:
+          return TRoutine::ConfigurationAndCalibration;
+        case BrioCalibrationLayout::TLayout::New:
+          return TRoutine::ConfigurationAndNewCalibration;
+        case BrioCalibrationLayout::TLayout::None:
+          return TRoutine::None;
+      }
       return TRoutine::None;
-    }
     case DeviceType::Briov2:
     case DeviceType::Dunav2:
       return TRoutine::Briov2Images;
@@ -62,6 +55,8 @@ TBrioSetupImages TBrioSetupWriteBack::Take(const TpyreonBrio_mA& driver) {
   images.OutputModeMask = driver.GetOutputModeMask();
   images.DriverRangeLow = driver.RangeLow();
   images.DriverRangeHigh = driver.RangeHigh();
+  images.DriverRange2Low = driver.Range2Low();
+  images.DriverRange2High = driver.Range2High();
   return images;
 }
 

@@ -26,10 +26,8 @@ class TBrioSetupWriteBack {
   };
 
   // The routine for device type `code` and the images the dialog gave back.
-  // The 4-20 mA models write the calibration layout their dialog edits: the
-  // old one when the calibration version is below 2000 or the feature word
-  // has bit 0x1000, else the new one when the version is 2000..2999 or the
-  // feature word has bit 0x2000, else none (TRoutine::None).
+  // The 4-20 mA models write the calibration layout their dialog edits
+  // (BrioCalibrationLayout); with none, nothing (TRoutine::None).
   static TRoutine Choose(std::uint8_t code, const TBrioSetupImages& images);
 
   // The driver's images, as the dialog of device type `code` starts from
