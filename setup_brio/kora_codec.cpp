@@ -386,7 +386,11 @@ SetupValues KoraCodec::FactoryDefaults(const TKoraCaps& caps, bool fahrenheit) {
   index("cbBlueLEDalarmMode", -1);  // its list has two items; the default names a third
   text("eBlueLEDalarmTempTarget", Celsius(100.0, F));
   index("cbBlueLEDMode", 3);
-  text("eHSchwelle", Celsius(newLayout ? 700.0 : 200.0, F));
+  // The new layout's 700 degrees lie beyond what a hundredths word holds
+  // (555.35): there the threshold is the range's high end.
+  double threshold = newLayout ? 700.0 : 200.0;
+  if (caps.HighResolution && threshold > high) threshold = high;
+  text("eHSchwelle", Celsius(threshold, F));
   text("eBlueLEDalarmTempHead", Celsius(70.0, F));
   index("cbHoldMode", 0);
   fixed("eHTime", 0.0, 1);
