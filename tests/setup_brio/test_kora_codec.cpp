@@ -457,7 +457,8 @@ TEST_F(KoraCodecTest, EncodedNumbers) {
     EXPECT_FALSE(e.has_value()) << c.name << ": " << Describe(e);
     const auto& data = images.Config.Data;
     const int raw = c.bytes == 1 ? data[c.offset] : data[c.offset] | (data[c.offset + 1] << 8);
-    EXPECT_EQ(raw, c.expected) << c.name << " = \"" << c.text << "\"" << (c.highResolution ? " hundredths" : "");
+    EXPECT_EQ(raw, c.expected) << c.name << " = \"" << c.text << "\""
+                               << (c.highResolution ? " hundredths" : "");
   }
 }
 
@@ -790,7 +791,8 @@ KoraImages CanonicalImages() {
   c.Data[75] = 0x75;
   c.Data[76] = 0x76;
   c.Data[77] = 0x77;
-  SetWord(c, 78, 0x8000 | 0x4000 | 0x1000 | 0x0800 | 0x0400 | 0x0100 | 0x0080 | 0x0020 | 0x0010 | 0x0008 | 0x0001);
+  SetWord(c, 78,
+          0x8000 | 0x4000 | 0x1000 | 0x0800 | 0x0400 | 0x0100 | 0x0080 | 0x0020 | 0x0010 | 0x0008 | 0x0001);
   SetWord(c, 80, 1113);
   SetWord(c, 82, 4567);
   SetWord(c, 84, 2222);
@@ -853,7 +855,8 @@ TEST_F(KoraCodecTest, CanonicalImagesSurviveDecodeAndEncodeWithoutABaseline) {
     out.Calibration.Data.fill(0x33);
     const std::optional<BrioFieldError> e = KoraCodec::Encode(values, nullptr, caps, c.fahrenheit, out);
     EXPECT_FALSE(e.has_value()) << what << ": " << Describe(e);
-    for (int i = 0; i < 128; ++i) EXPECT_EQ(out.Config.Data[i], images.Config.Data[i]) << what << " byte " << i;
+    for (int i = 0; i < 128; ++i)
+      EXPECT_EQ(out.Config.Data[i], images.Config.Data[i]) << what << " byte " << i;
     // The calibration images are the caller's.
     EXPECT_EQ(out.Calibration.Data[0], 0x33);
     EXPECT_EQ(out.NewCalibration.Data, images.NewCalibration.Data);
@@ -1040,8 +1043,10 @@ TEST_F(KoraCodecTest, FactoryDefaultsOfBothLayouts) {
     EXPECT_EQ(newF.Text(N(t.name)), QLatin1String(t.newFahrenheit)) << t.name;
   }
   // The new layout's head fail-safe maximum is 75 degrees on a high-resolution device.
-  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(true, true), false).Text(N("eAmbFsTmax")), QStringLiteral("75.0"));
-  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(true, false), false).Text(N("eAmbFsTmax")), QStringLiteral("80.0"));
+  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(true, true), false).Text(N("eAmbFsTmax")),
+            QStringLiteral("75.0"));
+  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(true, false), false).Text(N("eAmbFsTmax")),
+            QStringLiteral("80.0"));
 
   for (const SetupValues* v : {&oldC, &newC}) {
     EXPECT_EQ(v->Index(N("cbAvgMode")), 1);
@@ -1061,8 +1066,8 @@ TEST_F(KoraCodecTest, FactoryDefaultsOfBothLayouts) {
     }
     const int bursts[8] = {1, 2, 6, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(v->Index(QStringLiteral("cbBurst%1").arg(i + 1)), bursts[i]);
-    for (const char* untouched : {"cbSightingMode", "cbOutAlarmSource", "cbOutAlarmMode", "cbAL1DiffMode",
-                                  "cbMAmode"}) {
+    for (const char* untouched :
+         {"cbSightingMode", "cbOutAlarmSource", "cbOutAlarmMode", "cbAL1DiffMode", "cbMAmode"}) {
       EXPECT_FALSE(v->Has(N(untouched))) << untouched;
     }
   }
@@ -1078,7 +1083,8 @@ TEST_F(KoraCodecTest, FactoryDefaultsEncodeInEveryUnitAndLayout) {
   for (const bool fahrenheit : {false, true}) {
     for (const bool highResolution : {false, true}) {
       const TKoraCaps caps = Caps(highResolution);
-      const std::string what = std::string(fahrenheit ? "F" : "C") + (highResolution ? " new, hundredths" : " old");
+      const std::string what =
+          std::string(fahrenheit ? "F" : "C") + (highResolution ? " new, hundredths" : " old");
       KoraImages images;
       images.Config.Data[74] = 0x08;
       const SetupValues defaults = KoraCodec::FactoryDefaults(caps, fahrenheit);
@@ -1118,7 +1124,8 @@ TEST_F(KoraCodecTest, FactoryDefaultsEncodeInEveryUnitAndLayout) {
 TEST_F(KoraCodecTest, FactoryDefaultsOnHighResolutionDevices) {
   const TKoraCaps newLayout = Caps(true);
   EXPECT_EQ(KoraCodec::FactoryDefaults(newLayout, false).Text(N("eHSchwelle")), QStringLiteral("500.0"));
-  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(false, true), false).Text(N("eHSchwelle")), QStringLiteral("700.0"));
+  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(false, true), false).Text(N("eHSchwelle")),
+            QStringLiteral("700.0"));
 
   const TKoraCaps oldLayout = Caps(true, false);
   const SetupValues defaults = KoraCodec::FactoryDefaults(oldLayout, false);

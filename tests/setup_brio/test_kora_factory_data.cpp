@@ -51,18 +51,18 @@ TEST(KoraFactoryDataTest, RowsNamesAndOffsetsOfBothLayouts) {
   }
   for (int r = 51; r <= 56; ++r) EXPECT_EQ(old[r], (std::array<QString, 2>{})) << r;
 
-  const QStringList oldNames = {
-      "Seriennummer", "allg. Offset", "TpSensi",        "DAC Faktor",     "DAC Offset",      "NTC Faktor",
-      "NTC Offset",   "Amb_Typ",      "Filt_Typ",       "alpha low",      "alpha med",       "alpha high",
-      "TP_Ri_Sens",   "TP_Ri",        "Pt_R0",          "Pt_Sl",          "TempSensorFact",  "TempSensorOffs",
-      "DriftProZehntel", "GeraetKennung"};
+  const QStringList oldNames = {"Seriennummer",   "allg. Offset",   "TpSensi",         "DAC Faktor",
+                                "DAC Offset",     "NTC Faktor",     "NTC Offset",      "Amb_Typ",
+                                "Filt_Typ",       "alpha low",      "alpha med",       "alpha high",
+                                "TP_Ri_Sens",     "TP_Ri",          "Pt_R0",           "Pt_Sl",
+                                "TempSensorFact", "TempSensorOffs", "DriftProZehntel", "GeraetKennung"};
   for (int r = 1; r <= 20; ++r) EXPECT_EQ(old[r][0], oldNames[r - 1]) << r;
   for (int i = 0; i < 30; ++i) EXPECT_EQ(old[21 + i][0], QStringLiteral("TempTab %1").arg(i));
   const QStringList newNames = {
-      "Seriennummer",   "allg. Offset", "TpSensi",    "DAC Faktor", "DAC Offset",     "NTC Faktor",
-      "NTC Offset",     "Amb_Typ",      "Filt_Typ",   "FS_Dr_70",   "alpha med",      "alpha high",
-      "TP_Ri_Sens",     "FS_Dr_120",    "TP_Ri_Sense_hi", "TP_Ri_hi", "Filt_Shift",   "Of_Dr_70",
-      "Of_Dr_120",      "TempSensorFact", "TempSensorOffs", "DriftProZehntel", "GeraetKennung"};
+      "Seriennummer", "allg. Offset",   "TpSensi",        "DAC Faktor",      "DAC Offset",   "NTC Faktor",
+      "NTC Offset",   "Amb_Typ",        "Filt_Typ",       "FS_Dr_70",        "alpha med",    "alpha high",
+      "TP_Ri_Sens",   "FS_Dr_120",      "TP_Ri_Sense_hi", "TP_Ri_hi",        "Filt_Shift",   "Of_Dr_70",
+      "Of_Dr_120",    "TempSensorFact", "TempSensorOffs", "DriftProZehntel", "GeraetKennung"};
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(neu[r][0], newNames[r - 1]) << r;
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(neu[24 + i][0], QStringLiteral("ADC-SHIFT Kanal %1").arg(i));
