@@ -95,8 +95,11 @@ class KoraCodec {
                                               const TKoraCaps& caps, bool fahrenheit, KoraImages& images);
 
   // The values the factory-default button sets, in its order, for the new
-  // or the old layout (caps.NewLayout). The LED alarm mode is left without
-  // a selection (-1), so its bit stays.
+  // or the old layout (caps.NewLayout), temperatures in the display unit.
+  // The new layout's ranges follow the device's range (caps.Base). The LED
+  // alarm mode is left without a selection (-1), so its bit stays. On a
+  // high-resolution device, whose words end at 555.35 degrees Celsius, the
+  // advanced-hold threshold is at most the range's high end.
   static SetupValues FactoryDefaults(const TKoraCaps& caps, bool fahrenheit);
 
   // The rows of the configuration image (tenths; a high-resolution device

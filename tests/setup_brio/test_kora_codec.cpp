@@ -557,6 +557,29 @@ TEST_F(KoraCodecTest, EncodedListsAndBits) {
   }
 }
 
+// A chosen alarm source or difference mode is stored, so the decode that
+// follows the exit of its list shows the choice instead of undoing it.
+TEST_F(KoraCodecTest, AlarmSourcesAndDifferenceModesSurviveTheNextDecode) {
+  const TKoraCaps caps = Caps();
+  KoraImages images = DefaultImages(caps);
+  SetupValues shown = Decoded(images, caps);
+  const KoraBaseline baseline{images, shown};
+  shown.SetIndex(N("cbInAlarmSource"), 2);
+  shown.SetIndex(N("cbOutAlarmSource"), 3);
+  shown.SetIndex(N("cbBlueLEDalarmSource"), 1);
+  shown.SetMark(N("cbAL1DiffMode"), true);
+  shown.SetMark(N("cbAL2DiffMode"), true);
+  shown.SetMark(N("cbAL3DiffMode"), true);
+  ASSERT_FALSE(KoraCodec::Encode(shown, &baseline, caps, false, images).has_value());
+  const SetupValues again = Decoded(images, caps);
+  for (const char* name : {"cbInAlarmSource", "cbOutAlarmSource", "cbBlueLEDalarmSource", "cbAL1DiffMode",
+                           "cbAL2DiffMode", "cbAL3DiffMode"}) {
+    EXPECT_EQ(again.Get(N(name)), shown.Get(N(name))) << name;
+  }
+  EXPECT_EQ(images.Config.WordAt(78) & 0x1FC0, 0x0040 | 0x0400 | 0x0800 | 0x1000);
+  EXPECT_EQ(images.Config.Data[74] & 0xB0, 0x80 | 0x30);
+}
+
 TEST_F(KoraCodecTest, SightingModeChoosesTheAimingCode) {
   for (const int sighting : {0, 1, -1}) {
     KoraImages images;
