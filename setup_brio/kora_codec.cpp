@@ -32,6 +32,7 @@ constexpr auto kOutAlarmSourceCodes = Codes::AlarmSourceCodesAt(9);
 
 constexpr int kAverageOffset = 4;
 constexpr int kHoldByte = 38;
+constexpr int kHoldListByte = 40;  // no control's; the hold-mode list changes it
 constexpr int kAmbientByte = 41;
 constexpr int kLedByte = 74;
 constexpr int kPinWord = 78;
@@ -256,6 +257,11 @@ BrioCodecContext KoraCodec::ContextOf(const TKoraCaps& caps, bool fahrenheit) {
   context.HeadLow = caps.HeadLow;
   context.HeadHigh = caps.HeadHigh;
   return context;
+}
+
+void KoraCodec::HoldModeListClosed(KoraImages& images) {
+  std::uint8_t& b = images.Config.Data[kHoldListByte];
+  if (b & 0x10) b = static_cast<std::uint8_t>((b & ~0x13) | 0x02);
 }
 
 std::uint32_t KoraCodec::SerialNumber(const KoraImages& images) {

@@ -109,6 +109,10 @@ class KoraCodec {
   // The rows as this device reads them.
   static BrioFieldRow RowFor(const BrioFieldRow& row, const TKoraCaps& caps);
 
+  // What closing the hold-mode list does to byte 40 of the configuration
+  // image: with bit 4 set, bits 0, 1 and 4 become 0x02.
+  static void HoldModeListClosed(KoraImages& images);
+
   // The device's serial number: image B data bytes 2 (high), 3 and 4 (low).
   static std::uint32_t SerialNumber(const KoraImages& images);
 

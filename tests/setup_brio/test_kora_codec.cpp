@@ -93,6 +93,19 @@ TEST_F(KoraCodecTest, SerialNumberIsImageBBytesTwoToFour) {
   EXPECT_EQ(KoraCodec::SerialNumber(images), 1234567u);
 }
 
+TEST_F(KoraCodecTest, ClosingTheHoldModeListRewritesByte40OnlyWithBit4) {
+  const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0x10, 0x02}, {0x13, 0x02}, {0xF1, 0xE2},
+                                                         {0x03, 0x03}, {0xEF, 0xEF}, {0x00, 0x00}};
+  for (const auto& [before, after] : cases) {
+    KoraImages images;
+    images.Config.Data[40] = before;
+    images.Config.Data[39] = 0x55;
+    KoraCodec::HoldModeListClosed(images);
+    EXPECT_EQ(images.Config.Data[40], after) << int(before);
+    EXPECT_EQ(images.Config.Data[39], 0x55);
+  }
+}
+
 // ---- Decode -----------------------------------------------------------------
 
 TEST_F(KoraCodecTest, DecodeEdgeCases) {

@@ -229,6 +229,14 @@ TEST(KoraFactoryDataTest, EnergyTableOnTheOldLayoutOnly) {
   }
 }
 
+TEST(KoraFactoryDataTest, EnergyTableNeverWritesPastTheGrid) {
+  BrioFactoryGrid grid = KoraFactoryData::Show(Seeded(), false);
+  grid.resize(40);  // rows 21 ... 39 only
+  const BrioFactoryGrid before = grid;
+  EXPECT_FALSE(KoraFactoryData::EnterEnerTab(Numbers(QStringLiteral("%1")), grid, false));
+  EXPECT_EQ(grid, before);
+}
+
 TEST(KoraFactoryDataTest, EnergyTableThenTakeReachesImageB) {
   const KoraImages seeded = Seeded();
   BrioFactoryGrid grid = KoraFactoryData::Show(seeded, false);
