@@ -79,10 +79,6 @@ namespace {
 
 QString Name(const char* name) { return QString::fromLatin1(name); }
 
-bool Unchanged(const SetupValues& values, const BrioFieldCodec::Baseline* baseline, const char* name) {
-  return BrioFieldCodec::Unchanged(values, baseline, Name(name));
-}
-
 // The row's byte with the bits under its mask replaced by `bits`.
 void WriteBits(const BrioFieldRow& row, const BrioImageSet& images, std::uint32_t bits) {
   const auto old = static_cast<std::uint32_t>(BrioFieldCodec::ReadRaw(images, row));
@@ -91,15 +87,14 @@ void WriteBits(const BrioFieldRow& row, const BrioImageSet& images, std::uint32_
 
 }  // namespace
 
-void BrioSecondGenCodes::EncodeFailSafe(const BrioFieldRow& row, const SetupValues& values,
-                                        const BrioFieldCodec::Baseline* baseline,
-                                        const BrioImageSet& images) {
+void BrioSecondGenCodes::EncodeFailSafe(const BrioFieldRow& row, const BrioBaselineEncoder& encoder) {
+  const SetupValues& values = encoder.Values();
+  const auto unchanged = [&encoder](const char* name) { return encoder.Unchanged(Name(name)); };
   for (const char* name : {"cbFailsafe", "cbAmbFailSafe", "cbTargetFailSafe"}) {
     if (!values.Has(Name(name))) return;
   }
-  if (Unchanged(values, baseline, "cbFailsafe") && Unchanged(values, baseline, "cbAmbFailSafe") &&
-      Unchanged(values, baseline, "cbTargetFailSafe")) {
-    BrioFieldCodec::CopyBits(row, baseline->Images, images);
+  if (unchanged("cbFailsafe") && unchanged("cbAmbFailSafe") && unchanged("cbTargetFailSafe")) {
+    encoder.KeepBits(row);
     return;
   }
   std::uint32_t bits = 0;
@@ -107,20 +102,19 @@ void BrioSecondGenCodes::EncodeFailSafe(const BrioFieldRow& row, const SetupValu
     if (values.Mark(Name("cbAmbFailSafe"))) bits |= kHeadFailSafeBit;
     if (values.Mark(Name("cbTargetFailSafe"))) bits |= kTargetFailSafeBit;
   }
-  WriteBits(row, images, bits);
+  WriteBits(row, encoder.Target(), bits);
 }
 
-void BrioSecondGenCodes::EncodeLedMode(const BrioFieldRow& row, const SetupValues& values,
-                                       const BrioFieldCodec::Baseline* baseline, const BrioImageSet& images) {
+void BrioSecondGenCodes::EncodeLedMode(const BrioFieldRow& row, const BrioBaselineEncoder& encoder) {
+  const SetupValues& values = encoder.Values();
   if (!values.Has(Name("cbBlueLEDMode"))) return;
   const int mode = values.Index(Name("cbBlueLEDMode"));
   const int sighting = values.Index(Name("cbSightingMode"));
-  if (Unchanged(values, baseline, "cbBlueLEDMode") &&
-      (mode != 2 || Unchanged(values, baseline, "cbSightingMode"))) {
-    BrioFieldCodec::CopyBits(row, baseline->Images, images);
+  if (encoder.Unchanged(Name("cbBlueLEDMode")) && (mode != 2 || encoder.Unchanged(Name("cbSightingMode")))) {
+    encoder.KeepBits(row);
     return;
   }
-  if (const std::optional<std::uint8_t> bits = LedModeBits(mode, sighting)) WriteBits(row, images, *bits);
+  if (const std::optional<std::uint8_t> bits = LedModeBits(mode, sighting)) WriteBits(row, encoder.Target(), *bits);
 }
 
 // ---- Alarm source ----------------------------------------------------------

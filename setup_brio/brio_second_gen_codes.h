@@ -62,19 +62,17 @@ class BrioSecondGenCodes {
   // aiming support searches the minimum unless the sighting item is 0.
   static std::optional<std::uint8_t> LedModeBits(int modeItem, int sightingItem);
   // ---- Encode rules of the mode and LED bytes ----
-  // Both apply the baseline rule of BrioFieldCodec::EncodeRow: a group none
+  // Both apply the baseline rule of BrioBaselineEncoder: a group none
   // of whose controls changed takes the baseline's bits, a group missing a
   // control keeps its bits.
   // The fail-safe bits (`row`: the mode byte, Mask both bits): both cleared,
   // then set from cbAmbFailSafe and cbTargetFailSafe only while cbFailsafe
   // is ticked.
-  static void EncodeFailSafe(const BrioFieldRow& row, const SetupValues& values,
-                             const BrioFieldCodec::Baseline* baseline, const BrioImageSet& images);
+  static void EncodeFailSafe(const BrioFieldRow& row, const BrioBaselineEncoder& encoder);
   // The LED mode bits (`row`: the LED byte, Mask kLedModeMask) from
   // cbBlueLEDMode and, for the aiming support, cbSightingMode; no selection
   // or an item without a code leaves them.
-  static void EncodeLedMode(const BrioFieldRow& row, const SetupValues& values,
-                            const BrioFieldCodec::Baseline* baseline, const BrioImageSet& images);
+  static void EncodeLedMode(const BrioFieldRow& row, const BrioBaselineEncoder& encoder);
   // Normally open (0) or closed (1), one bit.
   static constexpr std::array<BrioCode, 2> OpenClosedCodesAt(std::uint32_t bit) {
     return {BrioCode{0, 0}, BrioCode{bit, 1}};

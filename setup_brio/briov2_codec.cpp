@@ -269,30 +269,25 @@ class Encoder {
           const BrioCodecContext& context, Briov2Images& out)
       : values_(values),
         caps_(caps),
-        context_(context),
-        target_{&out.Config, nullptr, nullptr, &out.Extended} {
-    if (baseline) {
-      device_ = baseline->Images;
-      base_ = BrioFieldCodec::Baseline{&baseline->Values,
-                                       BrioImageSet{&device_.Config, nullptr, nullptr, &device_.Extended}};
-    }
-  }
+        target_{&out.Config, nullptr, nullptr, &out.Extended},
+        device_(baseline ? baseline->Images : out),
+        encoder_(values, baseline ? &baseline->Values : nullptr,
+                 BrioImageSet{&device_.Config, nullptr, nullptr, &device_.Extended}, context, target_) {}
 
   std::optional<BrioFieldError> Field(const BrioFieldRow& row) {
     if (row.Coding == BrioCoding::Rule || row.EncodeByRule) return ByRule(row);
-    return BrioFieldCodec::EncodeRow(row, values_, context_, target_, Base());
+    return encoder_.Row(row);
   }
 
  private:
-  const BrioFieldCodec::Baseline* Base() const { return base_.Values ? &base_ : nullptr; }
-  bool Unchanged(const char* name) const { return BrioFieldCodec::Unchanged(values_, Base(), Name(name)); }
+  bool Unchanged(const char* name) const { return encoder_.Unchanged(Name(name)); }
   bool Has(const char* name) const { return values_.Has(Name(name)); }
 
   std::optional<BrioFieldError> ByRule(const BrioFieldRow& row) {
     if (Is(row, "eAvg")) return Number(row, &BrioSecondGenCodes::AverageTimeCount);
     if (Is(row, "eHTime")) return Number(row, &BrioSecondGenCodes::HoldTimeRaw);
-    if (Is(row, "cbFailsafe")) Codes::EncodeFailSafe(row, values_, Base(), target_);
-    if (Is(row, "cbBlueLEDMode")) Codes::EncodeLedMode(row, values_, Base(), target_);
+    if (Is(row, "cbFailsafe")) Codes::EncodeFailSafe(row, encoder_);
+    if (Is(row, "cbBlueLEDMode")) Codes::EncodeLedMode(row, encoder_);
     if (Is(row, "cbOutMode")) return OutputMode();
     // cbAmbFailSafe, cbTargetFailSafe and cbSightingMode go with their group.
     return std::nullopt;
@@ -302,7 +297,7 @@ class Encoder {
   // is no number or does not fit.
   std::optional<BrioFieldError> Number(const BrioFieldRow& row,
                                        std::optional<std::int64_t> (*rawOf)(double)) {
-    return BrioFieldCodec::EncodeNumber(row, values_, context_, target_, Base(), rawOf);
+    return encoder_.Number(row, rawOf);
   }
 
   std::optional<BrioFieldError> OutputMode() {
@@ -310,8 +305,8 @@ class Encoder {
     const BrioFieldRow modeBits = OutputModeBitsRow(caps_);
     const BrioFieldRow online = OnlineMaintenanceRow();
     if (Unchanged("cbOutMode")) {
-      BrioFieldCodec::CopyBits(modeBits, base_.Images, target_);
-      BrioFieldCodec::CopyBits(online, base_.Images, target_);
+      encoder_.KeepBits(modeBits);
+      encoder_.KeepBits(online);
       return std::nullopt;
     }
     const int item = values_.Index(Name("cbOutMode"));
@@ -331,10 +326,9 @@ class Encoder {
 
   const SetupValues& values_;
   const TBrioSecondGenCaps& caps_;
-  const BrioCodecContext& context_;
   BrioImageSet target_;
-  Briov2Images device_;
-  BrioFieldCodec::Baseline base_;
+  Briov2Images device_;  // what the device held (the images themselves without a baseline)
+  const BrioBaselineEncoder encoder_;
 };
 
 // Fixed-point text of a temperature or difference given in degrees Celsius.

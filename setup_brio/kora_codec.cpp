@@ -172,42 +172,34 @@ class Encoder {
  public:
   Encoder(const SetupValues& values, const KoraBaseline* baseline, const BrioCodecContext& context,
           BrioConfigImage& out)
-      : values_(values), context_(context), target_{&out, nullptr, nullptr, nullptr} {
-    if (baseline) {
-      device_ = baseline->Images.Config;
-      base_ = BrioFieldCodec::Baseline{&baseline->Values, BrioImageSet{&device_, nullptr, nullptr, nullptr}};
-    }
-  }
+      : device_(baseline ? baseline->Images.Config : out),
+        encoder_(values, baseline ? &baseline->Values : nullptr, BrioImageSet{&device_, nullptr, nullptr, nullptr},
+                 context, BrioImageSet{&out, nullptr, nullptr, nullptr}) {}
 
   std::optional<BrioFieldError> Field(const BrioFieldRow& row) {
     if (Is(row, "eAvg")) return Number(row, &Codes::AverageTimeCount);
     if (Is(row, "eHTime")) return Number(row, &Codes::HoldTimeRaw);
     if (Is(row, "cbFailsafe")) {
-      Codes::EncodeFailSafe(row, values_, Base(), target_);
+      Codes::EncodeFailSafe(row, encoder_);
       return std::nullopt;
     }
     if (Is(row, "cbBlueLEDMode")) {
-      Codes::EncodeLedMode(row, values_, Base(), target_);
+      Codes::EncodeLedMode(row, encoder_);
       return std::nullopt;
     }
-    // cbAmbFailSafe, cbTargetFailSafe and cbSightingMode go with their group.
-    if (row.Coding == BrioCoding::Rule || row.EncodeByRule) return std::nullopt;
-    return BrioFieldCodec::EncodeRow(row, values_, context_, target_, Base());
+    // cbAmbFailSafe, cbTargetFailSafe and cbSightingMode go with their group;
+    // the other rule rows are the model's own.
+    return encoder_.Row(row);
   }
 
  private:
-  const BrioFieldCodec::Baseline* Base() const { return base_.Values ? &base_ : nullptr; }
-
   std::optional<BrioFieldError> Number(const BrioFieldRow& row,
                                        std::optional<std::int64_t> (*rawOf)(double)) {
-    return BrioFieldCodec::EncodeNumber(row, values_, context_, target_, Base(), rawOf);
+    return encoder_.Number(row, rawOf);
   }
 
-  const SetupValues& values_;
-  const BrioCodecContext& context_;
-  BrioImageSet target_;
-  BrioConfigImage device_;
-  BrioFieldCodec::Baseline base_;
+  BrioConfigImage device_;  // what the device held (the image itself without a baseline)
+  const BrioBaselineEncoder encoder_;
 };
 
 // Fixed-point text of a temperature or difference given in degrees Celsius.
