@@ -100,19 +100,20 @@ QString TBrioSetupDispatch::NotWrittenText(const QStringList& images) {
 QString TBrioSetupDispatch::KeptImagesQuestion(const TKeptImages& kept, const TTextLookup& MessageText) {
   QString what;
   if (kept.NothingWritten) {
-    what = MessageText(QStringLiteral("Brio_NothingWritten"),
-                QStringLiteral("Nothing was written to the device: the setup knows no write for its "
-                               "calibration layout (calibration version %s). The device keeps its settings."))
+    what = MessageText(
+               QStringLiteral("Brio_NothingWritten"),
+               QStringLiteral("Nothing was written to the device: the setup knows no write for its "
+                              "calibration layout (calibration version %s). The device keeps its settings."))
                .replace(QStringLiteral("%s"), QString::number(kept.Images.CalibrationVersion()));
   } else {
     what = MessageText(QStringLiteral("Brio_ImagesNotWritten"),
-                QStringLiteral("The device may not hold your changes: not written: %s."))
+                       QStringLiteral("The device may not hold your changes: not written: %s."))
                .replace(QStringLiteral("%s"), NotWrittenText(kept.NotWritten));
   }
   return what + QStringLiteral("\n\n") +
          MessageText(QStringLiteral("Brio_OpenKeptImages"),
-              QStringLiteral("Open the device setup again on your changes (OK writes them once more, "
-                             "\"Save Config\" keeps them in a file)?"));
+                     QStringLiteral("Open the device setup again on your changes (OK writes them once more, "
+                                    "\"Save Config\" keeps them in a file)?"));
 }
 
 bool TBrioSetupDispatch::Run(std::uint8_t code, DeviceFamily& family, const TBrioSetupContext& context,

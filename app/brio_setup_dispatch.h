@@ -90,10 +90,11 @@ class TBrioSetupDispatch {
   static QString NotWrittenText(const QStringList& images);
   // The question the window asks with OfferKept: which images the device
   // may not hold (or, plainly, that nothing was written and why), then
-  // whether to open the dialog again on the kept images. `text` gives the
-  // language file's text of a key, the English text being its default.
+  // whether to open the dialog again on the kept images. `MessageText`
+  // gives the language file's text of a key, the English text being its
+  // default.
   using TTextLookup = std::function<QString(const QString& key, const QString& english)>;
-  static QString KeptImagesQuestion(const TKeptImages& kept, const TTextLookup& text);
+  static QString KeptImagesQuestion(const TKeptImages& kept, const TTextLookup& MessageText);
 
  private:
   struct TRun;

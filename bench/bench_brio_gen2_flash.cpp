@@ -355,8 +355,7 @@ int main(int argc, char** argv) {
   for (const RoutineFigures& r : table) {
     std::printf("  %s: bytes on the wire %zu requests + %zu answers, %llu programmed;", r.routine->name,
                 r.mean.requestBytes, r.mean.replyBytes, static_cast<unsigned long long>(r.mean.programmed));
-    for (const WriteFigures& w : r.runs)
-      std::printf(" %.0f/%.0f", w.RealWallMs(), w.RealMeasuringMs());
+    for (const WriteFigures& w : r.runs) std::printf(" %.0f/%.0f", w.RealWallMs(), w.RealMeasuringMs());
     std::printf(" ms (write/measure per run)\n");
   }
   return 0;

@@ -63,10 +63,10 @@ class DriverOnEmulator {
 struct LayoutCase {
   const char* profile;
   int code;
-  std::uint16_t version;       // calibration word 0
-  std::uint16_t layoutBits;    // feature bits 0x1000 / 0x2000 / 0x8000 set
-  std::int16_t deviceIdOld;    // "GeraetKennung" at calibration offset 88
-  int deviceIdNew;             // ... at offset 28 (-1: not checked, old layout)
+  std::uint16_t version;     // calibration word 0
+  std::uint16_t layoutBits;  // feature bits 0x1000 / 0x2000 / 0x8000 set
+  std::int16_t deviceIdOld;  // "GeraetKennung" at calibration offset 88
+  int deviceIdNew;           // ... at offset 28 (-1: not checked, old layout)
   bool hundredths;
 };
 
@@ -132,12 +132,9 @@ TEST(BrioLayoutModels, EmissivitySwitchesTurnedAndFailedWhileRunning) {
     int read;  // what the driver gives
   };
   const Step steps[] = {
-      {0x03, false, 0x03},
-      {0x95, false, std::int8_t(0x95)},
-      {0x05, false, 0x05},
-      {0x05, true, -1},
-      {0x00, true, -1},
-      {0x00, false, 0x00},
+      {0x03, false, 0x03}, {0x95, false, std::int8_t(0x95)},
+      {0x05, false, 0x05}, {0x05, true, -1},
+      {0x00, true, -1},    {0x00, false, 0x00},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(::testing::Message() << "switches " << int(s.switches) << " fail " << s.fail);
@@ -196,9 +193,9 @@ TEST(BrioLayoutModels, FlashAfterTheLoaderWrites) {
     ASSERT_TRUE(d.Start(*BrioProfiles::Find(2, QString::fromLatin1(c.profile))));
     TpyreonBrio_mA& driver = d.Driver();
     BrioConfigImage config = driver.ConfigImage(2);
-    BrioCalibrationImage calibration =
-        c.write == Write::OldCalibration || c.write == Write::KoraImages ? driver.CalibrationImage(1)
-                                                                          : driver.NewCalibrationImage();
+    BrioCalibrationImage calibration = c.write == Write::OldCalibration || c.write == Write::KoraImages
+                                           ? driver.CalibrationImage(1)
+                                           : driver.NewCalibrationImage();
     for (std::size_t i = 0; i < 128; ++i) {
       config.Data[i] = std::uint8_t(0x5A ^ i);
       if (i >= 6) calibration.Data[i] = std::uint8_t(0xC3 ^ (3 * i));  // version and serial kept
@@ -239,11 +236,11 @@ TEST(BrioLayoutModels, CommandLineOptions) {
   RegisterBrioGen1Model();
   RegisterBrioGen2Model();
   QString error;
-  auto m = ModelRegistry::Create(QStringLiteral("brio2"),
-                                 {QStringLiteral("--profile=duna-2w2m-v2-hires"), QStringLiteral("--cal-version"),
-                                  QStringLiteral("2500"), QStringLiteral("--switches=0x95"),
-                                  QStringLiteral("--fail-switches")},
-                                 &error);
+  auto m = ModelRegistry::Create(
+      QStringLiteral("brio2"),
+      {QStringLiteral("--profile=duna-2w2m-v2-hires"), QStringLiteral("--cal-version"),
+       QStringLiteral("2500"), QStringLiteral("--switches=0x95"), QStringLiteral("--fail-switches")},
+      &error);
   ASSERT_TRUE(m) << error.toStdString();
   auto* g2 = dynamic_cast<BrioGen2Model*>(m.get());
   ASSERT_NE(g2, nullptr);
@@ -263,12 +260,13 @@ TEST(BrioLayoutModels, CommandLineOptions) {
     const char* model;
     const char* option;
   };
-  for (const Bad& b : {Bad{"brio2", "--switches=256"}, Bad{"brio2", "--cal-version=-1"},
-                       Bad{"brio", "--switches=3"}, Bad{"brio", "--fail-switches"},
-                       Bad{"brio", "--cal-version=1000"}}) {
+  for (const Bad& b :
+       {Bad{"brio2", "--switches=256"}, Bad{"brio2", "--cal-version=-1"}, Bad{"brio", "--switches=3"},
+        Bad{"brio", "--fail-switches"}, Bad{"brio", "--cal-version=1000"}}) {
     SCOPED_TRACE(std::string(b.model) + " " + b.option);
     error.clear();
-    EXPECT_FALSE(ModelRegistry::Create(QString::fromLatin1(b.model), {QString::fromLatin1(b.option)}, &error));
+    EXPECT_FALSE(
+        ModelRegistry::Create(QString::fromLatin1(b.model), {QString::fromLatin1(b.option)}, &error));
     EXPECT_FALSE(error.isEmpty());
   }
 }

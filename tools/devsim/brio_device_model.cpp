@@ -517,7 +517,7 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       {"--input-scaling2", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling2), 1},
       {"--feature-word", 0, 0xFFFF, [&](long long v) { profile.featureWord = std::uint16_t(v); }, 2},
       {"--flag-word", 0, 0xFFFF, [&](long long v) { profile.flagWord = std::uint16_t(v); }, 2},
-      {"--cal-version", 0, 0xFFFF, 
+      {"--cal-version", 0, 0xFFFF,
        calibration(std::uint16_t(BrioWire::kCalibrationAddress + BrioWire::kCalibrationVersion)), 2},
       {"--switches", 0, 0xFF, [&](long long v) { profile.live.emissivitySwitches = std::uint8_t(v); }, 2},
   });

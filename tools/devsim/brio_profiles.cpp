@@ -132,8 +132,8 @@ std::vector<BrioProfile> Build() {
   // which one the device holds.
   {
     BrioProfile p = Make("brio-2w-new-layout",
-                         "second generation, 4-20 mA two-wire, calibration version 2500: new layout (code 5)", 2,
-                         5, 10511, 0x0002, -30, 1000, 2500, 0, 0xE5);
+                         "second generation, 4-20 mA two-wire, calibration version 2500: new layout (code 5)",
+                         2, 5, 10511, 0x0002, -30, 1000, 2500, 0, 0xE5);
     PutWord(p.calibration, kDeviceIdNewLayout, 0);
     list.push_back(p);
   }
