@@ -97,7 +97,9 @@ TEST(BrioLayoutModels, ProfilesAsTheDriverReadsThem) {
     EXPECT_EQ(WordAt(p->calibration, kCalibrationVersion), c.version);
     EXPECT_EQ(p->featureWord & (Feature::Fenn2W | Feature::Fenn2WAlt | Feature::Duna2W2Mv2), c.layoutBits);
     EXPECT_EQ(std::int16_t(WordAt(p->calibration, kDeviceIdOldLayout)), c.deviceIdOld);
-    if (c.deviceIdNew >= 0) EXPECT_EQ(WordAt(p->calibration, kDeviceIdNewLayout), c.deviceIdNew);
+    if (c.deviceIdNew >= 0) {
+      EXPECT_EQ(WordAt(p->calibration, kDeviceIdNewLayout), c.deviceIdNew);
+    }
 
     DriverOnEmulator d;
     ASSERT_TRUE(d.Start(*p));
@@ -150,7 +152,9 @@ TEST(BrioLayoutModels, EmissivitySwitchesTurnedAndFailedWhileRunning) {
     // channel 7); the driver takes the first. The dialog reads every half
     // second, long after the second byte came and before its next request
     // clears it: so does the test.
-    if (!s.fail) EXPECT_TRUE(test_support::WaitFor([&] { return driver.InputCount() == 1; }));
+    if (!s.fail) {
+      EXPECT_TRUE(test_support::WaitFor([&] { return driver.InputCount() == 1; }));
+    }
     const std::vector<BrioRequestRecord> reads = model.SwitchRequests();
     // One exchange when answered; three exchanges (each tried twice) when not.
     ASSERT_EQ(reads.size(), s.fail ? 6u : 1u);
@@ -161,7 +165,9 @@ TEST(BrioLayoutModels, EmissivitySwitchesTurnedAndFailedWhileRunning) {
       EXPECT_GE(reads[i].time, before);
       EXPECT_LE(reads[i].time, after);
       // A try that got no answer waited out its time-out before the next.
-      if (i > 0) EXPECT_GE(reads[i].time - reads[i - 1].time, std::chrono::milliseconds(40));
+      if (i > 0) {
+        EXPECT_GE(reads[i].time - reads[i - 1].time, std::chrono::milliseconds(40));
+      }
     }
   }
   // The switches are live values: a restart keeps them, and the two-byte
