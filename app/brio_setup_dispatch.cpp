@@ -83,7 +83,8 @@ QStringList ImagesOf(TBrioSetupWriteBack::TRoutine routine) {
       return {config, QStringLiteral("extended configuration (0xC000)"),
               QStringLiteral("calibration (0x1080)")};
     case R::None:
-      break;
+      // Nothing is sent to the device: no image is "not written" in part.
+      return {};
   }
   return {config};
 }
@@ -92,6 +93,27 @@ QStringList ImagesOf(TBrioSetupWriteBack::TRoutine routine) {
 
 QString TBrioSetupDispatch::NotWrittenText(const QStringList& images) {
   return images.join(QStringLiteral(", "));
+}
+
+// `MessageText` is named after the language component's call, so the
+// language file's generator finds the keys read here.
+QString TBrioSetupDispatch::KeptImagesQuestion(const TKeptImages& kept, const TTextLookup& MessageText) {
+  QString what;
+  if (kept.NothingWritten) {
+    what = MessageText(
+               QStringLiteral("Brio_NothingWritten"),
+               QStringLiteral("Nothing was written to the device: the setup knows no write for its "
+                              "calibration layout (calibration version %s). The device keeps its settings."))
+               .replace(QStringLiteral("%s"), QString::number(kept.Images.CalibrationVersion()));
+  } else {
+    what = MessageText(QStringLiteral("Brio_ImagesNotWritten"),
+                       QStringLiteral("The device may not hold your changes: not written: %s."))
+               .replace(QStringLiteral("%s"), NotWrittenText(kept.NotWritten));
+  }
+  return what + QStringLiteral("\n\n") +
+         MessageText(QStringLiteral("Brio_OpenKeptImages"),
+                     QStringLiteral("Open the device setup again on your changes (OK writes them once more, "
+                                    "\"Save Config\" keeps them in a file)?"));
 }
 
 bool TBrioSetupDispatch::Run(std::uint8_t code, DeviceFamily& family, const TBrioSetupContext& context,
@@ -183,7 +205,8 @@ void TBrioSetupDispatch::AfterWrite(std::shared_ptr<TRun> run, TBrioSetupWriteBa
   if (written) {
     kept_.reset();
   } else {
-    kept_ = TKeptImages{run->Code, run->Images, run->Context, ImagesOf(routine)};
+    kept_ = TKeptImages{run->Code, run->Images, run->Context, ImagesOf(routine),
+                        routine == TBrioSetupWriteBack::TRoutine::None};
     // Before the reconnection replaces them, the user may take the edits
     // up again: write them once more, or save them from the dialog.
     if (run->Hooks.OfferKept && run->Hooks.OfferKept(*kept_) && ShowDialog(*run)) {

@@ -52,6 +52,10 @@ class TBrioSetupDispatch {
     TBrioSetupImages Images;
     TBrioSetupContext Context;
     QStringList NotWritten;  // the images the write may not have stored
+    // No write fits the images (a calibration layout the setup does not
+    // know): nothing at all was sent to the device, which keeps its
+    // settings; NotWritten is then empty.
+    bool NothingWritten = false;
   };
 
   struct THooks {
@@ -84,6 +88,13 @@ class TBrioSetupDispatch {
   const TKeptImages* KeptImages() const { return kept_ ? &*kept_ : nullptr; }
   // The user's text naming the images not written.
   static QString NotWrittenText(const QStringList& images);
+  // The question the window asks with OfferKept: which images the device
+  // may not hold (or, plainly, that nothing was written and why), then
+  // whether to open the dialog again on the kept images. `MessageText`
+  // gives the language file's text of a key, the English text being its
+  // default.
+  using TTextLookup = std::function<QString(const QString& key, const QString& english)>;
+  static QString KeptImagesQuestion(const TKeptImages& kept, const TTextLookup& MessageText);
 
  private:
   struct TRun;

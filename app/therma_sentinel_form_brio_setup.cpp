@@ -87,15 +87,8 @@ void TThermaSentinelForm::HoldBrioWriteInput(bool writing) {
 }
 
 bool TThermaSentinelForm::AskKeptBrioImages(const TBrioSetupDispatch::TKeptImages& kept) {
-  const QString text =
-      LIS_->MessageText(QStringLiteral("Brio_ImagesNotWritten"),
-                        QStringLiteral("The device may not hold your changes: not written: %s."))
-          .replace(QStringLiteral("%s"), TBrioSetupDispatch::NotWrittenText(kept.NotWritten)) +
-      QStringLiteral("\n\n") +
-      LIS_->MessageText(
-          QStringLiteral("Brio_OpenKeptImages"),
-          QStringLiteral("Open the device setup again on your changes (OK writes them once more, "
-                         "\"Save Config\" keeps them in a file)?"));
+  const QString text = TBrioSetupDispatch::KeptImagesQuestion(
+      kept, [this](const QString& key, const QString& english) { return LIS_->MessageText(key, english); });
   if (OnAskKeptImages) return OnAskKeptImages(text);
   return QMessageBox::question(this, LIS_->OtherTextOrKey(QStringLiteral("Information")), text,
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

@@ -212,6 +212,12 @@ class BrioSetupDevice : public ::testing::Test {
       events_.push_back(QStringLiteral("written ") + key);
       reconnectPending_ = true;
     };
+    // The question the window would ask, in English; the images are only kept.
+    hooks.OfferKept = [this](const TBrioSetupDispatch::TKeptImages& kept) {
+      offers_.push_back(TBrioSetupDispatch::KeptImagesQuestion(
+          kept, [](const QString&, const QString& english) { return english; }));
+      return false;
+    };
     hooks.Reconnect = [this] { events_.push_back(QStringLiteral("reconnect")); };
     hooks.Finished = [this](bool accepted) {
       events_.push_back(accepted ? QStringLiteral("finished OK") : QStringLiteral("finished"));
@@ -228,6 +234,7 @@ class BrioSetupDevice : public ::testing::Test {
   QObject owner_;
   TBrioSetupDispatch dispatch_;
   QStringList events_;
+  QStringList offers_;
   bool finished_ = false;
   bool reconnectPending_ = false;
 };
@@ -241,6 +248,8 @@ struct WriteCase {
   bool config, calibration, newCalibration, extended;  // which edits reach the flash
   bool zeroBytes40;                                    // the writer clears configuration bytes 40 and 41
   const char* result;
+  // After a failed write: a text the question about the kept images holds.
+  const char* keptSays = nullptr;
 };
 
 class BrioSetupWrites : public BrioSetupDevice, public ::testing::WithParamInterface<WriteCase> {};
@@ -252,6 +261,8 @@ TEST_P(BrioSetupWrites, OkWritesTheEditedImagesReportsAndReconnects) {
   const Bytes configBefore = Flash(0x1000, 128);
   const Bytes calibrationBefore = Flash(0x1080, 128);
   const Bytes extendedBefore = Flash(0xC000, 256);
+  const std::uint64_t erasedBefore = emulator_.Model().ErasedSegments();
+  const std::uint64_t programmedBefore = emulator_.Model().ProgrammedBytes();
 
   ScriptedSetupDialog dialog;
   // Every byte edited but the calibration version, which names the layout.
@@ -288,6 +299,26 @@ TEST_P(BrioSetupWrites, OkWritesTheEditedImagesReportsAndReconnects) {
   // The result is shown before the pause, then the device is reconnected.
   EXPECT_EQ(events_, (QStringList{QStringLiteral("written ") + QString::fromLatin1(c.result),
                                   QStringLiteral("reconnect"), QStringLiteral("finished OK")}));
+  const bool touched = c.config || c.calibration || c.newCalibration || c.extended;
+  EXPECT_EQ(emulator_.Model().ErasedSegments() > erasedBefore, touched);
+  EXPECT_EQ(emulator_.Model().ProgrammedBytes() > programmedBefore, touched);
+  // A failed write keeps the edited images and says what became of them.
+  if (c.keptSays == nullptr) {
+    EXPECT_TRUE(offers_.isEmpty());
+    EXPECT_EQ(dispatch_.KeptImages(), nullptr);
+    return;
+  }
+  ASSERT_EQ(offers_.size(), 1);
+  EXPECT_TRUE(offers_[0].contains(QString::fromLatin1(c.keptSays))) << offers_[0].toStdString();
+  const TBrioSetupDispatch::TKeptImages* kept = dispatch_.KeptImages();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->NothingWritten, !touched);
+  EXPECT_EQ(Data(kept->Images.Config), Data(dialog.edited.Config));
+  if (!touched) {
+    EXPECT_TRUE(kept->NotWritten.isEmpty());
+    // Nothing is said to be "not written" in part: nothing was.
+    EXPECT_FALSE(offers_[0].contains(QStringLiteral("configuration (0x1000)")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,14 +327,26 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"FirstGeneration", 1, "voduz1", 0, true, false, false, false, false, "OK!"},
         WriteCase{"FourToTwentyOldLayout", 2, "brio-2w", 0, true, true, false, false, true, "OK!"},
         WriteCase{"FourToTwentyNewLayout", 2, "brio-2w", 2500, true, false, true, false, true, "OK!"},
-        // A calibration layout the dialog does not know: nothing is written,
-        // which is no success.
+        // A calibration layout the dialog does not know (a version from 3000
+        // up without the layout bits 0x1000 / 0x2000, which a code 7 device
+        // always has one of): nothing is written, which is no success, and
+        // the user is told plainly that nothing was written.
         WriteCase{"FourToTwentyUnknownLayout", 2, "duna-2w-v1", 3000, false, false, false, false, false,
-                  "Failed!"},
+                  "Failed!", "Nothing was written to the device"},
+        WriteCase{"FourToTwentyUnknownLayoutCode5", 2, "brio-2w", 3000, false, false, false, false, false,
+                  "Failed!", "calibration version 3000"},
+        WriteCase{"FourToTwentyUnknownLayoutProfile", 2, "brio-2w-unknown-layout", 0, false, false, false,
+                  false, false, "Failed!", "Nothing was written to the device"},
+        WriteCase{"FourToTwentyErasedCalibration", 2, "duna-2w-v1-hires", 0xFFFF, false, false, false, false,
+                  false, "Failed!", "calibration version 65535"},
+        WriteCase{"FourToTwentyNewLayoutByFeature", 2, "fenn-2w-new-layout", 0, true, false, true, false,
+                  true, "OK!"},
         WriteCase{"FennOldLayoutByFeature", 2, "fenn-2w-hires", 0, true, true, false, false, true, "OK!"},
         WriteCase{"Briov2", 2, "briov2", 0, true, true, false, true, false, "OK!"},
         WriteCase{"KoraOldLayout", 2, "duna-2w-v2", 0, true, true, false, false, false, "OK!"},
-        WriteCase{"KoraNewLayout", 2, "duna-2w2m-v2", 0, true, false, true, false, false, "OK!"}),
+        WriteCase{"KoraNewLayout", 2, "duna-2w2m-v2", 0, true, false, true, false, false, "OK!"},
+        WriteCase{"KoraOldLayoutHires", 2, "duna-2w-v2-hires", 0, true, true, false, false, false, "OK!"},
+        WriteCase{"KoraNewLayoutHires", 2, "duna-2w2m-v2-hires", 0, true, false, true, false, false, "OK!"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 // Cancel leaves the device's flash as it was and does not reconnect.

@@ -456,7 +456,10 @@ QString BrioDeviceModel::OptionsHelp(int generation) {
                : QStringLiteral(
                      "  --extended HEX                 the extended image (0xC000), 512 hex digits\n"
                      "  --feature-word N               the feature word of the \"E\" reply\n"
-                     "  --flag-word N                  the flag word of the \"F\" reply\n"));
+                     "  --flag-word N                  the flag word of the \"F\" reply\n"
+                     "  --cal-version N                the calibration version word (0x1080)\n"
+                     "  --switches N                   the emissivity switches command 0x11 answers (BCD)\n"
+                     "  --fail-switches                command 0x11 gets no answer\n"));
 }
 
 bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, BrioProfile& profile,
@@ -514,6 +517,9 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       {"--input-scaling2", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling2), 1},
       {"--feature-word", 0, 0xFFFF, [&](long long v) { profile.featureWord = std::uint16_t(v); }, 2},
       {"--flag-word", 0, 0xFFFF, [&](long long v) { profile.flagWord = std::uint16_t(v); }, 2},
+      {"--cal-version", 0, 0xFFFF,
+       calibration(std::uint16_t(BrioWire::kCalibrationAddress + BrioWire::kCalibrationVersion)), 2},
+      {"--switches", 0, 0xFF, [&](long long v) { profile.live.emissivitySwitches = std::uint8_t(v); }, 2},
   });
   // A segment given as hex digits, two a byte.
   const auto hexBlock = [](const QString& text, int size, std::vector<std::uint8_t>& out) {
@@ -533,6 +539,7 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       {"--no-mass-erase", [&] { opts.massEraseOnBadPassword = false; }},
       {"--silent", [&] { faults.silent = true; }},
       {"--ignore-stop", [&] { faults.ignoreStreamStop = true; }},
+      {"--fail-switches", [&] { opts.failSwitchReads = true; }},
   };
 
   // The profile comes first, so that the other options change it.
@@ -555,6 +562,8 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
     };
     QString text;
     bool handled = false;
+    if (name == QStringLiteral("--fail-switches") && generation != 2)
+      return fail(QStringLiteral("option %1 is for the second generation only").arg(name));
     for (const auto& [flag, set] : flags) {
       if (name == QLatin1String(flag)) {
         set();

@@ -54,6 +54,9 @@ struct BrioOptions {
   int syncGapMs = 3;
   // A wrong loader password erases all flash.
   bool massEraseOnBadPassword = true;
+  // Second generation: command 0x11 gets no answer from the start (the
+  // model's SetSwitchReadsFail changes it while it runs).
+  bool failSwitchReads = false;
 };
 
 enum class BrioRequestOutcome {

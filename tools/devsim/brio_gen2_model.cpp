@@ -34,7 +34,7 @@ void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint16_t w) {
 }  // namespace
 
 BrioGen2Model::BrioGen2Model(const BrioProfile& profile, const BrioOptions& options)
-    : BrioDeviceModel(profile, options, kInfoSegmentSizeGen2) {}
+    : BrioDeviceModel(profile, options, kInfoSegmentSizeGen2), switchReadsFail_(options.failSwitchReads) {}
 
 int BrioGen2Model::ArgumentCount(std::uint8_t first) const {
   switch (first) {
@@ -93,6 +93,11 @@ BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r,
     case kEmissivityRead:
       return ramWord("ReadEmissivity", kEmissivity);
     case kSwitches:
+      if (switchReadsFail_) {
+        o.name = QStringLiteral("ReadChannel7");
+        o.outcome = BrioRequestOutcome::NotAnswered;
+        return o;
+      }
       return ramWord("ReadChannel7", kChannel7);
     case kSerial:
       o.name = QStringLiteral("ReadSerialNumber");
@@ -232,6 +237,36 @@ int BrioGen2Model::LoopOutput() const {
 bool BrioGen2Model::HighResolution() const {
   std::lock_guard lock(mutex_);
   return HighResolutionLocked();
+}
+
+void BrioGen2Model::SetEmissivitySwitches(std::uint8_t switches) {
+  std::lock_guard lock(mutex_);
+  MutableLive().emissivitySwitches = switches;
+  // RAM is rewritten from the live values at every start; until then this
+  // is what a running device answers.
+  Memory().StoreWord(kChannel7, std::uint16_t((switches << 8) | Live().channel7Low));
+}
+
+std::uint8_t BrioGen2Model::EmissivitySwitches() const {
+  std::lock_guard lock(mutex_);
+  return Live().emissivitySwitches;
+}
+
+void BrioGen2Model::SetSwitchReadsFail(bool fail) {
+  std::lock_guard lock(mutex_);
+  switchReadsFail_ = fail;
+}
+
+bool BrioGen2Model::SwitchReadsFail() const {
+  std::lock_guard lock(mutex_);
+  return switchReadsFail_;
+}
+
+std::vector<BrioRequestRecord> BrioGen2Model::SwitchRequests() const {
+  std::vector<BrioRequestRecord> out;
+  for (BrioRequestRecord& r : Requests())
+    if (!r.loader && r.bytes.size() == 1 && r.bytes[0] == kSwitches) out.push_back(std::move(r));
+  return out;
 }
 
 std::unique_ptr<BrioGen2Model> BrioGen2Model::Create(const QStringList& options, QString* error) {

@@ -12,7 +12,9 @@
 //   09              box temperature (2 bytes, tenths)
 //   04              emissivity (thousandths)
 //   11              2 bytes: emissivity switches, then the low byte of
-//                   channel 7 (a host reading one byte gets the switches)
+//                   channel 7 (a host reading one byte gets the switches);
+//                   the switches can be turned, and the read made to fail,
+//                   while the device runs
 //   0E              serial number (3 bytes, configuration bytes 0..2)
 //   10, 90 v        laser state / laser on (v = 1) or off (1 byte)
 //   84 wH wL        emissivity, taken when 100 <= w <= 1100 (2-byte echo)
@@ -40,6 +42,18 @@ class BrioGen2Model : public BrioDeviceModel {
   int LoopOutput() const;
   bool HighResolution() const;
 
+  // The emissivity switches on the device (two BCD digits: high nibble
+  // tenths, low nibble hundredths), as command 0x11 answers them from now
+  // on; a test turns them while the device runs.
+  void SetEmissivitySwitches(std::uint8_t switches);
+  std::uint8_t EmissivitySwitches() const;
+  // While set, command 0x11 gets no answer at all (logged as NotAnswered).
+  void SetSwitchReadsFail(bool fail);
+  bool SwitchReadsFail() const;
+  // The 0x11 requests received, oldest first, with their times and
+  // outcomes (a part of Requests(), so ClearRequests forgets them too).
+  std::vector<BrioRequestRecord> SwitchRequests() const;
+
  protected:
   int ArgumentCount(std::uint8_t first) const override;
   Outcome Execute(std::span<const std::uint8_t> request, Clock::time_point now) override;
@@ -53,6 +67,7 @@ class BrioGen2Model : public BrioDeviceModel {
 
   bool laserOn_ = false;
   int loopOutput_ = -1;
+  bool switchReadsFail_ = false;
   Clock::time_point waitUntil_{};
 };
 

@@ -110,6 +110,49 @@ std::vector<BrioProfile> Build() {
                       1000, 0, 0x88));
   list.push_back(Make("duna-2w2m-v2", "second generation, Duna2W2Mv2, new calibration layout (code 11)", 2,
                       11, 11107, Duna2W2Mv2 | ExtendedIdentity, -20, 800, 1000, 0, 0x99));
+  // The Kora models (codes 10, 11) at hundredths (a range a word of
+  // hundredths holds, up to 555.35 °C): the device identifier
+  // word ("GeraetKennung") 1000..1999, which the old calibration layout
+  // keeps at data offset 88 and the new one at 28; the resolution follows
+  // the word at 88, so the new-layout device carries it in both places.
+  list.push_back(Make("duna-2w-v2-hires",
+                      "second generation, Duna2Wv2, old calibration layout, temperatures in hundredths "
+                      "(code 10)",
+                      2, 10, 11010, Duna2Wv2, -20, 500, 1000, 1500, 0xC3));
+  {
+    BrioProfile p = Make("duna-2w2m-v2-hires",
+                         "second generation, Duna2W2Mv2, new calibration layout, temperatures in hundredths "
+                         "(code 11)",
+                         2, 11, 11111, Duna2W2Mv2 | ExtendedIdentity, -20, 500, 1000, 1500, 0xD4);
+    PutWord(p.calibration, kDeviceIdNewLayout, 1500);
+    list.push_back(p);
+  }
+  // The 4-20 mA models by calibration layout: the version word (calibration
+  // word 0) and the layout bits 0x1000 / 0x2000 of the feature word say
+  // which one the device holds.
+  {
+    BrioProfile p = Make("brio-2w-new-layout",
+                         "second generation, 4-20 mA two-wire, calibration version 2500: new layout (code 5)",
+                         2, 5, 10511, 0x0002, -30, 1000, 2500, 0, 0xE5);
+    PutWord(p.calibration, kDeviceIdNewLayout, 0);
+    list.push_back(p);
+  }
+  {
+    BrioProfile p = Make("fenn-2w-new-layout",
+                         "second generation, Fenn 2W with feature bit 0x2000, calibration version 3000: new "
+                         "layout (code 7)",
+                         2, 7, 10712, Fenn2WAlt, -40, 900, 3000, 0, 0xF6);
+    PutWord(p.calibration, kDeviceIdNewLayout, 0);
+    list.push_back(p);
+  }
+  list.push_back(Make("brio-2w-unknown-layout",
+                      "second generation, 4-20 mA two-wire, calibration version 3000 without layout bits: a "
+                      "layout the program does not know (code 5)",
+                      2, 5, 10513, 0x0002, -30, 1000, 3000, 0, 0x17));
+  list.push_back(Make("duna-2w-v1-hires",
+                      "second generation, feature word 0, device identifier 1500: temperatures in hundredths "
+                      "(code 6)",
+                      2, 6, 10614, 0, -50, 500, 1000, 1500, 0x28));
   list.push_back(Make("briov2-hires", "second generation, Briov2 with temperatures in hundredths (code 8)", 2,
                       8, 1080108, Briov2 | ExtendedIdentity, -50, 500, 1017, 1500, 0xA1));
   list.push_back(Make("fenn-2w-hires", "second generation, Fenn 2W with temperatures in hundredths (code 7)",

@@ -60,6 +60,11 @@ namespace BrioProfiles {
 //  first:  "voduz1" (code 3), "dunav1" (code 4)
 //  second: "brio-2w" (5), "duna-2w-v1" (6), "fenn-2w" (7), "briov2" (8),
 //          "dunav2" (9), "duna-2w-v2" (10), "duna-2w2m-v2" (11),
+//          "duna-2w-v2-hires" (10, hundredths), "duna-2w2m-v2-hires" (11,
+//          hundredths), "brio-2w-new-layout" (5, calibration version 2500),
+//          "fenn-2w-new-layout" (7, feature bit 0x2000, version 3000),
+//          "brio-2w-unknown-layout" (5, version 3000, no layout bits),
+//          "duna-2w-v1-hires" (6, device identifier 1500),
 //          "briov2-hires" (8, hundredths), "fenn-2w-hires" (7, hundredths)
 QStringList Names(int generation);
 std::optional<BrioProfile> Find(int generation, const QString& name);

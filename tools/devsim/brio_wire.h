@@ -48,6 +48,14 @@ inline constexpr std::uint16_t kFamilyMarker =
     0x0FF0;  // 0xF4 marks a device the first-generation driver refuses
 inline constexpr std::uint16_t kSerialGen1 = 0x1082;  // first generation: 3 bytes, high byte first
 
+// Second generation, data offsets in the calibration segment: the
+// calibration version word (which layout the segment is in) and the device
+// identifier word ("GeraetKennung", signed; 1000..1999: temperatures in
+// hundredths), which the old layout keeps at 88 and the new one at 28.
+inline constexpr int kCalibrationVersion = 0;
+inline constexpr int kDeviceIdOldLayout = 88;
+inline constexpr int kDeviceIdNewLayout = 28;
+
 // First generation, words of the calibration segment (little-endian): the
 // input scaling pair the configuration takes over, the converter's counts
 // per 4096 mV (W, unsigned), its value at -1000 mV (S, signed) and the model
