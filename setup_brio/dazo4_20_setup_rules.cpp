@@ -4,20 +4,6 @@
 
 namespace {
 
-constexpr std::uint8_t kPinBits = 0x13;
-constexpr std::uint8_t kPinComm = 0x02;
-constexpr std::uint8_t kPinTrigger = 0x10;
-constexpr std::uint8_t kEmissBits = 0x30;
-constexpr std::uint8_t kEmissFixed = 0x20;
-constexpr std::uint8_t kAmbientLowBits = 0x07;
-constexpr std::uint8_t kAmbientHead = 0x04;
-constexpr std::uint8_t kAmbientFixed = 0x02;
-constexpr std::uint8_t kAlarmOn = 0x01;
-constexpr std::uint8_t kHeadFailsafe = 0x08;
-constexpr std::uint8_t kTargetFailsafe = 0x10;
-
-std::uint8_t FreePin(std::uint8_t byte32) { return static_cast<std::uint8_t>(byte32 & ~kPinBits); }
-
 constexpr const char* kUnitLabels[TDazo4_20SetupRules::kUnitSlots + 1] = {
     nullptr,    "TempLbl1", "TempLbl2", "TempLbl3",  "TempLbl4",  "TempLbl5", "TempLbl6",
     "TempLbl7", "TempLbl8", nullptr,    "TempLbl10", "TempLbl11", "TempLbl12"};
@@ -26,37 +12,6 @@ constexpr const char* kUnitCaptions[TDazo4_20SetupRules::kUnitSlots + 1] = {
     "lblThreshold", "lblHysterese", nullptr,        nullptr,            nullptr,            "lblAl_Head"};
 
 }  // namespace
-
-TDazo4_20SetupRules::TPinBytes TDazo4_20SetupRules::ModeCloseUp(TPinBytes b) {
-  b.Out = FreePin(b.Out);
-  b.Sources = static_cast<std::uint8_t>((b.Sources & ~kEmissBits) | kEmissFixed);
-  return b;
-}
-
-TDazo4_20SetupRules::TPinBytes TDazo4_20SetupRules::AmbientSourceChosen(TPinBytes b, int item) {
-  if (item != kAmbHead && item != kAmbFixed) return b;
-  b.Out = FreePin(b.Out);
-  const std::uint8_t bits = item == kAmbHead ? kAmbientHead : kAmbientFixed;
-  b.Sources = static_cast<std::uint8_t>((b.Sources & ~kAmbientLowBits) | bits);
-  return b;
-}
-
-std::uint8_t TDazo4_20SetupRules::HoldModeCloseUp(std::uint8_t byte32) {
-  if ((byte32 & kPinTrigger) == 0) return byte32;
-  return static_cast<std::uint8_t>(FreePin(byte32) | kPinComm);
-}
-
-std::uint8_t TDazo4_20SetupRules::AlarmClicked(std::uint8_t byte62, bool checked) {
-  return static_cast<std::uint8_t>(checked ? (byte62 | kAlarmOn) : (byte62 & ~kAlarmOn));
-}
-
-TDazo4_20SetupRules::TFailsafeMarks TDazo4_20SetupRules::FailsafeMarks(std::uint8_t byte30) {
-  TFailsafeMarks m;
-  m.Head = (byte30 & kHeadFailsafe) != 0;
-  m.Target = (byte30 & kTargetFailsafe) != 0;
-  m.Failsafe = m.Head || m.Target;
-  return m;
-}
 
 TDazo4_20SetupRules::TPostProcessing TDazo4_20SetupRules::PostProcessing(int holdItem) {
   TPostProcessing p;
@@ -98,10 +53,6 @@ TDazo4_20SetupRules::TTickResult TDazo4_20SetupRules::Tick(const TTickInput& in)
 
 TDazo4_20SetupRules::TAlarmRows TDazo4_20SetupRules::AlarmRows(int sourceItem) {
   return {sourceItem == kAlarmTarget, sourceItem == kAlarmHead};
-}
-
-bool TDazo4_20SetupRules::AlarmGroupEnabled(bool alarmChecked, std::int16_t deviceIdentifier) {
-  return alarmChecked || deviceIdentifier > 0;
 }
 
 QSize TDazo4_20SetupRules::AlarmGroupSize(bool enabled) { return enabled ? QSize(250, 150) : QSize(73, 19); }

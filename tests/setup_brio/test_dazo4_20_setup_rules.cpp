@@ -1,7 +1,7 @@
-// The 4-20 mA setup dialog's rules without widgets: the handlers' byte
-// edits, the change timer's tick, the post-processing layout, the alarm
-// rows and group, the fail-safe marks, the unit-label pairs and the hints;
-// and the emissivity-switch poller's schedule.
+// The 4-20 mA setup dialog's control states without widgets: the change
+// timer's tick, the post-processing layout, the alarm rows and group, the
+// unit-label pairs and the hints; and the emissivity-switch poller's
+// schedule.
 
 #include <gtest/gtest.h>
 
@@ -18,38 +18,6 @@ namespace {
 
 using R = TDazo4_20SetupRules;
 using test_support::WaitForEvents;
-
-TEST(Dazo4_20SetupRules, HandlersEditTheInPinAndSourceBytes) {
-  struct Case {
-    const char* what;
-    R::TPinBytes before, after;
-    R::TPinBytes (*edit)(R::TPinBytes);
-  };
-  const Case cases[] = {
-      {"mode close-up", {0x93, 0x14}, {0x80, 0x24}, &R::ModeCloseUp},
-      {"mode close-up keeps the other bits", {0x6C, 0xF2}, {0x6C, 0xE2}, &R::ModeCloseUp},
-      {"head", {0x11, 0x21}, {0x00, 0x24}, [](R::TPinBytes b) { return R::AmbientSourceChosen(b, R::kAmbHead); }},
-      // Only the low three bits: bit 0x08 of the nibble stays.
-      {"fixed", {0x82, 0x2C}, {0x80, 0x2A}, [](R::TPinBytes b) { return R::AmbientSourceChosen(b, R::kAmbFixed); }},
-      {"no ambient item", {0x13, 0x21}, {0x13, 0x21}, [](R::TPinBytes b) { return R::AmbientSourceChosen(b, -1); }},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.edit(c.before), c.after) << c.what;
-  EXPECT_EQ(R::HoldModeCloseUp(0x91), 0x82);
-  EXPECT_EQ(R::HoldModeCloseUp(0x81), 0x81);
-  EXPECT_EQ(R::AlarmClicked(0xF0, true), 0xF1);
-  EXPECT_EQ(R::AlarmClicked(0xF7, false), 0xF6);
-}
-
-TEST(Dazo4_20SetupRules, FailsafeMarksComeFromTheTwoBits) {
-  for (const auto& [byte30, master, head, target] :
-       std::vector<std::tuple<std::uint8_t, bool, bool, bool>>{
-           {0x00, false, false, false}, {0x08, true, true, false}, {0x10, true, false, true}, {0xE7, false, false, false}}) {
-    const R::TFailsafeMarks m = R::FailsafeMarks(byte30);
-    EXPECT_EQ(m.Failsafe, master) << int(byte30);
-    EXPECT_EQ(m.Head, head) << int(byte30);
-    EXPECT_EQ(m.Target, target) << int(byte30);
-  }
-}
 
 TEST(Dazo4_20SetupRules, ThePostProcessingGroupFollowsTheHoldMode) {
   struct Case {
@@ -120,10 +88,6 @@ TEST(Dazo4_20SetupRules, AlarmRowsAndGroup) {
     EXPECT_FALSE(R::AlarmRows(empty).TargetVisible) << empty;
     EXPECT_FALSE(R::AlarmRows(empty).HeadVisible) << empty;
   }
-  EXPECT_FALSE(R::AlarmGroupEnabled(false, 0));
-  EXPECT_TRUE(R::AlarmGroupEnabled(true, 0));
-  EXPECT_TRUE(R::AlarmGroupEnabled(false, 1));
-  EXPECT_FALSE(R::AlarmGroupEnabled(false, -5));
   EXPECT_EQ(R::AlarmGroupSize(true), QSize(250, 150));
   EXPECT_EQ(R::AlarmGroupSize(false), QSize(73, 19));
 }
