@@ -27,6 +27,12 @@ void Store(std::span<std::uint8_t> image, const BrioFactoryRow& row, std::int64_
       image[at + 1] = static_cast<std::uint8_t>(bits >> 8);
       image[at + 2] = static_cast<std::uint8_t>(bits);
       break;
+    case BrioFactoryFieldType::Flag:
+      image[at] = value == 1 ? static_cast<std::uint8_t>(image[at] | row.Mask)
+                             : static_cast<std::uint8_t>(image[at] & ~row.Mask);
+      break;
+    case BrioFactoryFieldType::Heading:
+      break;
   }
 }
 
@@ -45,6 +51,10 @@ std::int64_t BrioFactoryData::Value(std::span<const std::uint8_t> image, const B
       return static_cast<std::int16_t>(image[at] | (image[at + 1] << 8));
     case BrioFactoryFieldType::Serial24:
       return (image[at] << 16) | (image[at + 1] << 8) | image[at + 2];
+    case BrioFactoryFieldType::Flag:
+      return (image[at] & row.Mask) != 0 ? 1 : 0;
+    case BrioFactoryFieldType::Heading:
+      return 0;
   }
   return 0;
 }
@@ -61,6 +71,9 @@ bool BrioFactoryData::InRange(BrioFactoryFieldType type, std::int64_t value) {
       return value >= -32768 && value <= 32767;
     case BrioFactoryFieldType::Serial24:
       return value >= 0 && value <= 0xFFFFFF;
+    case BrioFactoryFieldType::Flag:
+    case BrioFactoryFieldType::Heading:
+      return true;
   }
   return false;
 }
@@ -78,20 +91,31 @@ BrioFactoryGrid BrioFactoryData::Show(std::span<const BrioFactoryRow> rows, Cons
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BrioFactoryRow& row = rows[i];
     grid[i + 1] = {QString::fromLatin1(row.Name),
-                   QString::number(Value(images[static_cast<std::size_t>(row.Image)], row))};
+                   row.Type == BrioFactoryFieldType::Heading
+                       ? QString::fromLatin1(row.Shown ? row.Shown : "")
+                       : QString::number(Value(images[static_cast<std::size_t>(row.Image)], row))};
   }
   return grid;
 }
 
-bool BrioFactoryData::Take(std::span<const BrioFactoryRow> rows, const BrioFactoryGrid& grid, Images images) {
+bool BrioFactoryData::Edited(const BrioFactoryGrid& grid, const BrioFactoryGrid* shown, std::size_t row) {
+  if (!shown || row >= shown->size() || row >= grid.size()) return true;
+  return grid[row][1] != (*shown)[row][1];
+}
+
+bool BrioFactoryData::Take(std::span<const BrioFactoryRow> rows, const BrioFactoryGrid& grid, Images images,
+                           const BrioFactoryGrid* shown) {
   if (grid.size() <= rows.size()) return false;
   std::vector<std::vector<std::uint8_t>> work;
   work.reserve(images.size());
   for (const std::span<std::uint8_t>& image : images) work.emplace_back(image.begin(), image.end());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BrioFactoryRow& row = rows[i];
-    const std::optional<std::int64_t> value = CellValue(grid[i + 1][1]);
-    if (!value || !InRange(row.Type, *value)) return false;
+    if (row.Type == BrioFactoryFieldType::Heading) continue;
+    std::optional<std::int64_t> value = CellValue(grid[i + 1][1]);
+    if (!value) return false;
+    if (row.TenfoldBelow != 0 && *value < row.TenfoldBelow && Edited(grid, shown, i + 1)) *value *= 10;
+    if (!InRange(row.Type, *value)) return false;
     Store(work[static_cast<std::size_t>(row.Image)], row, *value);
   }
   for (std::size_t i = 0; i < images.size(); ++i)

@@ -14,6 +14,8 @@ enum class BrioFactoryFieldType {
   Unsigned16,  // little-endian word
   Signed16,
   Serial24,  // three bytes, the first the highest
+  Flag,      // one bit (Mask) of a byte: "1" set, "0" clear; any other integer taken clears it
+  Heading,   // no value: column 1 shows the row's Shown text; never taken
 };
 
 // One row of a factory-data grid: its name and where its value lies.
@@ -22,6 +24,11 @@ struct BrioFactoryRow {
   int Image;         // index into the images handed to Show and Take
   int Offset;        // first data byte
   BrioFactoryFieldType Type;
+  std::uint8_t Mask = 0;        // Flag: its bit
+  const char* Shown = nullptr;  // Heading: the text of column 1
+  // A value typed below this (into a cell whose text differs from what
+  // Show put there) is a short form and is stored times 10; 0: none.
+  int TenfoldBelow = 0;
 };
 
 // The cells of a factory-data grid, row 0 the header: column 0 the name,
@@ -51,7 +58,13 @@ class BrioFactoryData {
   // and stores them into `images`. Only when every cell holds a decimal
   // integer inside its field's range are the images changed; otherwise
   // nothing changes and the result is false (show TakeErrorText()).
-  static bool Take(std::span<const BrioFactoryRow> rows, const BrioFactoryGrid& grid, Images images);
+  // `shown`, when given, is the grid as Show made it: a row's TenfoldBelow
+  // then applies only to a cell the user changed (without it, to every cell).
+  static bool Take(std::span<const BrioFactoryRow> rows, const BrioFactoryGrid& grid, Images images,
+                   const BrioFactoryGrid* shown = nullptr);
+  // Whether the cell of grid row `row` differs from the one `shown` holds
+  // (true without `shown` or when it lacks the row).
+  static bool Edited(const BrioFactoryGrid& grid, const BrioFactoryGrid* shown, std::size_t row);
 
   static std::int64_t Value(std::span<const std::uint8_t> image, const BrioFactoryRow& row);
   static bool InRange(BrioFactoryFieldType type, std::int64_t value);

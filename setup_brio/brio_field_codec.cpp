@@ -325,3 +325,38 @@ const BrioFieldRow* BrioFieldCodec::FindRow(BrioFieldTable table, const QString&
   }
   return nullptr;
 }
+
+// ---- BrioBaselineEncoder ------------------------------------------------------
+
+bool BrioBaselineEncoder::Unchanged(const QString& name) const {
+  return baselineValues_ && BrioFieldCodec::SameValue(values_, *baselineValues_, name);
+}
+
+void BrioBaselineEncoder::KeepBits(const BrioFieldRow& row) const {
+  BrioFieldCodec::CopyBits(row, baselineImages_, target_);
+}
+
+std::optional<BrioFieldError> BrioBaselineEncoder::Row(const BrioFieldRow& row) const {
+  if (row.Coding == BrioCoding::Rule || row.EncodeByRule) return std::nullopt;
+  const QString name = QString::fromLatin1(row.Name);
+  if (!values_.Has(name)) return std::nullopt;
+  if (Unchanged(name)) {
+    KeepBits(row);
+    return std::nullopt;
+  }
+  return BrioFieldCodec::EncodeRow(row, values_, context_, target_);
+}
+
+std::optional<BrioFieldError> BrioBaselineEncoder::Number(const BrioFieldRow& row, const RawOf& rawOf) const {
+  const QString name = QString::fromLatin1(row.Name);
+  if (!values_.Has(name)) return std::nullopt;
+  if (Unchanged(name)) {
+    KeepBits(row);
+    return std::nullopt;
+  }
+  const std::optional<double> v = BrioFieldCodec::NumberOf(values_, name, context_);
+  if (!v) return BrioFieldCodec::ErrorFor(row);
+  const std::optional<std::int64_t> raw = rawOf(*v);
+  if (!raw || !BrioFieldCodec::WriteRaw(target_, row, *raw)) return BrioFieldCodec::ErrorFor(row);
+  return std::nullopt;
+}

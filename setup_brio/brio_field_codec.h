@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -121,4 +122,42 @@ class BrioFieldCodec {
   // The error for `row`.
   static BrioFieldError ErrorFor(const BrioFieldRow& row);
   static const BrioFieldRow* FindRow(BrioFieldTable table, const QString& name);
+};
+
+// One encode against a baseline (the images a decode read and the values it
+// produced from them): a field whose value still equals the baseline's takes
+// the baseline images' bits for exactly its own bits instead of being
+// encoded again, so a field nobody touched reaches the device as it came.
+// Without baseline values every field is encoded from its value.
+class BrioBaselineEncoder {
+ public:
+  using RawOf = std::function<std::optional<std::int64_t>(double)>;
+
+  BrioBaselineEncoder(const SetupValues& values, const SetupValues* baselineValues,
+                      const BrioImageSet& baselineImages, const BrioCodecContext& context,
+                      const BrioImageSet& target)
+      : values_(values),
+        baselineValues_(baselineValues),
+        baselineImages_(baselineImages),
+        context_(context),
+        target_(target) {}
+
+  // Whether `name` holds the baseline's value (false without a baseline).
+  bool Unchanged(const QString& name) const;
+  // A generic row: nothing stored when `values` holds nothing for it, the
+  // baseline's bits when unchanged, else BrioFieldCodec::EncodeRow.
+  std::optional<BrioFieldError> Row(const BrioFieldRow& row) const;
+  // A number stored through `rawOf` (as Row does otherwise); refused, the
+  // field kept, when it is no number, `rawOf` gives nothing or the raw
+  // value does not fit the field.
+  std::optional<BrioFieldError> Number(const BrioFieldRow& row, const RawOf& rawOf) const;
+  // Copies the baseline's bits of `row` into the target.
+  void KeepBits(const BrioFieldRow& row) const;
+
+ private:
+  const SetupValues& values_;
+  const SetupValues* baselineValues_;
+  BrioImageSet baselineImages_;
+  const BrioCodecContext& context_;
+  BrioImageSet target_;
 };

@@ -1,0 +1,220 @@
+#include "setup_brio/dazo4_20_factory_data.h"
+
+#include <algorithm>
+
+#include "platform/number_text.h"
+
+namespace {
+
+using Type = BrioFactoryFieldType;
+constexpr int kCal = 0;  // the calibration data of the layout
+constexpr int kCfg = 1;  // the configuration data
+constexpr const char* kStars = "******************";
+constexpr int kBlackBodyLimit = Dazo4_20FactoryData::kShortBlackBodyLimit;
+
+constexpr BrioFactoryRow Heading(const char* name) { return {name, kCal, 0, Type::Heading, 0, kStars, 0}; }
+constexpr BrioFactoryRow Master() { return {"Master (0/1)", kCfg, 30, Type::Flag, Dazo4_20Codec::kMasterBit}; }
+constexpr BrioFactoryRow BlackBody(const char* name, int offset) {
+  return {name, kCfg, offset, Type::Unsigned16, 0, nullptr, kBlackBodyLimit};
+}
+constexpr BrioFactoryRow Word(const char* name, int image, int offset) {
+  return {name, image, offset, Type::Unsigned16};
+}
+
+constexpr const char* kTempTab[30] = {"TempTab 0",  "TempTab 1",  "TempTab 2",  "TempTab 3",  "TempTab 4",
+                                      "TempTab 5",  "TempTab 6",  "TempTab 7",  "TempTab 8",  "TempTab 9",
+                                      "TempTab 10", "TempTab 11", "TempTab 12", "TempTab 13", "TempTab 14",
+                                      "TempTab 15", "TempTab 16", "TempTab 17", "TempTab 18", "TempTab 19",
+                                      "TempTab 20", "TempTab 21", "TempTab 22", "TempTab 23", "TempTab 24",
+                                      "TempTab 25", "TempTab 26", "TempTab 27", "TempTab 28", "TempTab 29"};
+constexpr const char* kAdcShift[6] = {"ADC-SHIFT Kanal 0", "ADC-SHIFT Kanal 1", "ADC-SHIFT Kanal 2",
+                                      "ADC-SHIFT Kanal 3", "ADC-SHIFT Kanal 4", "ADC-SHIFT Kanal 5"};
+constexpr const char* kAdcFact[6] = {"ADC-FACT Kanal 0", "ADC-FACT Kanal 1", "ADC-FACT Kanal 2",
+                                     "ADC-FACT Kanal 3", "ADC-FACT Kanal 4", "ADC-FACT Kanal 5"};
+constexpr const char* kAdcOffs[6] = {"ADC-OFFS Kanal 0", "ADC-OFFS Kanal 1", "ADC-OFFS Kanal 2",
+                                     "ADC-OFFS Kanal 3", "ADC-OFFS Kanal 4", "ADC-OFFS Kanal 5"};
+
+constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> MakeOldRows() {
+  std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> rows{{
+      {"Seriennummer", kCal, 2, Type::Serial24},
+      {"allg. Offset", kCal, 82, Type::Signed16},
+      Word("TpSensi", kCal, 14),
+      Word("DAC Faktor", kCal, 78),
+      {"DAC Offset", kCal, 80, Type::Signed16},
+      Word("NTC Faktor", kCal, 84),
+      {"NTC Offset", kCal, 86, Type::Signed16},
+      {"Amb_Typ", kCal, 7, Type::Unsigned8},
+      {"Filt_Typ", kCal, 6, Type::Unsigned8},
+      {"alpha low", kCal, 8, Type::Signed8},
+      {"alpha med", kCal, 9, Type::Signed8},
+      {"alpha high", kCal, 10, Type::Signed8},
+      {"TP_Ri_Sens", kCal, 76, Type::Signed8},
+      {"TP_Ri", kCal, 11, Type::Signed8},
+      {"TP_Ri_hi", kCal, 12, Type::Signed8},
+      {"Filt_Shift", kCal, 13, Type::Signed8},
+      Word("TempSensorFact", kCal, 90),
+      {"TempSensorOffs", kCal, 92, Type::Signed16},
+      {"DriftProZehntel", kCal, 94, Type::Signed16},
+      {"GeraetKennung", kCal, 88, Type::Signed16},
+      Heading("* FOLIEN SPECIAL *"),
+      Master(),
+      BlackBody("T.BB1(int. Format)/AL %", 66),
+      BlackBody("T.BB2 (int. Format)", 68),
+      Word("LSB Temp. BB1", kCfg, 70),
+      Word("LSB Temp. BB2", kCfg, 72),
+      Word("Reflection", kCfg, 74),
+      Heading(kStars),
+  }};
+  for (int i = 0; i < 30; ++i) rows[28 + i] = Word(kTempTab[i], kCal, 16 + 2 * i);
+  return rows;
+}
+
+constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> MakeNewRows() {
+  std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> rows{{
+      {"Seriennummer", kCal, 2, Type::Serial24},
+      {"allg. Offset", kCal, 70, Type::Signed16},
+      Word("TpSensi", kCal, 14),
+      Word("DAC Faktor", kCal, 18),
+      {"DAC Offset", kCal, 20, Type::Signed16},
+      Word("NTC Faktor", kCal, 24),
+      {"NTC Offset", kCal, 26, Type::Signed16},
+      {"Amb_Typ", kCal, 7, Type::Unsigned8},
+      {"Filt_Typ", kCal, 6, Type::Unsigned8},
+      {"FS_Dr_70", kCal, 8, Type::Signed8},
+      {"alpha med", kCal, 9, Type::Signed8},
+      {"alpha high", kCal, 10, Type::Signed8},
+      {"TP_Ri_Sens", kCal, 16, Type::Signed8},
+      {"FS_Dr_120", kCal, 11, Type::Signed8},
+      {"TP_Ri_Sense_hi", kCal, 12, Type::Signed8},
+      {"TP_Ri_hi", kCal, 13, Type::Signed8},
+      {"Filt_Shift", kCal, 36, Type::Signed8},
+      {"Of_Dr_70", kCal, 37, Type::Signed8},
+      {"Of_Dr_120", kCal, 38, Type::Signed8},
+      Word("TempSensorFact", kCal, 30),
+      {"TempSensorOffs", kCal, 32, Type::Signed16},
+      {"DriftProZehntel", kCal, 34, Type::Signed16},
+      {"GeraetKennung", kCal, 28, Type::Signed16},
+      Heading("* FOLIEN SPECIAL *"),
+      Master(),
+      BlackBody("Temp. BB1 (int. Format)", 66),
+      BlackBody("Temp. BB2 (int. Format)", 68),
+      Word("LSB Temp. BB1", kCfg, 70),
+      Word("LSB Temp. BB2", kCfg, 72),
+      Word("Reflection", kCfg, 74),
+      Heading(kStars),
+  }};
+  for (int i = 0; i < 6; ++i) {
+    rows[31 + i] = {kAdcShift[i], kCal, 39 + i, Type::Unsigned8};
+    rows[37 + i] = Word(kAdcFact[i], kCal, 46 + 2 * i);
+    rows[43 + i] = Word(kAdcOffs[i], kCal, 58 + 2 * i);
+  }
+  rows[49] = Word("LSB_null", kCal, 22);
+  return rows;
+}
+
+constexpr auto kOldRows = MakeOldRows();
+constexpr auto kNewRows = MakeNewRows();
+
+BrioCalibrationImage* CalibrationOf(Dazo4_20Images& images, Dazo4_20FactoryData::TLayout layout) {
+  switch (layout) {
+    case Dazo4_20FactoryData::TLayout::Old:
+      return &images.Calibration;
+    case Dazo4_20FactoryData::TLayout::New:
+      return &images.NewCalibration;
+    case Dazo4_20FactoryData::TLayout::None:
+      break;
+  }
+  return nullptr;
+}
+
+// Whether `grid` holds the rows of `rows` by name (it was shown for them).
+bool ShowsRows(const BrioFactoryGrid& grid, std::span<const BrioFactoryRow> rows) {
+  if (rows.empty() || grid.size() <= rows.size()) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (grid[i + 1][0] != QString::fromLatin1(rows[i].Name)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const BrioFactoryRow> Dazo4_20FactoryData::OldRows() { return kOldRows; }
+std::span<const BrioFactoryRow> Dazo4_20FactoryData::NewRows() { return kNewRows; }
+
+std::span<const BrioFactoryRow> Dazo4_20FactoryData::Rows(TLayout layout) {
+  switch (layout) {
+    case TLayout::Old:
+      return kOldRows;
+    case TLayout::New:
+      return kNewRows;
+    case TLayout::None:
+      break;
+  }
+  return {};
+}
+
+int Dazo4_20FactoryData::RowCount(TLayout layout) {
+  const auto rows = Rows(layout);
+  return rows.empty() ? 0 : static_cast<int>(rows.size()) + 1;
+}
+
+BrioFactoryGrid Dazo4_20FactoryData::Show(const Dazo4_20Images& images, TLayout layout) {
+  Dazo4_20Images copy = images;
+  const BrioCalibrationImage* calibration = CalibrationOf(copy, layout);
+  if (!calibration) return {};
+  const std::array<std::span<const std::uint8_t>, 2> spans = {calibration->Data, images.Config.Data};
+  return BrioFactoryData::Show(Rows(layout), spans, RowCount(layout));
+}
+
+bool Dazo4_20FactoryData::Take(const BrioFactoryGrid& grid, const BrioFactoryGrid& shown, Dazo4_20Images& images,
+                               TLayout layout) {
+  BrioCalibrationImage* calibration = CalibrationOf(images, layout);
+  if (!calibration || !ShowsRows(grid, Rows(layout))) return false;
+  const std::array<std::span<std::uint8_t>, 2> spans = {calibration->Data, images.Config.Data};
+  return BrioFactoryData::Take(Rows(layout), grid, spans, &shown);
+}
+
+bool Dazo4_20FactoryData::EnterEnerTab(const QString& answer, BrioFactoryGrid& grid, TLayout layout) {
+  if (layout != TLayout::Old || !ShowsRows(grid, kOldRows)) return false;
+  const auto input = BrioFactoryData::ParseTable(answer, kTableValues, false);
+  return input && BrioFactoryData::FillColumn(grid, kFirstTempTabRow, input->Values);
+}
+
+QString Dazo4_20FactoryData::EnerTabCaption() {
+  return BrioFactoryData::TableCaption(kTableValues, QStringLiteral("Ener Tab"));
+}
+
+std::int64_t Dazo4_20FactoryData::BlackBodyLsb(std::uint16_t t, const BrioCalibrationImage& calibration) {
+  const std::int64_t T = t <= kShortBlackBodyLimit ? std::int64_t{t} * 10 : std::int64_t{t};
+  std::size_t i = 1;
+  while (i < kBlackBodyNodes.size() - 1 && kBlackBodyNodes[i] <= T) ++i;
+  --i;
+  const double low = calibration.WordAt(16 + 2 * i);
+  const double high = calibration.WordAt(16 + 2 * (i + 1));
+  const double node = kBlackBodyNodes[i];
+  const double span = kBlackBodyNodes[i + 1] - node;
+  return NumberText::Round((static_cast<double>(T) - node) * (high - low) / span + low);
+}
+
+bool Dazo4_20FactoryData::ComputeBlackBodyLsb(BrioFactoryGrid& grid, const Dazo4_20Images& images,
+                                              QString* error) {
+  const auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!ShowsRows(grid, kOldRows)) return fail(QStringLiteral("The grid does not show the black-body rows"));
+  std::array<std::int64_t, 2> lsb{};
+  const int temperatureRows[2] = {kBlackBody1Row, kBlackBody2Row};
+  for (int k = 0; k < 2; ++k) {
+    const QString& cell = grid[static_cast<std::size_t>(temperatureRows[k])][1];
+    const std::optional<std::int64_t> t = BrioFactoryData::CellValue(cell);
+    if (!t) return fail(QStringLiteral("'%1' is not a valid integer value").arg(cell));
+    if (*t < 0 || *t > 0xFFFF) return fail(QStringLiteral("'%1' is not a 16-bit value").arg(cell));
+    lsb[k] = BlackBodyLsb(static_cast<std::uint16_t>(*t), images.Calibration);
+    if (lsb[k] < 0 || lsb[k] > 0xFFFF)
+      return fail(QStringLiteral("LSB value %1 does not fit a 16-bit word").arg(lsb[k]));
+  }
+  grid[kLsb1Row][1] = QString::number(lsb[0]);
+  grid[kLsb2Row][1] = QString::number(lsb[1]);
+  return true;
+}
