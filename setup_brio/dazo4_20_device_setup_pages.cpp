@@ -65,12 +65,12 @@ constexpr Row kPages[] = {
 };
 
 constexpr Row kGeneralPage[] = {
-    G("General", "gbGeneral", "General setup", 8, 4, 372, 150),
+    G("General", "gbGeneral", "General setup", 8, 4, 420, 150),
     L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
     E("gbGeneral", "eTrans", "0.1 ... 1.1", 190, 20),
     L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
     E("gbGeneral", "eAvg", "", 190, 45),
-    K("gbGeneral", "cbSmartAvg", "Smart averaging", 262, 47, 106),
+    K("gbGeneral", "cbSmartAvg", "Smart averaging", 262, 47, 150),
     L("gbGeneral", "lblEmiss", "Emissivity:", 12, 70, 150),
     E("gbGeneral", "eEmiss", "0.1 ... 1.1", 190, 70),
     L("gbGeneral", "lblAmbSrc", "Ambient temp. source:", 12, 95, 150),
@@ -81,7 +81,7 @@ constexpr Row kGeneralPage[] = {
     // Never shown: the emissivity is always the fixed value (or the switches').
     L("gbGeneral", "lblEmissSrc", "Emissivity Source:", 12, 95, 150),
     C("gbGeneral", "cbEmissSrc", 190, 95, 170),
-    G("General", "gbSwitches", "Emissivity switches :", 8, 160, 372, 96),
+    G("General", "gbSwitches", "Emissivity switches :", 8, 160, 420, 96),
     K("gbSwitches", "cbSwitches", "Enable emissivity switches", 12, 20, 300),
     L("gbSwitches", "lblSwitches", "Act. switch setting = ", 12, 46, 350),
     L("gbSwitches", "lblSwitchMode", "Emissivity = Fix value * switches", 12, 70, 350),
@@ -91,7 +91,7 @@ constexpr Row kGeneralPage[] = {
 };
 
 constexpr Row kMAOutputPage[] = {
-    G("mAOutput", "gbOutput", "mA output  :", 8, 4, 372, 76),
+    G("mAOutput", "gbOutput", "mA output  :", 8, 4, 420, 76),
     L("gbOutput", "lblOutputTempMin", "Temp min @ 4mA", 12, 20, 110),
     U("gbOutput", "TempLbl3", 3, 122, 20),
     E("gbOutput", "eTmin", "", 190, 20),
@@ -101,33 +101,33 @@ constexpr Row kMAOutputPage[] = {
     G("mAOutput", "gbFailsafe", "Failsafe settings :", 8, 86, 300, 190),
     K("mAOutput", "cbFailsafe", "", 120, 86, 16),
     K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
-    L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 44, 60),
-    E("gbFailsafe", "eAmbFsTmin", kHeadHint, 70, 44, 55),
-    U("gbFailsafe", "TempLbl5", 5, 128, 44),
-    E("gbFailsafe", "eAmbFsmAmin", kCurrentHint, 180, 44, 55),
-    L("gbFailsafe", "lblAmbFsmAmin", "mA", 240, 44, 30),
-    L("gbFailsafe", "lblAmbFsTmax", "Temp max:", 8, 70, 60),
-    E("gbFailsafe", "eAmbFsTmax", kHeadHint, 70, 70, 55),
-    U("gbFailsafe", "TempLbl6", 6, 128, 70),
-    E("gbFailsafe", "eAmbFsmAmax", kCurrentHint, 180, 70, 55),
-    L("gbFailsafe", "lblAmbFsmAmax", "mA", 240, 70, 30),
+    L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 44, 70),
+    E("gbFailsafe", "eAmbFsTmin", kHeadHint, 80, 44, 55),
+    U("gbFailsafe", "TempLbl5", 5, 138, 44),
+    E("gbFailsafe", "eAmbFsmAmin", kCurrentHint, 190, 44, 55),
+    L("gbFailsafe", "lblAmbFsmAmin", "mA", 250, 44, 30),
+    L("gbFailsafe", "lblAmbFsTmax", "Temp max:", 8, 70, 70),
+    E("gbFailsafe", "eAmbFsTmax", kHeadHint, 80, 70, 55),
+    U("gbFailsafe", "TempLbl6", 6, 138, 70),
+    E("gbFailsafe", "eAmbFsmAmax", kCurrentHint, 190, 70, 55),
+    L("gbFailsafe", "lblAmbFsmAmax", "mA", 250, 70, 30),
     K("gbFailsafe", "cbTargetFailSafe", "Targettemp. FailSafe", 8, 104, 200),
-    L("gbFailsafe", "lblTargetFsTmin", "Temp min:", 8, 128, 60),
-    E("gbFailsafe", "eTargetFsTmin", "", 70, 128, 55),
-    U("gbFailsafe", "TempLbl10", 10, 128, 128),
-    E("gbFailsafe", "eTargetFsmAmin", kCurrentHint, 180, 128, 55),
-    L("gbFailsafe", "lblTargetFsmAmin", "mA", 240, 128, 30),
-    L("gbFailsafe", "lblTargetFsTmax", "Temp max:", 8, 154, 60),
-    E("gbFailsafe", "eTargetFsTmax", "", 70, 154, 55),
-    U("gbFailsafe", "TempLbl11", 11, 128, 154),
-    E("gbFailsafe", "eTargetFsmAmax", kCurrentHint, 180, 154, 55),
-    L("gbFailsafe", "lblTargetFsmAmax", "mA", 240, 154, 30),
+    L("gbFailsafe", "lblTargetFsTmin", "Temp min:", 8, 128, 70),
+    E("gbFailsafe", "eTargetFsTmin", "", 80, 128, 55),
+    U("gbFailsafe", "TempLbl10", 10, 138, 128),
+    E("gbFailsafe", "eTargetFsmAmin", kCurrentHint, 190, 128, 55),
+    L("gbFailsafe", "lblTargetFsmAmin", "mA", 250, 128, 30),
+    L("gbFailsafe", "lblTargetFsTmax", "Temp max:", 8, 154, 70),
+    E("gbFailsafe", "eTargetFsTmax", "", 80, 154, 55),
+    U("gbFailsafe", "TempLbl11", 11, 138, 154),
+    E("gbFailsafe", "eTargetFsmAmax", kCurrentHint, 190, 154, 55),
+    L("gbFailsafe", "lblTargetFsmAmax", "mA", 250, 154, 30),
 };
 
 constexpr Row kOutputPage[] = {
-    G("Output", "gbOutputMode", "Mode:", 8, 4, 372, 50),
+    G("Output", "gbOutputMode", "Mode:", 8, 4, 420, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 250),
-    G("Output", "gbBurst", "Burstmode :", 8, 60, 372, 150),
+    G("Output", "gbBurst", "Burstmode :", 8, 60, 420, 150),
 };
 
 constexpr Row kAlarmPage[] = {
@@ -147,7 +147,7 @@ constexpr Row kAlarmPage[] = {
 };
 
 constexpr Row kHoldPage[] = {
-    G("Hold", "gbPostProcessing", "Post processing", 8, 4, 372, 137),
+    G("Hold", "gbPostProcessing", "Post processing", 8, 4, 420, 137),
     L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
     C("gbPostProcessing", "cbHoldMode", 150, 18, 200),
     L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
@@ -222,7 +222,7 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
 }
 
 void TDazo4_20DeviceSetupDLg::CreateKaliPage() {
-  factoryPage_ = TBrioFactoryPage::Create(builder_.Widget(QStringLiteral("Kali")), this, QRect(8, 40, 372, 240), 16);
+  factoryPage_ = TBrioFactoryPage::Create(builder_.Widget(QStringLiteral("Kali")), this, QRect(8, 40, 420, 240), 16);
   sgKali = factoryPage_.Grid;
   PopupMenu1 = factoryPage_.Menu;
   EingabeEnerTab1 = factoryPage_.AddAction("EingabeEnerTab1", "Eingabe EnerTab");
