@@ -127,7 +127,7 @@ constexpr Row kMAOutputPage[] = {
 constexpr Row kOutputPage[] = {
     G("Output", "gbOutputMode", "Mode:", 8, 4, 420, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 250),
-    G("Output", "gbBurst", "Burstmode :", 8, 60, 420, 150),
+    G("Output", "gbBurst", "Burstmode :", 8, 60, 420, 104),
 };
 
 constexpr Row kAlarmPage[] = {
