@@ -559,6 +559,20 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, FactoryDataByLayoutTakenAllOrNothing) {
   }
 }
 
+TEST_F(Dazo4_20DeviceSetupDlgTest, AShortBlackBodyValueIsMultipliedOnlyWhereItWasTyped) {
+  Open({5, Layout::Old}, false, {QStringLiteral("/SRVC")},
+       [](TBrioSetupImages& i) { SetWord(i.Config, 66, 2000); });  // stored below 2500 ("AL %")
+  for (int take = 0; take < 2; ++take) {
+    dlg_->bDaten_Anzeigen->click();
+    dlg_->bDaten_uebernehmen->click();
+    EXPECT_EQ(Config().WordAt(66), 2000) << take;
+  }
+  dlg_->sgKali->SetCells(1, 24, QStringLiteral("900"));
+  dlg_->bDaten_uebernehmen->click();
+  EXPECT_EQ(Config().WordAt(68), 9000);
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(Dazo4_20DeviceSetupDlgTest, EnergyTableAndLsbComputationOnTheOldLayout) {
   Open({5, Layout::Old}, false, {QStringLiteral("/SRVC")});
   dlg_->bDaten_Anzeigen->click();
