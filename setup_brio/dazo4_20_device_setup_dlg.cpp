@@ -78,11 +78,11 @@ TDazo4_20DeviceSetupDLg::~TDazo4_20DeviceSetupDLg() { FormRegistry::Remove(this)
 void TDazo4_20DeviceSetupDLg::BindEvents() {
   const auto exit = [this](QWidget* w) { EventAdapters::OnExit(w, [this] { eAvgExit(); }); };
   for (QWidget* w : std::initializer_list<QWidget*>{
-           eTrans,      eAvg,        eEmiss,        eFixAmb,       eTmin,          eTmax,          eAmbFsTmin,
-           eAmbFsTmax,  eAmbFsmAmin, eAmbFsmAmax,   eTargetFsTmin, eTargetFsTmax,  eTargetFsmAmin, eTargetFsmAmax,
-           cbBurst[0],  cbBurst[1],  cbBurst[2],    cbBurst[3],    cbOutMode,      cbAlarmMode,    eAl_Object,
-           eAl_Head,    cbHoldMode,  eHTime,        eHSchwelle,    eHHysterese,    eGain,          eOffs,
-           cbAlarmSource})
+           eTrans,         eAvg,           eEmiss,      eFixAmb,     eTmin,         eTmax,
+           eAmbFsTmin,     eAmbFsTmax,     eAmbFsmAmin, eAmbFsmAmax, eTargetFsTmin, eTargetFsTmax,
+           eTargetFsmAmin, eTargetFsmAmax, cbBurst[0],  cbBurst[1],  cbBurst[2],    cbBurst[3],
+           cbOutMode,      cbAlarmMode,    eAl_Object,  eAl_Head,    cbHoldMode,    eHTime,
+           eHSchwelle,     eHHysterese,    eGain,       eOffs,       cbAlarmSource})
     exit(w);
   EventAdapters::OnDropDown(cbOutMode, [this] { cbOutModeDropDown(); });
   EventAdapters::OnCloseUp(cbOutMode, [this] { cbOutModeCloseUp(); });
@@ -321,11 +321,10 @@ void TDazo4_20DeviceSetupDLg::ShowSwitchReading(std::optional<std::uint8_t> read
   // The driver's form of a reading: the byte, or -1 for a failed read.
   const std::int8_t driverReading = reading ? static_cast<std::int8_t>(*reading) : std::int8_t{-1};
   using S = Dazo4_20Switches;
-  lblSwitches->setText(
-      S::SwitchesCaption(OtherText(S::kSwitchesKey, S::kSwitchesDefault), driverReading));
-  if (const std::optional<QString> mode =
-          S::ModeCaption(driverReading, eEmiss->text(), cbSwitches->isChecked(),
-                         OtherText(S::kModeOnKey, S::kModeOnDefault), OtherText(S::kModeOffKey, S::kModeOffDefault)))
+  lblSwitches->setText(S::SwitchesCaption(OtherText(S::kSwitchesKey, S::kSwitchesDefault), driverReading));
+  if (const std::optional<QString> mode = S::ModeCaption(
+          driverReading, eEmiss->text(), cbSwitches->isChecked(), OtherText(S::kModeOnKey, S::kModeOnDefault),
+          OtherText(S::kModeOffKey, S::kModeOffDefault)))
     lblSwitchMode->setText(*mode);
 }
 
@@ -517,8 +516,8 @@ void TDazo4_20DeviceSetupDLg::FillLists() {
   fill(cbAlarmSource, {OtherText(LNG_OTHER_TEXT("TargetTemp", "Target temp")),
                        OtherText(LNG_OTHER_TEXT("HeadTemp", "Head temp")), QString(), QString()});
   const QString normally = OtherTextOrKey(LNG_OTHER_KEY("Normally")) + QStringLiteral(" ");
-  fill(cbAlarmMode, {normally + OtherTextOrKey(LNG_OTHER_KEY("Open")),
-                     normally + OtherTextOrKey(LNG_OTHER_KEY("Close"))});
+  fill(cbAlarmMode,
+       {normally + OtherTextOrKey(LNG_OTHER_KEY("Open")), normally + OtherTextOrKey(LNG_OTHER_KEY("Close"))});
 }
 
 void TDazo4_20DeviceSetupDLg::PlaceAlarmBox() {

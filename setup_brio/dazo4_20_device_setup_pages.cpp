@@ -32,7 +32,14 @@ constexpr Row P(const char* name, const char* caption) {
   return {.Kind = Kind::Page, .Name = name, .Caption = caption};
 }
 constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Group, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w, .H = h};
+  return {.Kind = Kind::Group,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h};
 }
 constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w) {
   return {.Kind = Kind::Label, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
@@ -52,15 +59,22 @@ constexpr Row K(const char* parent, const char* name, const char* caption, int x
   return {.Kind = Kind::Check, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
 }
 constexpr Row B(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Button, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w, .H = h};
+  return {.Kind = Kind::Button,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h};
 }
 
 constexpr const char* kHeadHint = "-20 ... 125°C";
 constexpr const char* kCurrentHint = "4.0 ... 21.0";
 
 constexpr Row kPages[] = {
-    P("General", "General"),       P("mAOutput", "mA Output"), P("Output", "Output"),
-    P("MatTab", "Material tab."),  P("Alarm", "Alarm"),        P("Hold", "Post Processing"),
+    P("General", "General"),         P("mAOutput", "mA Output"), P("Output", "Output"),
+    P("MatTab", "Material tab."),    P("Alarm", "Alarm"),        P("Hold", "Post Processing"),
     P("Calibration", "Calibration"), P("Kali", "Kali"),
 };
 
@@ -222,11 +236,13 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
 }
 
 void TDazo4_20DeviceSetupDLg::CreateKaliPage() {
-  factoryPage_ = TBrioFactoryPage::Create(builder_.Widget(QStringLiteral("Kali")), this, QRect(8, 40, 420, 240), 16);
+  factoryPage_ =
+      TBrioFactoryPage::Create(builder_.Widget(QStringLiteral("Kali")), this, QRect(8, 40, 420, 240), 16);
   sgKali = factoryPage_.Grid;
   PopupMenu1 = factoryPage_.Menu;
   EingabeEnerTab1 = factoryPage_.AddAction("EingabeEnerTab1", "Eingabe EnerTab");
-  BerechneLSBFolienspezial1 = factoryPage_.AddAction("BerechneLSBFolienspezial1", "Berechne LSB ( Folienspezial)");
+  BerechneLSBFolienspezial1 =
+      factoryPage_.AddAction("BerechneLSBFolienspezial1", "Berechne LSB ( Folienspezial)");
 }
 
 void TDazo4_20DeviceSetupDLg::CreateButtons() {

@@ -8,8 +8,9 @@ constexpr const char* kUnitLabels[TDazo4_20SetupRules::kUnitSlots + 1] = {
     nullptr,    "TempLbl1", "TempLbl2", "TempLbl3",  "TempLbl4",  "TempLbl5", "TempLbl6",
     "TempLbl7", "TempLbl8", nullptr,    "TempLbl10", "TempLbl11", "TempLbl12"};
 constexpr const char* kUnitCaptions[TDazo4_20SetupRules::kUnitSlots + 1] = {
-    nullptr,        "lblFixAmb",    "lblAl_Object", "lblOutputTempMin", "lblOutputTempMax", nullptr, nullptr,
-    "lblThreshold", "lblHysterese", nullptr,        nullptr,            nullptr,            "lblAl_Head"};
+    nullptr, "lblFixAmb", "lblAl_Object", "lblOutputTempMin", "lblOutputTempMax",
+    nullptr, nullptr,     "lblThreshold", "lblHysterese",     nullptr,
+    nullptr, nullptr,     "lblAl_Head"};
 
 }  // namespace
 

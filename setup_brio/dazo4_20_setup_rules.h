@@ -42,8 +42,8 @@ class TDazo4_20SetupRules {
   struct TTickResult {
     std::array<int, kBurstChannels> Burst{};  // the chain without gaps
     bool BurstVisible = false;
-    bool HoldTimeEnabled = false;   // lblHoldTime, lblHoldTimeRemark, eHTime
-    bool ThresholdEnabled = false;  // eHSchwelle, eHHysterese and their labels
+    bool HoldTimeEnabled = false;    // lblHoldTime, lblHoldTimeRemark, eHTime
+    bool ThresholdEnabled = false;   // eHSchwelle, eHHysterese and their labels
     bool EmissivityEnabled = false;  // lblEmiss, eEmiss
     bool FixedAmbientShown = false;  // lblFixAmb enabled, eFixAmb visible
     bool FailsafeEnabled = false;    // gbFailsafe and every control in it

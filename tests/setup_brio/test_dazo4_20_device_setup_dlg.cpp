@@ -79,9 +79,9 @@ TBrioSetupImages CanonicalImages(const Device& d) {
   SetWord(c, 18, h ? 10000 : 1000);  // offset 0
   SetWord(c, 20, Raw(23, h));
   c.Data[30] = 0x00;
-  c.Data[31] = 0x40;                          // smart averaging
-  c.Data[32] = 0x02;                          // communication output, IN pin communication input
-  c.Data[33] = d.type == 7 ? 0xF4 : 0x24;     // head temperature; emissivity fixed (switches off)
+  c.Data[31] = 0x40;                       // smart averaging
+  c.Data[32] = 0x02;                       // communication output, IN pin communication input
+  c.Data[33] = d.type == 7 ? 0xF4 : 0x24;  // head temperature; emissivity fixed (switches off)
   SetWord(c, 34, 0x0200);
   SetWord(c, 36, 0x0202);
   SetWord(c, 38, 0x0204);
@@ -155,7 +155,9 @@ class Dazo4_20DeviceSetupDlgTest : public ::testing::Test {
   }
 
   // The change timer has run.
-  void Settle() { WaitForEvents([] { return false; }, 3 * Dlg::kChangeTimerMs); }
+  void Settle() {
+    WaitForEvents([] { return false; }, 3 * Dlg::kChangeTimerMs);
+  }
 
   QLineEdit* Edit(const char* name) const { return dlg_->Control<QLineEdit>(QString::fromLatin1(name)); }
   const BrioConfigImage& Config() const { return dlg_->EditedImages().Config; }
@@ -197,8 +199,8 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, CanonicalImagesOfEveryTypeAndLayoutShowAndCom
   for (std::uint8_t type : {5, 6, 7})
     for (Layout layout : {Layout::Old, Layout::New})
       for (bool hundredths : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "type " << int(type) << " layout " << int(layout) << " hundredths "
-                                        << hundredths);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(type) << " layout " << int(layout) << " hundredths " << hundredths);
         Open({type, layout, hundredths});
         const QString two = QStringLiteral("%1.0");
         EXPECT_EQ(Edit("eEmiss")->text(), QStringLiteral("0.950"));
@@ -416,8 +418,8 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, FactoryDefaultsFromTheButtonAskAndWithoutItDo
   dlg_->btnDefault->click();
   const auto expectDefaults = [this] {
     EXPECT_EQ(Config().WordAt(0), 950);
-    EXPECT_EQ(Config().WordAt(16), 32768);  // gain 1.000, never a first-generation image's
-    EXPECT_EQ(Config().WordAt(20), 1230);   // 23 degrees
+    EXPECT_EQ(Config().WordAt(16), 32768);      // gain 1.000, never a first-generation image's
+    EXPECT_EQ(Config().WordAt(20), 1230);       // 23 degrees
     EXPECT_EQ(Config().WordAt(48), Raw(1000));  // the device range's upper limit, not 0 degrees
     EXPECT_EQ(Edit("eEmiss")->text(), QStringLiteral("0.950"));
     EXPECT_EQ(Edit("eAmbFsmAmin")->text(), QStringLiteral("4"));
@@ -456,8 +458,9 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, HoldRangeTextsFollowTheTimeResolution) {
     bool fine;
     const char *avg, *hold, *remark;
   };
-  for (const Case& c : {Case{true, "0 ... 655.0", "0 ... 655.0 (655.0 = infinite)", "(655.0 = infinite)"},
-                        Case{false, "0 ... 999.95", "0 ... 999.9 (999.9 = infinite)", "(999.9 = infinite)"}}) {
+  for (const Case& c :
+       {Case{true, "0 ... 655.0", "0 ... 655.0 (655.0 = infinite)", "(655.0 = infinite)"},
+        Case{false, "0 ... 999.95", "0 ... 999.9 (999.9 = infinite)", "(999.9 = infinite)"}}) {
     dlg_->UpdateHoldRangeTexts(c.fine);
     EXPECT_EQ(dlg_->FineTimeResolution(), c.fine);
     EXPECT_EQ(dlg_->eAvg->toolTip(), QString::fromLatin1(c.avg));
@@ -538,7 +541,8 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, FactoryDataByLayoutTakenAllOrNothing) {
       continue;
     }
     // The serial number of the layout's image.
-    EXPECT_EQ(dlg_->sgKali->Cells(1, 1), c.layout == Layout::Old ? QStringLiteral("12345") : QStringLiteral("65536"));
+    EXPECT_EQ(dlg_->sgKali->Cells(1, 1),
+              c.layout == Layout::Old ? QStringLiteral("12345") : QStringLiteral("65536"));
     const Dazo4_20Images before = dlg_->EditedImages();
     dlg_->sgKali->SetCells(1, 3, QStringLiteral("4242"));  // TpSensi
     dlg_->sgKali->SetCells(1, 2, QStringLiteral("abc"));
@@ -554,8 +558,9 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, FactoryDataByLayoutTakenAllOrNothing) {
     EXPECT_EQ(cal.WordAt(14), 4242);
     dlg_->btnOK->click();
     EXPECT_EQ(dlg_->result(), QDialog::Accepted);
-    EXPECT_EQ((c.layout == Layout::Old ? dlg_->Images().Calibration : dlg_->Images().NewCalibration).WordAt(14),
-              4242);
+    EXPECT_EQ(
+        (c.layout == Layout::Old ? dlg_->Images().Calibration : dlg_->Images().NewCalibration).WordAt(14),
+        4242);
   }
 }
 
@@ -755,7 +760,8 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, EveryPageShowsItsTextsWhole) {
     for (const QString& line : test_support::ClippedTexts(dlg_.get()))
       if (!line.startsWith(QStringLiteral("qt_tabwidget_tabbar")) && !line.endsWith(QStringLiteral("> 0 px")))
         clipped << line;
-    EXPECT_TRUE(clipped.isEmpty()) << "page " << page << ":\n" << clipped.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(clipped.isEmpty()) << "page " << page << ":\n"
+                                   << clipped.join(QLatin1Char('\n')).toStdString();
   }
 }
 

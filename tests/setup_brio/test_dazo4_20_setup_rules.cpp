@@ -25,7 +25,7 @@ TEST(Dazo4_20SetupRules, ThePostProcessingGroupFollowsTheHoldMode) {
     std::optional<bool> holdTime;
     int height;
   };
-  const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73},  {2, true, 73},
+  const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73},   {2, true, 73},
                         {3, false, 137},       {4, false, 137}, {-1, std::nullopt, 42}};
   for (const Case& c : cases) {
     const R::TPostProcessing p = R::PostProcessing(c.item);
@@ -39,10 +39,8 @@ TEST(Dazo4_20SetupRules, TheTickClosesTheBurstChainAndSetsTheStates) {
     std::array<int, 5> burst, expected;
   };
   const Case cases[] = {
-      {{0, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
-      {{1, 0, 3, 4, 5}, {1, 0, 0, 0, 0}},
-      {{1, 2, 0, 4, 5}, {1, 2, 0, 0, 0}},
-      {{1, 2, 3, 0, 5}, {1, 2, 3, 0, 0}},
+      {{0, 2, 3, 4, 5}, {1, 2, 3, 4, 5}}, {{1, 0, 3, 4, 5}, {1, 0, 0, 0, 0}},
+      {{1, 2, 0, 4, 5}, {1, 2, 0, 0, 0}}, {{1, 2, 3, 0, 5}, {1, 2, 3, 0, 0}},
       {{1, 2, 3, 4, 0}, {1, 2, 3, 4, 0}},
   };
   for (const Case& c : cases) {
