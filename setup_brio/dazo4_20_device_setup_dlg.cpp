@@ -565,11 +565,6 @@ QString TDazo4_20DeviceSetupDLg::UnitText() const {
                              : OtherText(LNG_OTHER_TEXT("UnitCelsius", "°C"));
 }
 
-QString TDazo4_20DeviceSetupDLg::Text(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->ReadText(k, d, QString::fromLatin1(kFormName)) : d;
-}
-
 QString TDazo4_20DeviceSetupDLg::OtherText(const char* key, const char* defaultText) const {
   const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
   return FLng ? FLng->OtherText(k, d) : d;

@@ -223,7 +223,6 @@ class TDazo4_20DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // A handler's image edit, then the exit step.
   void EditImageThenExit(const std::function<void(Dazo4_20Images&)>& edit);
 
-  QString Text(const char* key, const char* defaultText) const;
   QString OtherText(const char* key, const char* defaultText) const;
   QString OtherTextOrKey(const char* key) const;
   QString UnitText() const;
