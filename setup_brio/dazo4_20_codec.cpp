@@ -21,7 +21,7 @@ constexpr int kAverageOffset = 4;
 constexpr int kHoldTimeOffset = 6;
 constexpr int kFourthBurstOffset = 40;
 constexpr int kBurstEndMarkOffset = 44;
-constexpr std::uint8_t kInPinMask = 0x13;       // byte 32: alarm output, communication, trigger
+constexpr std::uint8_t kInPinMask = 0x13;  // byte 32: alarm output, communication, trigger
 constexpr std::uint8_t kInPinCommunication = 0x02;
 constexpr std::uint8_t kInPinTrigger = 0x10;
 constexpr std::uint8_t kEmissivitySourceMask = 0x30;  // byte 33
@@ -63,9 +63,12 @@ constexpr BrioFieldRow kTable[] = {
                  0.0f, 999.95f),
     Row::Checked(Row::Scaled("eGain", 16, 32768.0, 3, "gen. Gain"), 4, 32768.0, 0.0f, 65535.0f),
     Row::CheckedWithin(Row::Difference("eOffs", 18, 1000.0, "gen. Offset"), 5, 10.0, OffsetLimits),
-    Row::CheckedWithin(Row::Temperature("eFixAmb", 20, "fixed ambient Temp"), 6, 1.0, Codes::HeadLowToTargetHigh),
-    Row::CheckedWithin(Row::Temperature("eAmbFsTmin", 50, "failsafe Headtemp. min."), 7, 1.0, Codes::HeadLimits),
-    Row::CheckedWithin(Row::Temperature("eAmbFsTmax", 52, "failsafe Headtemp. max."), 8, 1.0, Codes::HeadLimits),
+    Row::CheckedWithin(Row::Temperature("eFixAmb", 20, "fixed ambient Temp"), 6, 1.0,
+                       Codes::HeadLowToTargetHigh),
+    Row::CheckedWithin(Row::Temperature("eAmbFsTmin", 50, "failsafe Headtemp. min."), 7, 1.0,
+                       Codes::HeadLimits),
+    Row::CheckedWithin(Row::Temperature("eAmbFsTmax", 52, "failsafe Headtemp. max."), 8, 1.0,
+                       Codes::HeadLimits),
     Row::CheckedWithin(Row::Temperature("eTargetFsTmin", 56, "failsafe Objecttemp. min."), 9, 1.0,
                        Codes::TargetLimits),
     Row::CheckedWithin(Row::Temperature("eTargetFsTmax", 58, "failsafe Objecttemp. max."), 10, 1.0,
@@ -86,7 +89,8 @@ constexpr BrioFieldRow kTable[] = {
     Row::Temperature("eAl_Head", 14, "Temp Head"),
 
     // Post processing and fail-safe (byte 30), smart averaging (31).
-    Row::List("cbHoldMode", Dazo4_20Codec::kModeByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, 0),
+    Row::List("cbHoldMode", Dazo4_20Codec::kModeByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes,
+              0),
     Row::Bit("cbAmbFailSafe", Dazo4_20Codec::kModeByte, kHeadFailSafeBit),
     Row::Bit("cbTargetFailSafe", Dazo4_20Codec::kModeByte, kTargetFailSafeBit),
     Row::Bit("cbSmartAvg", 31, 0x40),
@@ -160,7 +164,8 @@ BrioCodecContext ContextOf(const TDazo4_20Caps& caps, bool fahrenheit) {
 // The raw form of a temperature in degrees Celsius at the row's resolution,
 // kept inside the word.
 std::uint16_t RawOfCelsius(const BrioFieldRow& row, double celsius) {
-  const std::optional<std::int64_t> raw = BrioFieldCodec::RoundChecked(celsius * row.RawPerUnit + row.RawBias);
+  const std::optional<std::int64_t> raw =
+      BrioFieldCodec::RoundChecked(celsius * row.RawPerUnit + row.RawBias);
   return static_cast<std::uint16_t>(std::clamp<std::int64_t>(raw.value_or(0), 0, 0xFFFF));
 }
 
@@ -179,7 +184,9 @@ QString TemperatureText(const BrioFieldRow& row, std::uint16_t raw, bool fahrenh
   return text;
 }
 
-std::uint16_t WordOf(const BrioConfigImage& image, int offset) { return image.WordAt(static_cast<std::size_t>(offset)); }
+std::uint16_t WordOf(const BrioConfigImage& image, int offset) {
+  return image.WordAt(static_cast<std::size_t>(offset));
+}
 void SetWord(BrioConfigImage& image, int offset, std::uint16_t value) {
   image.Data[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(value);
   image.Data[static_cast<std::size_t>(offset) + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -257,7 +264,8 @@ TDazo4_20HoldRange Dazo4_20Codec::UpdateHoldRangeTexts(bool fine) {
 }
 
 QString Dazo4_20Codec::AverageTimeText(std::uint16_t count, const TDazo4_20HoldRange& range) {
-  return NumberText::FormatFixed(count > 0 ? count * range.AvgTimeStep : range.AvgTimeStep, range.AvgDecimals);
+  return NumberText::FormatFixed(count > 0 ? count * range.AvgTimeStep : range.AvgTimeStep,
+                                 range.AvgDecimals);
 }
 
 std::optional<std::int64_t> Dazo4_20Codec::AverageTimeCount(double seconds, const TDazo4_20HoldRange& range) {
@@ -278,7 +286,8 @@ void Dazo4_20Codec::Decode(const Dazo4_20Images& images, const TDazo4_20Caps& ca
 
   SetupValues decoded = values;
   for (const BrioFieldRow& row : table) {
-    if (!Is(row, "cbAlarm")) BrioFieldCodec::DecodeRow(row, set, context, decoded);  // the pin-function step's
+    if (!Is(row, "cbAlarm"))
+      BrioFieldCodec::DecodeRow(row, set, context, decoded);  // the pin-function step's
   }
 
   decoded.SetText(Name("eAvg"), AverageTimeText(images.Config.WordAt(kAverageOffset), range));
@@ -320,11 +329,13 @@ TDazo4_20PinFunctions Dazo4_20Codec::UpdatePinFunctions(Dazo4_20Images& images, 
       break;
   }
   values.SetIndex(Name("cbEmissSrc"), 0);
-  if (caps.HasEmissivitySwitches()) values.SetMark(Name("cbSwitches"), (data[kSourceByte] & kEmissivityFixed) == 0);
+  if (caps.HasEmissivitySwitches())
+    values.SetMark(Name("cbSwitches"), (data[kSourceByte] & kEmissivityFixed) == 0);
   return result;
 }
 
-std::optional<BrioFieldError> Dazo4_20Codec::Encode(const SetupValues& values, const Dazo4_20Baseline* baseline,
+std::optional<BrioFieldError> Dazo4_20Codec::Encode(const SetupValues& values,
+                                                    const Dazo4_20Baseline* baseline,
                                                     const TDazo4_20Caps& caps, bool fahrenheit,
                                                     Dazo4_20Images& images) {
   const TDazo4_20HoldRange range = UpdateHoldRangeTexts(caps.FineTimeResolution);
@@ -470,7 +481,8 @@ bool Dazo4_20Codec::FailsafeMarkOf(const Dazo4_20Images& images) {
 void Dazo4_20Codec::cbOutModeCloseUp(Dazo4_20Images& images) {
   auto& data = images.Config.Data;
   data[kOutputByte] &= static_cast<std::uint8_t>(~kInPinMask);
-  data[kSourceByte] = static_cast<std::uint8_t>((data[kSourceByte] & ~kEmissivitySourceMask) | kEmissivityFixed);
+  data[kSourceByte] =
+      static_cast<std::uint8_t>((data[kSourceByte] & ~kEmissivitySourceMask) | kEmissivityFixed);
 }
 
 void Dazo4_20Codec::cbAmbSrcCloseUp(Dazo4_20Images& images, int item) {

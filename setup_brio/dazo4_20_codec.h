@@ -22,7 +22,8 @@ struct Dazo4_20Images {
   friend bool operator==(const Dazo4_20Images& a, const Dazo4_20Images& b) {
     return a.Config.Loaded == b.Config.Loaded && a.Config.Data == b.Config.Data &&
            a.Calibration.Loaded == b.Calibration.Loaded && a.Calibration.Data == b.Calibration.Data &&
-           a.NewCalibration.Loaded == b.NewCalibration.Loaded && a.NewCalibration.Data == b.NewCalibration.Data;
+           a.NewCalibration.Loaded == b.NewCalibration.Loaded &&
+           a.NewCalibration.Data == b.NewCalibration.Data;
   }
 };
 
@@ -81,9 +82,9 @@ struct TDazo4_20Text {
 
 // What the pin-function step decided besides the control values it set.
 struct TDazo4_20PinFunctions {
-  bool AlarmGroupEnabled = false;  // gbAlarm (and every control in it)
+  bool AlarmGroupEnabled = false;                                 // gbAlarm (and every control in it)
   TDazo4_20Text InPinConfig{"CommInput", "communication input"};  // lblINPinConfig
-  bool ImageChanged = false;  // the IN pin was made a communication input
+  bool ImageChanged = false;                                      // the IN pin was made a communication input
 };
 
 // The configuration image of the 4-20 mA models and the controls of their
@@ -92,10 +93,10 @@ struct TDazo4_20PinFunctions {
 class Dazo4_20Codec {
  public:
   // Data byte offsets of the configuration image the dialog's handlers use.
-  static constexpr int kModeByte = 30;     // hold mode, fail-safe bits, master flag
-  static constexpr int kOutputByte = 32;   // output mode, IN pin use
-  static constexpr int kSourceByte = 33;   // ambient and emissivity source
-  static constexpr int kAlarmByte = 62;    // alarm on, mode, source
+  static constexpr int kModeByte = 30;          // hold mode, fail-safe bits, master flag
+  static constexpr int kOutputByte = 32;        // output mode, IN pin use
+  static constexpr int kSourceByte = 33;        // ambient and emissivity source
+  static constexpr int kAlarmByte = 62;         // alarm on, mode, source
   static constexpr int kIdentifierOffset = 88;  // device identifier word, old calibration layout
   static constexpr std::uint8_t kMasterBit = 0x40;
 

@@ -79,7 +79,8 @@ QString Dazo4_20ConfigFile::FileNamePrefix(std::uint8_t deviceType) {
   return name + QLatin1Char('_');
 }
 
-QString Dazo4_20ConfigFile::DefaultFileName(std::uint8_t deviceType, const BrioCalibrationImage& calibration) {
+QString Dazo4_20ConfigFile::DefaultFileName(std::uint8_t deviceType,
+                                            const BrioCalibrationImage& calibration) {
   const std::uint32_t serial = (std::uint32_t{calibration.Data[2]} << 16) |
                                (std::uint32_t{calibration.Data[3]} << 8) | calibration.Data[4];
   return FileNamePrefix(deviceType) + QString::number(serial) + QStringLiteral(".cfg");

@@ -13,7 +13,9 @@ constexpr const char* kStars = "******************";
 constexpr int kBlackBodyLimit = Dazo4_20FactoryData::kShortBlackBodyLimit;
 
 constexpr BrioFactoryRow Heading(const char* name) { return {name, kCal, 0, Type::Heading, 0, kStars, 0}; }
-constexpr BrioFactoryRow Master() { return {"Master (0/1)", kCfg, 30, Type::Flag, Dazo4_20Codec::kMasterBit}; }
+constexpr BrioFactoryRow Master() {
+  return {"Master (0/1)", kCfg, 30, Type::Flag, Dazo4_20Codec::kMasterBit};
+}
 constexpr BrioFactoryRow BlackBody(const char* name, int offset) {
   return {name, kCfg, offset, Type::Unsigned16, 0, nullptr, kBlackBodyLimit};
 }
@@ -166,8 +168,8 @@ BrioFactoryGrid Dazo4_20FactoryData::Show(const Dazo4_20Images& images, TLayout 
   return BrioFactoryData::Show(Rows(layout), spans, RowCount(layout));
 }
 
-bool Dazo4_20FactoryData::Take(const BrioFactoryGrid& grid, const BrioFactoryGrid& shown, Dazo4_20Images& images,
-                               TLayout layout) {
+bool Dazo4_20FactoryData::Take(const BrioFactoryGrid& grid, const BrioFactoryGrid& shown,
+                               Dazo4_20Images& images, TLayout layout) {
   BrioCalibrationImage* calibration = CalibrationOf(images, layout);
   if (!calibration || !ShowsRows(grid, Rows(layout))) return false;
   const std::array<std::span<std::uint8_t>, 2> spans = {calibration->Data, images.Config.Data};

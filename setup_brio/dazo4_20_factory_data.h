@@ -23,10 +23,10 @@ class Dazo4_20FactoryData {
   static constexpr int kNewRowCount = 51;
   static constexpr int kTableValues = 30;
   // Old layout grid rows.
-  static constexpr int kBlackBody1Row = 23;  // "T.BB1(int. Format)/AL %"
-  static constexpr int kBlackBody2Row = 24;  // "T.BB2 (int. Format)"
-  static constexpr int kLsb1Row = 25;        // "LSB Temp. BB1"
-  static constexpr int kLsb2Row = 26;        // "LSB Temp. BB2"
+  static constexpr int kBlackBody1Row = 23;    // "T.BB1(int. Format)/AL %"
+  static constexpr int kBlackBody2Row = 24;    // "T.BB2 (int. Format)"
+  static constexpr int kLsb1Row = 25;          // "LSB Temp. BB1"
+  static constexpr int kLsb2Row = 26;          // "LSB Temp. BB2"
   static constexpr int kFirstTempTabRow = 29;  // "TempTab 0" ... "TempTab 29"
   // A black-body temperature typed below this is in degrees (the internal
   // format holds tenths) and is stored times 10; the LSB computation takes
@@ -36,8 +36,9 @@ class Dazo4_20FactoryData {
   // The raw temperature words of the black-body interpolation (700 ...
   // 2400 degrees Celsius); node i belongs to "TempTab " + i.
   static constexpr std::array<std::uint16_t, 30> kBlackBodyNodes = {
-      8000,  8400,  8800,  9100,  9600,  10000, 10400, 10800, 11200, 11600, 12000, 12400, 12900, 13400, 13900,
-      14400, 14900, 15400, 15900, 16500, 17200, 17900, 18700, 19500, 20300, 21100, 22000, 23000, 24000, 25000};
+      8000,  8400,  8800,  9100,  9600,  10000, 10400, 10800, 11200, 11600,
+      12000, 12400, 12900, 13400, 13900, 14400, 14900, 15400, 15900, 16500,
+      17200, 17900, 18700, 19500, 20300, 21100, 22000, 23000, 24000, 25000};
   static std::span<const std::uint16_t> BlackBodyNodes() { return kBlackBodyNodes; }
 
   // The rows of a layout in grid order (image 0: the calibration data of the
@@ -73,7 +74,8 @@ class Dazo4_20FactoryData {
   // written, when the grid is not the old layout's, a temperature is no
   // integer or no 16-bit word, or a result does not fit a word; `error`
   // then says why.
-  static bool ComputeBlackBodyLsb(BrioFactoryGrid& grid, const Dazo4_20Images& images, QString* error = nullptr);
+  static bool ComputeBlackBodyLsb(BrioFactoryGrid& grid, const Dazo4_20Images& images,
+                                  QString* error = nullptr);
   // The LSB value at raw temperature `t` (up to 2500 taken as degrees),
   // extrapolated below node 0 and above node 29.
   static std::int64_t BlackBodyLsb(std::uint16_t t, const BrioCalibrationImage& calibration);

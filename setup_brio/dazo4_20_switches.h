@@ -33,6 +33,6 @@ class Dazo4_20Switches {
   // read or an emissivity text that is no number within 0.1 ... 1.101.
   // Switches on: `onText` + " ( " + max(factor * emissivity, 0.1) with three
   // decimals + ")"; off: `offText` + " ( " + emissivity + " )".
-  static std::optional<QString> ModeCaption(std::int8_t reading, const QString& emissivityText, bool switchesOn,
-                                            const QString& onText, const QString& offText);
+  static std::optional<QString> ModeCaption(std::int8_t reading, const QString& emissivityText,
+                                            bool switchesOn, const QString& onText, const QString& offText);
 };

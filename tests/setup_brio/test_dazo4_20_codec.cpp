@@ -162,10 +162,10 @@ TEST_F(Dazo4_20CodecTest, DecodeShowsTheLoopTemperaturesWithinTheRangeUnlessJust
     const char* shownMax;
   };
   const Case cases[] = {
-      {0, 65535, false, "-30.0", "1000"},       // below and above: the range limits
-      {1500, 3000, false, "50.0", "200.0"},     // inside: as stored
-      {0, 65535, true, "-100.0", "-----"},      // loaded from a file: as stored
-      {11000, 11001, false, "1000", "1000"},    // the upper limit itself, and just above it
+      {0, 65535, false, "-30.0", "1000"},     // below and above: the range limits
+      {1500, 3000, false, "50.0", "200.0"},   // inside: as stored
+      {0, 65535, true, "-100.0", "-----"},    // loaded from a file: as stored
+      {11000, 11001, false, "1000", "1000"},  // the upper limit itself, and just above it
   };
   for (const Case& c : cases) {
     Dazo4_20Images images = DefaultImages();
@@ -223,14 +223,14 @@ TEST_F(Dazo4_20CodecTest, PinFunctions) {
     std::optional<bool> switches;
   };
   const Case cases[] = {
-      {0x00, 0x24, 0x00, 0, 5, 0x02, false, "CommInput", {}},     // nothing uses the IN pin
-      {0x00, 0x21, 0x00, 0, 5, 0x00, false, "CommInput", {}},     // bit 0x01 of 33 set
-      {0x00, 0x34, 0x00, 0, 5, 0x00, false, "CommInput", {}},     // bit 0x10 of 33 set
-      {0x10, 0x24, 0x00, 0, 5, 0x10, false, "CommInput", {}},     // trigger input
-      {0x81, 0x24, 0x01, 0, 5, 0x81, true, "AlarmOutput", {}},    // alarm output
-      {0x02, 0x24, 0x00, 1, 6, 0x02, true, "CommInput", {}},      // identifier > 0 enables the group
+      {0x00, 0x24, 0x00, 0, 5, 0x02, false, "CommInput", {}},   // nothing uses the IN pin
+      {0x00, 0x21, 0x00, 0, 5, 0x00, false, "CommInput", {}},   // bit 0x01 of 33 set
+      {0x00, 0x34, 0x00, 0, 5, 0x00, false, "CommInput", {}},   // bit 0x10 of 33 set
+      {0x10, 0x24, 0x00, 0, 5, 0x10, false, "CommInput", {}},   // trigger input
+      {0x81, 0x24, 0x01, 0, 5, 0x81, true, "AlarmOutput", {}},  // alarm output
+      {0x02, 0x24, 0x00, 1, 6, 0x02, true, "CommInput", {}},    // identifier > 0 enables the group
       {0x02, 0x24, 0x00, -1, 6, 0x02, false, "CommInput", {}},
-      {0x02, 0x04, 0x00, 0, 7, 0x02, false, "CommInput", true},   // bit 0x20 clear: switches on
+      {0x02, 0x04, 0x00, 0, 7, 0x02, false, "CommInput", true},  // bit 0x20 clear: switches on
       {0x02, 0xF4, 0x00, 0, 7, 0x02, false, "CommInput", false},
   };
   for (const Case& c : cases) {
@@ -258,10 +258,9 @@ TEST_F(Dazo4_20CodecTest, PinFunctions) {
 // ---- Checks -------------------------------------------------------------------
 
 TEST_F(Dazo4_20CodecTest, TheTableHoldsTheFourteenChecksInOrderWithTheirLabels) {
-  const QStringList names = {"eEmiss",        "eTrans",        "eAvg",        "eGain",       "eOffs",
-                             "eFixAmb",       "eAmbFsTmin",    "eAmbFsTmax",  "eTargetFsTmin",
-                             "eTargetFsTmax", "eAmbFsmAmin",   "eAmbFsmAmax", "eTargetFsmAmin",
-                             "eTargetFsmAmax"};
+  const QStringList names = {"eEmiss",      "eTrans",      "eAvg",           "eGain",         "eOffs",
+                             "eFixAmb",     "eAmbFsTmin",  "eAmbFsTmax",     "eTargetFsTmin", "eTargetFsTmax",
+                             "eAmbFsmAmin", "eAmbFsmAmax", "eTargetFsmAmin", "eTargetFsmAmax"};
   const QStringList captions = {"Emissivity",
                                 "Transmission",
                                 "Average time",
@@ -327,14 +326,14 @@ TEST_F(Dazo4_20CodecTest, ChecksTakeTheirBoundsInTheDisplayUnit) {
       {"eOffs", "200", false, false, true},
       {"eOffs", "200.1", false, false, false},
       {"eOffs", "-200", false, false, false},  // passes the check, but no word holds it
-      {"eOffs", "360", true, false, true},  // 200 K
+      {"eOffs", "360", true, false, true},     // 200 K
       {"eOffs", "-360.1", true, false, false},
       {"eFixAmb", "-20", false, false, true},
       {"eFixAmb", "1000", false, false, true},
       {"eFixAmb", "-20.1", false, false, false},
       {"eFixAmb", "1000.1", false, false, false},
-      {"eFixAmb", "-4", true, false, true},     // -20 degrees Celsius
-      {"eFixAmb", "1832", true, false, true},   // 1000 degrees Celsius
+      {"eFixAmb", "-4", true, false, true},    // -20 degrees Celsius
+      {"eFixAmb", "1832", true, false, true},  // 1000 degrees Celsius
       {"eFixAmb", "1832.2", true, false, false},
       {"eAmbFsTmin", "-20", false, false, true},
       {"eAmbFsTmin", "125", false, false, true},
@@ -361,9 +360,10 @@ TEST_F(Dazo4_20CodecTest, ChecksTakeTheirBoundsInTheDisplayUnit) {
     SetupValues values = Decoded(images, caps, c.fahrenheit);
     values.SetText(N(c.control), QString::fromLatin1(c.text));
     const Dazo4_20Images before = images;
-    const std::optional<BrioFieldError> e = Dazo4_20Codec::Encode(values, nullptr, caps, c.fahrenheit, images);
-    EXPECT_EQ(!e.has_value(), c.accepted) << c.control << " " << c.text << " F=" << c.fahrenheit << " "
-                                          << Describe(e);
+    const std::optional<BrioFieldError> e =
+        Dazo4_20Codec::Encode(values, nullptr, caps, c.fahrenheit, images);
+    EXPECT_EQ(!e.has_value(), c.accepted)
+        << c.control << " " << c.text << " F=" << c.fahrenheit << " " << Describe(e);
     if (e) {
       EXPECT_EQ(e->Control, N(c.control));
       EXPECT_TRUE(images == before);
@@ -373,19 +373,19 @@ TEST_F(Dazo4_20CodecTest, ChecksTakeTheirBoundsInTheDisplayUnit) {
 
 TEST_F(Dazo4_20CodecTest, NoNumberAndNoFitAreRefusedForEveryNumberField) {
   const TDazo4_20Caps caps = Caps();
-  const QStringList numberFields = {"eEmiss",      "eTrans",      "eAvg",        "eGain",         "eOffs",
-                                    "eFixAmb",     "eAmbFsTmin",  "eAmbFsTmax",  "eTargetFsTmin", "eTargetFsTmax",
-                                    "eAmbFsmAmin", "eAmbFsmAmax", "eTargetFsmAmin", "eTargetFsmAmax", "eTmin",
-                                    "eTmax",       "eHTime",      "eHSchwelle",  "eHHysterese",   "eAl_Object",
-                                    "eAl_Head"};
+  const QStringList numberFields = {
+      "eEmiss",         "eTrans",         "eAvg",          "eGain",         "eOffs",       "eFixAmb",
+      "eAmbFsTmin",     "eAmbFsTmax",     "eTargetFsTmin", "eTargetFsTmax", "eAmbFsmAmin", "eAmbFsmAmax",
+      "eTargetFsmAmin", "eTargetFsmAmax", "eTmin",         "eTmax",         "eHTime",      "eHSchwelle",
+      "eHHysterese",    "eAl_Object",     "eAl_Head"};
   struct Wrong {
     const char* control;
     const char* text;
   };
   // Unchecked fields whose value does not fit their word.
-  const Wrong noFit[] = {{"eTmin", "7000"},       {"eTmax", "-101"},     {"eHTime", "-1"},
-                         {"eHSchwelle", "6500"},  {"eHHysterese", "-5"}, {"eHHysterese", "6600"},
-                         {"eAl_Object", "-200"},  {"eAl_Head", "1e30"}};
+  const Wrong noFit[] = {{"eTmin", "7000"},      {"eTmax", "-101"},     {"eHTime", "-1"},
+                         {"eHSchwelle", "6500"}, {"eHHysterese", "-5"}, {"eHHysterese", "6600"},
+                         {"eAl_Object", "-200"}, {"eAl_Head", "1e30"}};
   const Dazo4_20Images images = DefaultImages(caps);
   const SetupValues good = Decoded(images, caps);
   const auto refused = [&](const QString& control, const QString& text) {
@@ -463,7 +463,8 @@ TEST_F(Dazo4_20CodecTest, EncodedNumbers) {
     Dazo4_20Images images = DefaultImages(caps, c.fahrenheit, c.id);
     SetupValues values = Decoded(images, caps, c.fahrenheit);
     values.SetText(N(c.control), QString::fromLatin1(c.text));
-    const std::optional<BrioFieldError> e = Dazo4_20Codec::Encode(values, nullptr, caps, c.fahrenheit, images);
+    const std::optional<BrioFieldError> e =
+        Dazo4_20Codec::Encode(values, nullptr, caps, c.fahrenheit, images);
     ASSERT_FALSE(e.has_value()) << c.control << " " << c.text << " " << Describe(e);
     const std::uint16_t stored = c.byte ? images.Config.Data[c.offset] : Word(images.Config, c.offset);
     EXPECT_EQ(stored, c.raw) << c.control << " " << c.text;
@@ -509,7 +510,8 @@ TEST_F(Dazo4_20CodecTest, EncodedListsAndBits) {
       {"type 6: emissivity source fixed", 6, index("cbEmissSrc", 0), 33, 0x04, 0x24},
       {"type 7: switches on", 7, mark("cbSwitches", true), 33, 0xF4, 0xD4},
       {"type 7: switches off", 7, mark("cbSwitches", false), 33, 0x04, 0xF4},
-      {"type 7 without the box keeps it", 7, [](SetupValues& v) { v.Remove(N("cbSwitches")); }, 33, 0x14, 0x14},
+      {"type 7 without the box keeps it", 7, [](SetupValues& v) { v.Remove(N("cbSwitches")); }, 33, 0x14,
+       0x14},
       {"alarm on", 5, mark("cbAlarm", true), 62, 0xF0, 0xF1},
       {"alarm mode closed", 5, index("cbAlarmMode", 1), 62, 0x00, 0x02},
       {"alarm mode without selection: closed", 5, index("cbAlarmMode", -1), 62, 0x00, 0x02},
@@ -569,14 +571,16 @@ TEST_F(Dazo4_20CodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
         // Carried bytes and fields whose text is coarser than their word.
         for (int i : {22, 23, 24, 25, 26, 27, 28, 29, 63, 64, 65}) images.Config.Data[i] = random() & 0xFF;
         for (int i = 76; i < 128; ++i) images.Config.Data[i] = random() & 0xFF;
-        SetWord(images.Config, 8, static_cast<std::uint16_t>(11000 + random() % 9000));  // above 1000: no decimals
-        SetWord(images.Config, 16, static_cast<std::uint16_t>(random()));                 // gain
-        images.Config.Data[30] = static_cast<std::uint8_t>(0x40 | 0x05);                   // hold code of no item
-        SetWord(images.Config, 42, 0x027C);                                                 // burst code of no item
+        SetWord(images.Config, 8,
+                static_cast<std::uint16_t>(11000 + random() % 9000));      // above 1000: no decimals
+        SetWord(images.Config, 16, static_cast<std::uint16_t>(random()));  // gain
+        images.Config.Data[30] = static_cast<std::uint8_t>(0x40 | 0x05);   // hold code of no item
+        SetWord(images.Config, 42, 0x027C);                                // burst code of no item
         SetupValues values = Shown(images, caps, fahrenheit);
         const Dazo4_20Baseline baseline{images, values};
         Dazo4_20Images out = images;
-        const std::optional<BrioFieldError> e = Dazo4_20Codec::Encode(values, &baseline, caps, fahrenheit, out);
+        const std::optional<BrioFieldError> e =
+            Dazo4_20Codec::Encode(values, &baseline, caps, fahrenheit, out);
         ASSERT_FALSE(e.has_value()) << Describe(e);
         EXPECT_TRUE(out == images) << int(type) << " " << id << " " << fahrenheit;
         // The canonical images survive an encode without a baseline too.
@@ -630,16 +634,21 @@ TEST_F(Dazo4_20CodecTest, DefaultsInTheirOrderAtEachResolution) {
     bool fahrenheit;
     QStringList texts;  // name=value in order of the button
   };
-  const QStringList common = {"eTrans=1.000",      "eAvg=0.1",          "eEmiss=0.950",      "eAmbFsmAmin=4.0",
-                              "eAmbFsmAmax=20.0",  "eTargetFsmAmin=4.0", "eTargetFsmAmax=20.0", "eHTime=0.0",
-                              "eGain=1.000",       "eOffs=0.0"};
+  const QStringList common = {
+      "eTrans=1.000",     "eAvg=0.1",           "eEmiss=0.950",        "eAmbFsmAmin=4.0",
+      "eAmbFsmAmax=20.0", "eTargetFsmAmin=4.0", "eTargetFsmAmax=20.0", "eHTime=0.0",
+      "eGain=1.000",      "eOffs=0.0"};
   const Case cases[] = {
-      {false, false,
+      {false,
+       false,
        {"eTmin=0.0", "eTmax=1000.0", "eFixAmb=23.0", "eAmbFsTmin=0.0", "eAmbFsTmax=80.0", "eTargetFsTmin=0.0",
         "eTargetFsTmax=500.0", "eAl_Object=100.0", "eHSchwelle=200.0", "eAl_Head=70.0", "eHHysterese=10.0"}},
-      {true, false,
-       {"eTmin=0.0", "eTmax=100.0", "eFixAmb=23.0", "eTargetFsTmax=150.0", "eAl_Object=50.0", "eHSchwelle=50.0"}},
-      {false, true,
+      {true,
+       false,
+       {"eTmin=0.0", "eTmax=100.0", "eFixAmb=23.0", "eTargetFsTmax=150.0", "eAl_Object=50.0",
+        "eHSchwelle=50.0"}},
+      {false,
+       true,
        {"eTmin=32.0", "eTmax=1832.0", "eFixAmb=73.4", "eAmbFsTmax=176.0", "eTargetFsTmax=932.0",
         "eHHysterese=18.0"}},
   };
@@ -650,15 +659,16 @@ TEST_F(Dazo4_20CodecTest, DefaultsInTheirOrderAtEachResolution) {
     for (const QStringList& list : {common, c.texts}) {
       for (const QString& pair : list) {
         const QString name = pair.section(QLatin1Char('='), 0, 0);
-        EXPECT_EQ(v.Text(name), pair.section(QLatin1Char('='), 1)) << pair.toStdString() << " " << c.hundredths;
+        EXPECT_EQ(v.Text(name), pair.section(QLatin1Char('='), 1))
+            << pair.toStdString() << " " << c.hundredths;
       }
     }
     EXPECT_TRUE(v.Mark(N("cbSmartAvg")));
     for (const char* name : {"cbFailsafe", "cbAmbFailSafe", "cbTargetFailSafe", "cbAlarm"})
       EXPECT_FALSE(v.Mark(N(name))) << name;
-    const std::pair<const char*, int> items[] = {{"cbAmbSrc", 0},  {"cbEmissSrc", 0}, {"cbOutMode", 0},
-                                                 {"cbBurst1", 1},  {"cbBurst2", 2},   {"cbBurst3", 6},
-                                                 {"cbBurst4", 0},  {"cbBurst5", 0},   {"cbAlarmSource", 0},
+    const std::pair<const char*, int> items[] = {{"cbAmbSrc", 0},    {"cbEmissSrc", 0}, {"cbOutMode", 0},
+                                                 {"cbBurst1", 1},    {"cbBurst2", 2},   {"cbBurst3", 6},
+                                                 {"cbBurst4", 0},    {"cbBurst5", 0},   {"cbAlarmSource", 0},
                                                  {"cbAlarmMode", 0}, {"cbHoldMode", 0}};
     for (const auto& [name, item] : items) EXPECT_EQ(v.Index(N(name), -5), item) << name;
     EXPECT_EQ(v.Names().first(2), (QStringList{"eTmin", "eTmax"}));
@@ -796,8 +806,14 @@ TEST_F(Dazo4_20CodecTest, EmissivitySwitchReadings) {
     const char* shown;
   };
   const Case cases[] = {
-      {static_cast<std::int8_t>(0x95), "0.95"}, {0x05, "1.05"}, {0x00, "1.00"}, {0x10, "0.10"},
-      {0x09, "1.09"}, {0x55, "0.55"}, {static_cast<std::int8_t>(0x99), "0.99"}, {-1, "-----"},
+      {static_cast<std::int8_t>(0x95), "0.95"},
+      {0x05, "1.05"},
+      {0x00, "1.00"},
+      {0x10, "0.10"},
+      {0x09, "1.09"},
+      {0x55, "0.55"},
+      {static_cast<std::int8_t>(0x99), "0.99"},
+      {-1, "-----"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Dazo4_20Switches::SwitchesCaption(QStringLiteral("Emissivity switches = "), c.reading),

@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -47,14 +46,17 @@ TEST(Dazo4_20ConfigFileTest, NamesAndFilters) {
   EXPECT_EQ(Dazo4_20ConfigFile::FileNamePrefix(5), QStringLiteral("Brio 2W_"));
   EXPECT_EQ(Dazo4_20ConfigFile::FileNamePrefix(6), QStringLiteral("Duna2Wv1_"));
   EXPECT_EQ(Dazo4_20ConfigFile::FileNamePrefix(7), QStringLiteral("Fenn 2W_"));
-  EXPECT_EQ(Dazo4_20ConfigFile::DefaultFileName(5, Seeded().Calibration), QStringLiteral("Brio 2W_12345.cfg"));
+  EXPECT_EQ(Dazo4_20ConfigFile::DefaultFileName(5, Seeded().Calibration),
+            QStringLiteral("Brio 2W_12345.cfg"));
   BrioCalibrationImage all;
   all.Data[2] = all.Data[3] = all.Data[4] = 0xFF;
   EXPECT_EQ(Dazo4_20ConfigFile::DefaultFileName(6, all), QStringLiteral("Duna2Wv1_16777215.cfg"));
   EXPECT_EQ(Dazo4_20ConfigFile::LoadPattern(7), QStringLiteral("Fenn 2W_*.cfg"));
-  EXPECT_EQ(Dazo4_20ConfigFile::NameFilters(5),
-            (QStringList{QStringLiteral("All (*.*)"), QStringLiteral("Brio 2W Configuration (Brio?2W_*.cfg)")}));
-  EXPECT_EQ(Dazo4_20ConfigFile::SelectedNameFilter(6), QStringLiteral("Duna2Wv1 Configuration (Duna2Wv1_*.cfg)"));
+  EXPECT_EQ(
+      Dazo4_20ConfigFile::NameFilters(5),
+      (QStringList{QStringLiteral("All (*.*)"), QStringLiteral("Brio 2W Configuration (Brio?2W_*.cfg)")}));
+  EXPECT_EQ(Dazo4_20ConfigFile::SelectedNameFilter(6),
+            QStringLiteral("Duna2Wv1 Configuration (Duna2Wv1_*.cfg)"));
 }
 
 TEST(Dazo4_20ConfigFileTest, SavedBytesAreTheImagesAndTheNameTrailer) {
@@ -70,7 +72,8 @@ TEST(Dazo4_20ConfigFileTest, SavedBytesAreTheImagesAndTheNameTrailer) {
   EXPECT_EQ(bytes.mid(256), QByteArray("Brio 2W_12345.cfgdata"));
   EXPECT_EQ(Dazo4_20ConfigFile::Compose(images, path), bytes);
   // The temporary file was renamed: only the file itself is there.
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Brio 2W_12345.cfg")});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Brio 2W_12345.cfg")});
 
   // Saving again replaces the file as a whole.
   WriteFile(path, QByteArray(1000, 'x'));
@@ -90,7 +93,8 @@ TEST(Dazo4_20ConfigFileTest, TheTrailerHoldsTheNameInUtf8AndNeverMoreThan255Byte
   const QString fits = QString(247, QLatin1Char('a')) + QStringLiteral(".cfg");
   EXPECT_EQ(Dazo4_20ConfigFile::Trailer(fits), fits.toUtf8() + "data");
   for (int extra = 0; extra < 4; ++extra) {
-    const QString name = QString(extra, QLatin1Char('b')) + QString(126, QChar(0x00e4)) + QStringLiteral(".cfg");
+    const QString name =
+        QString(extra, QLatin1Char('b')) + QString(126, QChar(0x00e4)) + QStringLiteral(".cfg");
     const QByteArray trailer = Dazo4_20ConfigFile::Trailer(name);
     EXPECT_LE(trailer.size(), 255) << extra;
     EXPECT_TRUE(trailer.endsWith("data"));
@@ -136,7 +140,9 @@ TEST(Dazo4_20ConfigFileTest, LoadTakesTheConfigurationBlockOnly) {
       {"empty", QByteArray(), false},
       {"a text configuration file",
        QByteArray("ThermaSentinel-CONFIGURATION-FILE V2\r\n------------------------------------\r\n"
-                  "_Device_Model=Briov2\r\n_Tmin=-30.00\xb0" "C\r\n_Tmax=1000.00\xb0" "C\r\n[BEGIN]\r\n") +
+                  "_Device_Model=Briov2\r\n_Tmin=-30.00\xb0"
+                  "C\r\n_Tmax=1000.00\xb0"
+                  "C\r\n[BEGIN]\r\n") +
            QByteArray("eEmiss=0.950\r\n").repeated(20) + "[END]\r\n",
        false},
       {"anything else of 300 bytes", images + QByteArray(44, 'z'), false},
@@ -158,7 +164,8 @@ TEST(Dazo4_20ConfigFileTest, LoadTakesTheConfigurationBlockOnly) {
     }
   }
   Dazo4_20Images target = start;
-  const Dazo4_20ConfigFile::Result missing = Dazo4_20ConfigFile::Load(dir.filePath(QStringLiteral("none.cfg")), target);
+  const Dazo4_20ConfigFile::Result missing =
+      Dazo4_20ConfigFile::Load(dir.filePath(QStringLiteral("none.cfg")), target);
   EXPECT_FALSE(missing.Ok);
   EXPECT_EQ(missing.Error, Dazo4_20ConfigFile::ReadErrorText());
   EXPECT_TRUE(target == start);

@@ -55,15 +55,33 @@ TEST(Dazo4_20FactoryDataTest, OldLayoutRows) {
   EXPECT_EQ(Dazo4_20FactoryData::RowCount(TLayout::Old), 59);
   EXPECT_EQ(grid[0][0], QStringLiteral("Parameter"));
   EXPECT_EQ(grid[0][1], QStringLiteral("Wert"));
-  const QStringList names = {"Seriennummer",   "allg. Offset",   "TpSensi",
-                             "DAC Faktor",     "DAC Offset",     "NTC Faktor",
-                             "NTC Offset",     "Amb_Typ",        "Filt_Typ",
-                             "alpha low",      "alpha med",      "alpha high",
-                             "TP_Ri_Sens",     "TP_Ri",          "TP_Ri_hi",
-                             "Filt_Shift",     "TempSensorFact", "TempSensorOffs",
-                             "DriftProZehntel", "GeraetKennung", "* FOLIEN SPECIAL *",
-                             "Master (0/1)",   "T.BB1(int. Format)/AL %", "T.BB2 (int. Format)",
-                             "LSB Temp. BB1",  "LSB Temp. BB2",  "Reflection",
+  const QStringList names = {"Seriennummer",
+                             "allg. Offset",
+                             "TpSensi",
+                             "DAC Faktor",
+                             "DAC Offset",
+                             "NTC Faktor",
+                             "NTC Offset",
+                             "Amb_Typ",
+                             "Filt_Typ",
+                             "alpha low",
+                             "alpha med",
+                             "alpha high",
+                             "TP_Ri_Sens",
+                             "TP_Ri",
+                             "TP_Ri_hi",
+                             "Filt_Shift",
+                             "TempSensorFact",
+                             "TempSensorOffs",
+                             "DriftProZehntel",
+                             "GeraetKennung",
+                             "* FOLIEN SPECIAL *",
+                             "Master (0/1)",
+                             "T.BB1(int. Format)/AL %",
+                             "T.BB2 (int. Format)",
+                             "LSB Temp. BB1",
+                             "LSB Temp. BB2",
+                             "Reflection",
                              kStars};
   for (int r = 1; r <= 28; ++r) EXPECT_EQ(grid[r][0], names[r - 1]) << r;
   for (int i = 0; i < 30; ++i) {
@@ -103,14 +121,37 @@ TEST(Dazo4_20FactoryDataTest, NewLayoutRows) {
   const Dazo4_20Images s = Seeded();
   const BrioFactoryGrid grid = Dazo4_20FactoryData::Show(s, TLayout::New);
   ASSERT_EQ(grid.size(), 51u);
-  const QStringList names = {
-      "Seriennummer",   "allg. Offset",   "TpSensi",        "DAC Faktor",       "DAC Offset",
-      "NTC Faktor",     "NTC Offset",     "Amb_Typ",        "Filt_Typ",         "FS_Dr_70",
-      "alpha med",      "alpha high",     "TP_Ri_Sens",     "FS_Dr_120",        "TP_Ri_Sense_hi",
-      "TP_Ri_hi",       "Filt_Shift",     "Of_Dr_70",       "Of_Dr_120",        "TempSensorFact",
-      "TempSensorOffs", "DriftProZehntel", "GeraetKennung", "* FOLIEN SPECIAL *", "Master (0/1)",
-      "Temp. BB1 (int. Format)", "Temp. BB2 (int. Format)", "LSB Temp. BB1", "LSB Temp. BB2", "Reflection",
-      kStars};
+  const QStringList names = {"Seriennummer",
+                             "allg. Offset",
+                             "TpSensi",
+                             "DAC Faktor",
+                             "DAC Offset",
+                             "NTC Faktor",
+                             "NTC Offset",
+                             "Amb_Typ",
+                             "Filt_Typ",
+                             "FS_Dr_70",
+                             "alpha med",
+                             "alpha high",
+                             "TP_Ri_Sens",
+                             "FS_Dr_120",
+                             "TP_Ri_Sense_hi",
+                             "TP_Ri_hi",
+                             "Filt_Shift",
+                             "Of_Dr_70",
+                             "Of_Dr_120",
+                             "TempSensorFact",
+                             "TempSensorOffs",
+                             "DriftProZehntel",
+                             "GeraetKennung",
+                             "* FOLIEN SPECIAL *",
+                             "Master (0/1)",
+                             "Temp. BB1 (int. Format)",
+                             "Temp. BB2 (int. Format)",
+                             "LSB Temp. BB1",
+                             "LSB Temp. BB2",
+                             "Reflection",
+                             kStars};
   for (int r = 1; r <= 31; ++r) EXPECT_EQ(grid[r][0], names[r - 1]) << r;
   const auto& cal = s.NewCalibration;
   for (int i = 0; i < 6; ++i) {
@@ -191,7 +232,8 @@ TEST(Dazo4_20FactoryDataTest, TakeStoresTheFieldOrRefusesEverything) {
     ASSERT_GT(row, 0) << c.row;
     grid[row][1] = QString::fromLatin1(c.text);
     Dazo4_20Images images = s;
-    EXPECT_EQ(Dazo4_20FactoryData::Take(grid, shown, images, TLayout::Old), c.accepted) << c.row << " " << c.text;
+    EXPECT_EQ(Dazo4_20FactoryData::Take(grid, shown, images, TLayout::Old), c.accepted)
+        << c.row << " " << c.text;
     if (!c.accepted || c.bytes.empty()) {
       EXPECT_TRUE(images == s) << c.row << " " << c.text;
       continue;
@@ -212,7 +254,8 @@ TEST(Dazo4_20FactoryDataTest, MasterFlag) {
     const char* text;
     std::uint8_t after;
   };
-  const Case cases[] = {{0x00, "1", 0x40}, {0xFF, "0", 0xBF}, {0xFF, "5", 0xBF}, {0x40, "1", 0x40}, {0x40, "-1", 0x00}};
+  const Case cases[] = {
+      {0x00, "1", 0x40}, {0xFF, "0", 0xBF}, {0xFF, "5", 0xBF}, {0x40, "1", 0x40}, {0x40, "-1", 0x00}};
   for (const TLayout layout : {TLayout::Old, TLayout::New}) {
     for (const Case& c : cases) {
       Dazo4_20Images images = Seeded();
@@ -235,13 +278,10 @@ TEST(Dazo4_20FactoryDataTest, BlackBodyShortFormIsMultipliedOnlyWhereTyped) {
     std::uint16_t after;
   };
   const Case cases[] = {
-      {800, nullptr, 800},    // a stored short value is not multiplied at every take-over
-      {9000, "800", 8000},    // typed in degrees
-      {9000, "2499", 24990},
-      {9000, "2500", 2500},   // 2500 is already the internal format
-      {9000, "12000", 12000},
-      {9000, "6554", 6554},
-      {9000, "-5", 9000},     // refused: nothing stored
+      {800, nullptr, 800},  // a stored short value is not multiplied at every take-over
+      {9000, "800", 8000},  // typed in degrees
+      {9000, "2499", 24990},  {9000, "2500", 2500},  // 2500 is already the internal format
+      {9000, "12000", 12000}, {9000, "6554", 6554}, {9000, "-5", 9000},  // refused: nothing stored
   };
   const struct {
     TLayout layout;
@@ -294,8 +334,8 @@ TEST(Dazo4_20FactoryDataTest, EnergyTableOnlyIntoTheOldLayoutsTempTabRows) {
   } refused[] = {
       {"29 values", Numbers(QStringLiteral("%1"), 29), TLayout::Old},
       {"cancelled box", QString(), TLayout::Old},
-      {"a value that is no number", Numbers(QStringLiteral("%1")).replace(QStringLiteral("17"), QStringLiteral("1x7")),
-       TLayout::Old},
+      {"a value that is no number",
+       Numbers(QStringLiteral("%1")).replace(QStringLiteral("17"), QStringLiteral("1x7")), TLayout::Old},
       {"new layout", Numbers(QStringLiteral("%1")), TLayout::New},
   };
   for (const auto& r : refused) {
@@ -318,7 +358,8 @@ TEST(Dazo4_20FactoryDataTest, EnergyTableOnlyIntoTheOldLayoutsTempTabRows) {
 // TempTab i = 1000 + 100 i, but TempTab 3 = 2000 (so the wrong segment shows).
 Dazo4_20Images LsbImages() {
   Dazo4_20Images images = Seeded();
-  for (int i = 0; i < 30; ++i) SetWord(images.Calibration.Data, 16 + 2 * i, static_cast<std::uint16_t>(1000 + 100 * i));
+  for (int i = 0; i < 30; ++i)
+    SetWord(images.Calibration.Data, 16 + 2 * i, static_cast<std::uint16_t>(1000 + 100 * i));
   SetWord(images.Calibration.Data, 16 + 2 * 3, 2000);
   return images;
 }
@@ -332,19 +373,17 @@ TEST(Dazo4_20FactoryDataTest, LsbInterpolationOverTheBlackBodyNodes) {
     std::int64_t lsb;
   };
   const Case cases[] = {
-      {8000, 1000},   // node 0
-      {8200, 1050},
-      {7000, 750},    // below node 0: extrapolated from segment 0
-      {0, -1000},
-      {800, 1000},    // up to 2500 taken as degrees: 8000
-      {2500, 3900},   // 25000: node 29
-      {2501, -375},   // 2501 is already internal: (2501 - 8000) / 4 + 1000, below node 0
-      {9100, 2000},   // on node 3
-      {9000, 1733},   // segment 2: 200 * 800 / 300 + 1200
-      {9350, 1700},   // segment 3: 250 * -600 / 500 + 2000
-      {26000, 4000},  // above node 29: extrapolated from segment 28
-      {8002, 1000},   // 1000.5: halves to even
-      {8006, 1002},   // 1001.5
+      {8000, 1000},                // node 0
+      {8200, 1050},  {7000, 750},  // below node 0: extrapolated from segment 0
+      {0, -1000},    {800, 1000},  // up to 2500 taken as degrees: 8000
+      {2500, 3900},                // 25000: node 29
+      {2501, -375},                // 2501 is already internal: (2501 - 8000) / 4 + 1000, below node 0
+      {9100, 2000},                // on node 3
+      {9000, 1733},                // segment 2: 200 * 800 / 300 + 1200
+      {9350, 1700},                // segment 3: 250 * -600 / 500 + 2000
+      {26000, 4000},               // above node 29: extrapolated from segment 28
+      {8002, 1000},                // 1000.5: halves to even
+      {8006, 1002},                // 1001.5
   };
   const Dazo4_20Images images = LsbImages();
   for (const Case& c : cases) {

@@ -1,0 +1,347 @@
+// The pages of the 4-20 mA setup dialog as tables: every control with the
+// page or group it sits on, its name, caption, hint and place. The bottom
+// of every page (from y = 282) is left free for the IN pin box, which moves
+// onto whichever page is shown. The check boxes of the alarm and fail-safe
+// groups sit on the page beside their group's caption (in a group they would
+// be disabled with it).
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <string>
+
+#include "setup_brio/brio_setup_buttons.h"
+#include "setup_brio/dazo4_20_device_setup_dlg.h"
+#include "setup_brio/emissivity_switch_poller.h"
+#include "setup_common/setup_change_timer.h"
+#include "ui/opt_string_grid.h"
+
+namespace {
+
+using Row = TSetupFormBuilder::TRow;
+using Kind = TSetupFormBuilder::TKind;
+
+constexpr Row P(const char* name, const char* caption) {
+  return {.Kind = Kind::Page, .Name = name, .Caption = caption};
+}
+constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
+  return {.Kind = Kind::Group,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h};
+}
+constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w) {
+  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
+}
+// A unit label; UpdateUnitLabels places it behind its caption label, when
+// it has one.
+constexpr Row U(const char* parent, const char* name, int pair, int x, int y) {
+  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .X = x, .Y = y, .W = 40, .UnitSlot = pair};
+}
+constexpr Row E(const char* parent, const char* name, const char* hint, int x, int y, int w = 65) {
+  return {.Kind = Kind::Edit, .Parent = parent, .Name = name, .Hint = hint, .X = x, .Y = y, .W = w};
+}
+constexpr Row C(const char* parent, const char* name, int x, int y, int w) {
+  return {.Kind = Kind::Combo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w};
+}
+constexpr Row K(const char* parent, const char* name, const char* caption, int x, int y, int w) {
+  return {.Kind = Kind::Check, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
+}
+constexpr Row B(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
+  return {.Kind = Kind::Button,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h};
+}
+
+constexpr const char* kHeadHint = "-20 ... 125°C";
+constexpr const char* kCurrentHint = "4.0 ... 21.0";
+
+constexpr Row kPages[] = {
+    P("General", "General"),         P("mAOutput", "mA Output"), P("Output", "Output"),
+    P("MatTab", "Material tab."),    P("Alarm", "Alarm"),        P("Hold", "Post Processing"),
+    P("Calibration", "Calibration"), P("Kali", "Kali"),
+};
+
+constexpr Row kGeneralPage[] = {
+    G("General", "gbGeneral", "General setup", 8, 4, 420, 150),
+    L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
+    E("gbGeneral", "eTrans", "0.1 ... 1.1", 190, 20),
+    L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
+    E("gbGeneral", "eAvg", "", 190, 45),
+    K("gbGeneral", "cbSmartAvg", "Smart averaging", 262, 47, 150),
+    L("gbGeneral", "lblEmiss", "Emissivity:", 12, 70, 150),
+    E("gbGeneral", "eEmiss", "0.1 ... 1.1", 190, 70),
+    L("gbGeneral", "lblAmbSrc", "Ambient temp. source:", 12, 95, 150),
+    C("gbGeneral", "cbAmbSrc", 190, 95, 170),
+    L("gbGeneral", "lblFixAmb", "Ambient temperature:", 12, 120, 130),
+    U("gbGeneral", "TempLbl1", 1, 142, 120),
+    E("gbGeneral", "eFixAmb", "", 190, 120),
+    // Never shown: the emissivity is always the fixed value (or the switches').
+    L("gbGeneral", "lblEmissSrc", "Emissivity Source:", 12, 95, 150),
+    C("gbGeneral", "cbEmissSrc", 190, 95, 170),
+    G("General", "gbSwitches", "Emissivity switches :", 8, 160, 420, 96),
+    K("gbSwitches", "cbSwitches", "Enable emissivity switches", 12, 20, 300),
+    L("gbSwitches", "lblSwitches", "Act. switch setting = ", 12, 46, 350),
+    L("gbSwitches", "lblSwitchMode", "Emissivity = Fix value * switches", 12, 70, 350),
+    // The IN pin box, moved onto the page shown.
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 282, 232, 46),
+    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
+};
+
+constexpr Row kMAOutputPage[] = {
+    G("mAOutput", "gbOutput", "mA output  :", 8, 4, 420, 76),
+    L("gbOutput", "lblOutputTempMin", "Temp min @ 4mA", 12, 20, 110),
+    U("gbOutput", "TempLbl3", 3, 122, 20),
+    E("gbOutput", "eTmin", "", 190, 20),
+    L("gbOutput", "lblOutputTempMax", "Temp max @ 20mA", 12, 46, 110),
+    U("gbOutput", "TempLbl4", 4, 122, 46),
+    E("gbOutput", "eTmax", "", 190, 46),
+    G("mAOutput", "gbFailsafe", "Failsafe settings :", 8, 86, 300, 190),
+    K("mAOutput", "cbFailsafe", "", 120, 86, 16),
+    K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
+    L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 44, 70),
+    E("gbFailsafe", "eAmbFsTmin", kHeadHint, 80, 44, 55),
+    U("gbFailsafe", "TempLbl5", 5, 138, 44),
+    E("gbFailsafe", "eAmbFsmAmin", kCurrentHint, 190, 44, 55),
+    L("gbFailsafe", "lblAmbFsmAmin", "mA", 250, 44, 30),
+    L("gbFailsafe", "lblAmbFsTmax", "Temp max:", 8, 70, 70),
+    E("gbFailsafe", "eAmbFsTmax", kHeadHint, 80, 70, 55),
+    U("gbFailsafe", "TempLbl6", 6, 138, 70),
+    E("gbFailsafe", "eAmbFsmAmax", kCurrentHint, 190, 70, 55),
+    L("gbFailsafe", "lblAmbFsmAmax", "mA", 250, 70, 30),
+    K("gbFailsafe", "cbTargetFailSafe", "Targettemp. FailSafe", 8, 104, 200),
+    L("gbFailsafe", "lblTargetFsTmin", "Temp min:", 8, 128, 70),
+    E("gbFailsafe", "eTargetFsTmin", "", 80, 128, 55),
+    U("gbFailsafe", "TempLbl10", 10, 138, 128),
+    E("gbFailsafe", "eTargetFsmAmin", kCurrentHint, 190, 128, 55),
+    L("gbFailsafe", "lblTargetFsmAmin", "mA", 250, 128, 30),
+    L("gbFailsafe", "lblTargetFsTmax", "Temp max:", 8, 154, 70),
+    E("gbFailsafe", "eTargetFsTmax", "", 80, 154, 55),
+    U("gbFailsafe", "TempLbl11", 11, 138, 154),
+    E("gbFailsafe", "eTargetFsmAmax", kCurrentHint, 190, 154, 55),
+    L("gbFailsafe", "lblTargetFsmAmax", "mA", 250, 154, 30),
+};
+
+constexpr Row kOutputPage[] = {
+    G("Output", "gbOutputMode", "Mode:", 8, 4, 420, 50),
+    C("gbOutputMode", "cbOutMode", 12, 20, 250),
+    G("Output", "gbBurst", "Burstmode :", 8, 60, 420, 104),
+};
+
+constexpr Row kAlarmPage[] = {
+    G("Alarm", "gbAlarm", "Alarm :", 8, 4, 250, 150),
+    K("Alarm", "cbAlarm", "", 60, 4, 16),
+    L("gbAlarm", "lblAlarmSource", "Source:", 12, 22, 60),
+    C("gbAlarm", "cbAlarmSource", 80, 22, 150),
+    L("gbAlarm", "lblAlarmMode", "Mode:", 12, 48, 60),
+    C("gbAlarm", "cbAlarmMode", 80, 48, 150),
+    // The two rows share a place: the source shows one of them.
+    L("gbAlarm", "lblAl_Object", "Temp Target ", 12, 80, 80),
+    U("gbAlarm", "TempLbl2", 2, 92, 80),
+    E("gbAlarm", "eAl_Object", "", 150, 80),
+    L("gbAlarm", "lblAl_Head", "Temp Head ", 12, 80, 80),
+    U("gbAlarm", "TempLbl12", 12, 92, 80),
+    E("gbAlarm", "eAl_Head", "", 150, 80),
+};
+
+constexpr Row kHoldPage[] = {
+    G("Hold", "gbPostProcessing", "Post processing", 8, 4, 420, 137),
+    L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
+    C("gbPostProcessing", "cbHoldMode", 150, 18, 200),
+    L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
+    E("gbPostProcessing", "eHTime", "", 150, 46),
+    L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", 220, 46, 140),
+    L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
+    U("gbPostProcessing", "TempLbl7", 7, 123, 78),
+    E("gbPostProcessing", "eHSchwelle", "", 150, 78),
+    L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
+    U("gbPostProcessing", "TempLbl8", 8, 123, 104),
+    E("gbPostProcessing", "eHHysterese", "", 150, 104),
+};
+
+constexpr Row kCalibrationPage[] = {
+    G("Calibration", "gbCalibration", "Calibration", 8, 4, 300, 85),
+    L("gbCalibration", "lblGain", "Gain:", 12, 22, 60),
+    E("gbCalibration", "eGain", "0 ... 1.999", 110, 22),
+    L("gbCalibration", "lblOffs", "Offset:", 12, 48, 60),
+    E("gbCalibration", "eOffs", "-200.0 ... 200.0", 110, 48),
+};
+
+constexpr Row kKaliPage[] = {
+    B("Kali", "bDaten_Anzeigen", "Daten anzeigen", 8, 8, 130, 25),
+    B("Kali", "bDaten_uebernehmen", "Daten übernehmen", 146, 8, 130, 25),
+};
+
+constexpr int kBurstTop = 20, kBurstStep = 26;
+// The burst boxes the device's list offers beyond the dialog's three.
+constexpr int kBurstShown = 3;
+
+}  // namespace
+
+void TDazo4_20DeviceSetupDLg::CreatePages() {
+  setObjectName(QString::fromLatin1(kFormName));
+  setWindowTitle(QStringLiteral("Device Setup"));
+  QFont arial(QStringLiteral("Arial"));
+  arial.setPointSize(font().pointSize());
+  setFont(arial);
+  resize(408, 423);
+  auto* layout = new QVBoxLayout(this);
+  pControl->setObjectName(QStringLiteral("pControl"));
+  layout->addWidget(pControl, 1);
+  builder_.Add(kPages);
+  builder_.Add(kGeneralPage);
+  builder_.Add(kMAOutputPage);
+  builder_.Add(kOutputPage);
+  for (int n = 1; n <= TDazo4_20SetupRules::kBurstChannels; ++n) {
+    const int y = kBurstTop + kBurstStep * (n - 1);
+    const std::string caption = "Value " + std::to_string(n) + ":";
+    const std::string label = "lblBurst" + std::to_string(n);
+    const std::string combo = "cbBurst" + std::to_string(n);
+    QWidget* l = builder_.Add(L("gbBurst", label.c_str(), caption.c_str(), 12, y, 60));
+    QWidget* c = builder_.Add(C("gbBurst", combo.c_str(), 80, y, 180));
+    if (n > kBurstShown) {
+      l->hide();
+      c->hide();
+    }
+  }
+  builder_.Add(kAlarmPage);
+  builder_.Add(kHoldPage);
+  builder_.Add(kCalibrationPage);
+  builder_.Add(kKaliPage);
+  CreateKaliPage();
+  CreateButtons();
+  // The material table of this model is not edited here: its tab stays hidden.
+  pControl->setTabVisible(kPageMatTab, false);
+
+  SetupChangeTimer::TRules rules;
+  rules.intervalMs = kChangeTimerMs;
+  ChangeTimer = new SetupChangeTimer(this, QStringLiteral("ChangeTimer"), rules);
+  SwitchPoller = new EmissivitySwitchPoller(this);
+}
+
+void TDazo4_20DeviceSetupDLg::CreateKaliPage() {
+  factoryPage_ =
+      TBrioFactoryPage::Create(builder_.Widget(QStringLiteral("Kali")), this, QRect(8, 40, 420, 240), 16);
+  sgKali = factoryPage_.Grid;
+  PopupMenu1 = factoryPage_.Menu;
+  EingabeEnerTab1 = factoryPage_.AddAction("EingabeEnerTab1", "Eingabe EnerTab");
+  BerechneLSBFolienspezial1 =
+      factoryPage_.AddAction("BerechneLSBFolienspezial1", "Berechne LSB ( Folienspezial)");
+}
+
+void TDazo4_20DeviceSetupDLg::CreateButtons() {
+  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
+  btnSave = buttons.Save;
+  btnLoad = buttons.Load;
+  btnDefault = buttons.Default;
+  btnCancel = buttons.Cancel;
+  btnOK = buttons.OK;
+}
+
+void TDazo4_20DeviceSetupDLg::TakeComponents() {
+  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
+  const auto group = [this](const char* name) { return Control<QGroupBox>(QString::fromLatin1(name)); };
+  const auto edit = [this](const char* name) { return Control<QLineEdit>(QString::fromLatin1(name)); };
+  const auto label = [this](const char* name) { return Control<QLabel>(QString::fromLatin1(name)); };
+  const auto combo = [this](const char* name) { return Control<QComboBox>(QString::fromLatin1(name)); };
+  const auto check = [this](const char* name) { return Control<QCheckBox>(QString::fromLatin1(name)); };
+  const auto button = [this](const char* name) { return Control<QPushButton>(QString::fromLatin1(name)); };
+
+  General = w("General");
+  mAOutput = w("mAOutput");
+  Output = w("Output");
+  MatTab = w("MatTab");
+  Alarm = w("Alarm");
+  Hold = w("Hold");
+  Calibration = w("Calibration");
+  Kali = w("Kali");
+
+  gbGeneral = group("gbGeneral");
+  gbSwitches = group("gbSwitches");
+  gbINPinConfig = group("gbINPinConfig");
+  eTrans = edit("eTrans");
+  eAvg = edit("eAvg");
+  eEmiss = edit("eEmiss");
+  eFixAmb = edit("eFixAmb");
+  cbSmartAvg = check("cbSmartAvg");
+  cbSwitches = check("cbSwitches");
+  cbAmbSrc = combo("cbAmbSrc");
+  cbEmissSrc = combo("cbEmissSrc");
+  lblEmiss = label("lblEmiss");
+  lblFixAmb = label("lblFixAmb");
+  lblSwitches = label("lblSwitches");
+  lblSwitchMode = label("lblSwitchMode");
+  lblINPinConfig = label("lblINPinConfig");
+  lblINPinConfig->setAlignment(Qt::AlignCenter);
+  QFont bold = lblINPinConfig->font();
+  bold.setBold(true);
+  lblINPinConfig->setFont(bold);
+  for (QWidget* hidden : {w("lblEmissSrc"), static_cast<QWidget*>(cbEmissSrc)}) {
+    hidden->hide();
+    hidden->setEnabled(false);
+  }
+  gbSwitches->hide();
+
+  gbOutput = group("gbOutput");
+  gbFailsafe = group("gbFailsafe");
+  eTmin = edit("eTmin");
+  eTmax = edit("eTmax");
+  cbFailsafe = check("cbFailsafe");
+  cbAmbFailSafe = check("cbAmbFailSafe");
+  cbTargetFailSafe = check("cbTargetFailSafe");
+  eAmbFsTmin = edit("eAmbFsTmin");
+  eAmbFsTmax = edit("eAmbFsTmax");
+  eAmbFsmAmin = edit("eAmbFsmAmin");
+  eAmbFsmAmax = edit("eAmbFsmAmax");
+  eTargetFsTmin = edit("eTargetFsTmin");
+  eTargetFsTmax = edit("eTargetFsTmax");
+  eTargetFsmAmin = edit("eTargetFsmAmin");
+  eTargetFsmAmax = edit("eTargetFsmAmax");
+
+  gbOutputMode = group("gbOutputMode");
+  gbBurst = group("gbBurst");
+  cbOutMode = combo("cbOutMode");
+  for (int n = 0; n < TDazo4_20SetupRules::kBurstChannels; ++n)
+    cbBurst[n] = Control<QComboBox>(QStringLiteral("cbBurst%1").arg(n + 1));
+
+  gbAlarm = group("gbAlarm");
+  cbAlarm = check("cbAlarm");
+  cbAlarmSource = combo("cbAlarmSource");
+  cbAlarmMode = combo("cbAlarmMode");
+  eAl_Object = edit("eAl_Object");
+  eAl_Head = edit("eAl_Head");
+  lblAl_Object = label("lblAl_Object");
+  lblAl_Head = label("lblAl_Head");
+
+  gbPostProcessing = group("gbPostProcessing");
+  cbHoldMode = combo("cbHoldMode");
+  eHTime = edit("eHTime");
+  eHSchwelle = edit("eHSchwelle");
+  eHHysterese = edit("eHHysterese");
+  lblHoldTime = label("lblHoldTime");
+  lblHoldTimeRemark = label("lblHoldTimeRemark");
+  lblThreshold = label("lblThreshold");
+  lblHysterese = label("lblHysterese");
+
+  eGain = edit("eGain");
+  eOffs = edit("eOffs");
+
+  bDaten_Anzeigen = button("bDaten_Anzeigen");
+  bDaten_uebernehmen = button("bDaten_uebernehmen");
+}
