@@ -265,14 +265,7 @@ void TThermaSentinelForm::CreateDialogs() {
   VererodurDeviceSetupDlg = new TVererodurDeviceSetupDlg(this);
   VererodurDeviceSetupDlg->FLng = LIS_;
   VererodurDeviceSetupDlg->FServiceMode = commandLine_.CalibrationSwitch();
-  BrioDeviceSetupDLg = new TBrioDeviceSetupDLg(this);
-  BrioDeviceSetupDLg->FLng = LIS_;
-  brioSetup_.SetDialog(TBrioSetupDispatch::TDialogKind::Brio, BrioDeviceSetupDLg);
-  Briov2DeviceSetupDLg = new TBriov2DeviceSetupDLg(this);
-  Briov2DeviceSetupDLg->FLng = LIS_;
-  // "/SRVC" among the window's own parameters shows the factory-data page.
-  Briov2DeviceSetupDLg->ProgramArguments = commandLine_.Parameters();
-  brioSetup_.SetDialog(TBrioSetupDispatch::TDialogKind::Briov2, Briov2DeviceSetupDLg);
+  CreateBrioSetupDialogs();
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,7 @@ class TInterfaceDlg;
 class TScanDeviceDlg;
 class TBrioDeviceSetupDLg;
 class TBriov2DeviceSetupDLg;
+class TDazo4_20DeviceSetupDLg;
 class TDisplayLink;
 class TSetDefaultSettingsDlg;
 class TViewSettingsDlg;
@@ -348,6 +349,7 @@ class TThermaSentinelForm : public QMainWindow {
   TVererodurDeviceSetupDlg* VererodurDeviceSetupDlg = nullptr;
   TBrioDeviceSetupDLg* BrioDeviceSetupDLg = nullptr;
   TBriov2DeviceSetupDLg* Briov2DeviceSetupDLg = nullptr;
+  TDazo4_20DeviceSetupDLg* Dazo4_20DeviceSetupDLg = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -523,7 +525,11 @@ class TThermaSentinelForm : public QMainWindow {
   bool brioWriting_ = false;
   void RunBrioLoopMaintenance();
   // Makes the Brio loop-maintenance dialogs and plugs them in.
+  void CreateBrioSetupDialogs();
   void CreateBrioLoopDialogs();
+  // One read of the emissivity switches on the device's session; `done`
+  // gets the switch byte on the GUI thread, nothing when the read failed.
+  void StartBrioSwitchRead(std::function<void(std::optional<std::uint8_t>)> done);
   // Holds the window's input off while a loop-maintenance step runs.
   void HoldBrioLoopInput(bool hold);
   // From the start of the loop-maintenance command until its dialog has

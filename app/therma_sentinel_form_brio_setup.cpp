@@ -8,11 +8,17 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QPointer>
 #include <QToolBar>
+#include <memory>
 
 #include "app/therma_sentinel_form.h"
 #include "drivers/device_type.h"
+#include "measurement/brio_ma_family.h"
 #include "measurement/device_family.h"
+#include "setup_brio/brio_device_setup_dlg.h"
+#include "setup_brio/briov2_device_setup_dlg.h"
+#include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/loop_maintenance_dlg_brio.h"
 #include "setup_brio/loop_maintenance_dlg_briov2.h"
 #include "setup_brio/loop_maintenance_dlg_dazo4_20.h"
@@ -57,6 +63,48 @@ void TThermaSentinelForm::RunBrioDeviceSetup() {
   };
   hooks.Finished = [this, saved](bool) { LeaveDeviceDialog(saved); };
   if (!brioSetup_.Run(deviceTypeCode_, *family_, context, this, std::move(hooks))) LeaveDeviceDialog(saved);
+}
+
+void TThermaSentinelForm::CreateBrioSetupDialogs() {
+  using Kind = TBrioSetupDispatch::TDialogKind;
+  BrioDeviceSetupDLg = new TBrioDeviceSetupDLg(this);
+  BrioDeviceSetupDLg->FLng = LIS_;
+  brioSetup_.SetDialog(Kind::Brio, BrioDeviceSetupDLg);
+  // "/SRVC" among the window's own parameters shows the factory-data pages.
+  Briov2DeviceSetupDLg = new TBriov2DeviceSetupDLg(this);
+  Briov2DeviceSetupDLg->FLng = LIS_;
+  Briov2DeviceSetupDLg->ProgramArguments = commandLine_.Parameters();
+  brioSetup_.SetDialog(Kind::Briov2, Briov2DeviceSetupDLg);
+  Dazo4_20DeviceSetupDLg = new TDazo4_20DeviceSetupDLg(this);
+  Dazo4_20DeviceSetupDLg->FLng = LIS_;
+  Dazo4_20DeviceSetupDLg->ProgramArguments = commandLine_.Parameters();
+  Dazo4_20DeviceSetupDLg->StartSwitchRead = [this](std::function<void(std::optional<std::uint8_t>)> done) {
+    StartBrioSwitchRead(std::move(done));
+  };
+  brioSetup_.SetDialog(Kind::Dazo4_20, Dazo4_20DeviceSetupDLg);
+}
+
+void TThermaSentinelForm::StartBrioSwitchRead(std::function<void(std::optional<std::uint8_t>)> done) {
+  auto* family = dynamic_cast<BrioMaFamily*>(family_.get());
+  if (family == nullptr || closed_) {
+    done(std::nullopt);
+    return;
+  }
+  // The driver gives -1 (0xFF) for a read that failed; no switch setting
+  // has all bits set, each nibble being one decimal digit.
+  auto reading = std::make_shared<std::int8_t>(-1);
+  QPointer<TThermaSentinelForm> self(this);
+  const bool posted = family->PostDriverJob(
+      [reading](TpyreonBrio_mA& driver) { *reading = driver.ReadEmissivitySwitches(); },
+      [self, reading, done](bool ran) {
+        if (!self) return;
+        if (!ran || *reading == -1) {
+          done(std::nullopt);
+        } else {
+          done(static_cast<std::uint8_t>(*reading));
+        }
+      });
+  if (!posted) done(std::nullopt);
 }
 
 void TThermaSentinelForm::CreateBrioLoopDialogs() {

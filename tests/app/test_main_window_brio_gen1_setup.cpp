@@ -33,6 +33,7 @@
 #include "tests/support/program_home.h"
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
+#include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_gen1_model.h"
 #include "tools/devsim/brio_profiles.h"
@@ -49,28 +50,7 @@ constexpr int kDevicePort = 9;
 constexpr std::uint16_t kW = 4254;
 constexpr std::uint16_t kS = 3764;
 
-// Longest pause between the ticks of a 10 ms timer while the test waits.
-class StallProbe {
- public:
-  StallProbe() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { gap_ = std::max(gap_, tick_.restart()); });
-  }
-  void Start() {
-    gap_ = 0;
-    tick_.start();
-    timer_.start(10);
-  }
-  qint64 Stop() {
-    timer_.stop();
-    return gap_;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer tick_;
-  qint64 gap_ = 0;
-};
+using test_support::StallProbe;
 
 class MainWindowBrioGen1SetupTest : public ::testing::Test {
  protected:

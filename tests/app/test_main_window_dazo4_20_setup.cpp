@@ -1,0 +1,274 @@
+// The 4-20 mA setup command end to end, against the emulated second-
+// generation device served over RFC 2217 (which carries the DTR supply and
+// the loader's parity): the window's own dialog opens on the device's
+// images; OK programs the configuration with the calibration layout the
+// device holds and reports "OK!"; a device whose calibration layout no write
+// fits gets nothing written, "Failed!" and a plain message; on a type 7
+// device the emissivity switches are read every half second while the
+// dialog is shown, one read at a time, none after it closed, and a failed
+// read shows no reading.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/scan_device_dlg.h"
+#include "app/therma_sentinel_form.h"
+#include "drivers/device_type.h"
+#include "setup_brio/dazo4_20_device_setup_dlg.h"
+#include "tests/setup_brio/dazo4_20_test_images.h"
+#include "tests/support/brio_emulator.h"
+#include "tests/support/modal_dialog.h"
+#include "tests/support/program_home.h"
+#include "tests/support/setup_dialog_input.h"
+#include "tests/support/stall_limit.h"
+#include "tests/support/stall_probe.h"
+#include "tests/support/wait_for.h"
+#include "ui/panel_status_bar.h"
+
+namespace {
+
+using test_support::EventPump;
+using test_support::WaitForEvents;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kDevicePort = 9;
+
+class MainWindowDazo4_20SetupTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    form_.reset();
+    emulator_.Stop();
+  }
+
+  // The emulated device of `profileName` with a configuration as a user
+  // would leave it; its calibration image stays the profile's.
+  void Prepare(const char* profileName) {
+    ASSERT_TRUE(home_.IsValid());
+    BrioProfile profile = *BrioProfiles::Find(2, QString::fromLatin1(profileName));
+    dazo4_20_test::Device device;
+    device.type = static_cast<std::uint8_t>(profile.deviceTypeCode);
+    const TBrioSetupImages canonical = dazo4_20_test::CanonicalImages(device);
+    BrioProfiles::SetConfiguration(profile, canonical.Config.Data);
+    config_ = Bytes(profile.configuration.begin(), profile.configuration.end());
+    calibration_ = Bytes(profile.calibration.begin(), profile.calibration.end());
+    ASSERT_TRUE(emulator_.Start(profile, dir_.path(), kDevicePort, {},
+                                test_support::BrioEmulator::Transport::Rfc2217));
+    QFile f(home_.SettingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[COM]\r\nCOM=" + QByteArray::number(kDevicePort) + "\r\nDeviceType=" +
+            QByteArray::number(profile.deviceTypeCode) + "\r\nBrio_Serial=" + QByteArray::number(profile.serial) +
+            "\r\n[Options]\r\nAutoScan=1\r\nAutoStart=0\r\nAskForSaving=0\r\n");
+  }
+
+  TThermaSentinelForm& Start() {
+    form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
+    form_->ScanDeviceDlg->Scanner().ListAdapters = [] {
+      return QList<TUsbAdapter>{{kDevicePort, 0x10C4, 0x80C4}};
+    };
+    form_->OnAskKeptImages = [this](const QString& text) {
+      keptQuestions_.push_back(text);
+      return false;
+    };
+    form_->show();
+    dlg_ = form_->Dazo4_20DeviceSetupDLg;
+    dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
+    dlg_->AskYesNo = [this](const QString& text) {
+      messages_.push_back(text);
+      return false;
+    };
+    return *form_;
+  }
+
+  bool WaitConnected(TThermaSentinelForm& f, int ms = 40000) {
+    return WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, ms,
+                         EventPump::EventLoop);
+  }
+  bool WaitCommandOver(TThermaSentinelForm& f, int ms = 60000) {
+    return WaitForEvents([&] { return f.State() != csBusy; }, ms, EventPump::EventLoop);
+  }
+  bool LoaderUsed() const {
+    for (const BrioRequestRecord& r : emulator_.Model().Requests())
+      if (r.loader) return true;
+    return false;
+  }
+  // The emissivity-switch reads the device answered (one request each).
+  std::vector<BrioRequestRecord> AnsweredSwitchReads() const {
+    std::vector<BrioRequestRecord> reads;
+    for (const BrioRequestRecord& r : emulator_.Gen2()->SwitchRequests())
+      if (r.outcome == BrioRequestOutcome::Answered) reads.push_back(r);
+    return reads;
+  }
+
+  test_support::ProgramHome home_;
+  QTemporaryDir dir_;
+  test_support::BrioEmulator emulator_;
+  std::unique_ptr<TThermaSentinelForm> form_;
+  TDazo4_20DeviceSetupDLg* dlg_ = nullptr;
+  Bytes config_, calibration_;
+  std::vector<QString> messages_;
+  std::vector<QString> keptQuestions_;
+};
+
+struct OkCase {
+  const char* name;
+  const char* profile;
+  std::uint8_t code;
+};
+void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowDazo4_20SetupOk : public MainWindowDazo4_20SetupTest,
+                                  public ::testing::WithParamInterface<OkCase> {};
+
+// An edited emissivity reaches flash bytes 0-1; every other byte stays, the
+// calibration image included.
+TEST_P(MainWindowDazo4_20SetupOk, OkProgramsTheConfigurationAndScansAgain) {
+  const OkCase& c = GetParam();
+  Prepare(c.profile);
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  ASSERT_EQ(f.DeviceTypeCode(), c.code);
+  ASSERT_TRUE(f.mDeviceSetup->isEnabled());
+  EXPECT_EQ(dlg_->FLng, f.LIS());
+
+  QString emissivity;
+  bool shown = false;
+  test_support::StallProbe probe;
+  qint64 dialogGap = -1;
+  test_support::WhenShown(dlg_, [&] {
+    shown = true;
+    emissivity = dlg_->eEmiss->text();
+    probe.Start();
+    test_support::TypeAndLeave(dlg_->pControl, dlg_->eEmiss, QStringLiteral("0.800"), dlg_->btnOK);
+    dialogGap = probe.Stop();
+    emulator_.Model().ClearRequests();
+    probe.Start();
+    dlg_->btnOK->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
+  EXPECT_EQ(emissivity, QStringLiteral("0.950"));
+  EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
+  EXPECT_LT(dialogGap, test_support::StallLimitMs(50)) << "the dialog stalled the window";
+
+  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
+                            60000, EventPump::EventLoop))
+      << f.StatusBar()->PanelText(4).toStdString();
+  EXPECT_LT(probe.Stop(), test_support::StallLimitMs(50)) << "the write stalled the window";
+  EXPECT_TRUE(LoaderUsed());
+  Bytes expected = config_;
+  expected[0] = 800 & 0xFF;
+  expected[1] = 800 >> 8;
+  EXPECT_EQ(emulator_.Model().Configuration(), expected);
+  EXPECT_EQ(emulator_.Model().Calibration(), calibration_);
+  EXPECT_EQ(f.BrioSetup().KeptImages(), nullptr);
+  EXPECT_TRUE(keptQuestions_.empty());
+  ASSERT_TRUE(WaitCommandOver(f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MainWindowDazo4_20SetupOk,
+                         ::testing::Values(OkCase{"Type5OldLayout", "brio-2w", DeviceType::Brio2W},
+                                           OkCase{"Type5NewLayout", "brio-2w-new-layout", DeviceType::Brio2W},
+                                           OkCase{"Type7OldLayout", "fenn-2w", DeviceType::Fenn2W}),
+                         [](const ::testing::TestParamInfo<OkCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A calibration version no layout rule knows: OK writes nothing, the status
+// says "Failed!" and the user is told that nothing was written.
+TEST_F(MainWindowDazo4_20SetupTest, NoLayoutWritesNothingAndSaysSo) {
+  Prepare("brio-2w-unknown-layout");
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  bool shown = false;
+  test_support::WhenShown(dlg_, [&] {
+    shown = true;
+    test_support::TypeAndLeave(dlg_->pControl, dlg_->eEmiss, QStringLiteral("0.800"), dlg_->btnOK);
+    emulator_.Model().ClearRequests();
+    dlg_->btnOK->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("Failed!")); },
+                            60000, EventPump::EventLoop))
+      << f.StatusBar()->PanelText(4).toStdString();
+  ASSERT_TRUE(WaitCommandOver(f));
+  EXPECT_FALSE(LoaderUsed());
+  EXPECT_EQ(emulator_.Model().Configuration(), config_);
+  EXPECT_EQ(emulator_.Model().Calibration(), calibration_);
+  ASSERT_EQ(keptQuestions_.size(), 1u);
+  EXPECT_TRUE(keptQuestions_.front().contains(QStringLiteral("Nothing was written")))
+      << keptQuestions_.front().toStdString();
+}
+
+// Type 7: the switches are read every half second while the dialog is
+// shown, never two reads at once; a failed read shows no reading and leaves
+// the mode caption; after the dialog closed no read follows.
+TEST_F(MainWindowDazo4_20SetupTest, TypeSevenReadsTheSwitchesOnlyWhileShown) {
+  Prepare("fenn-2w");
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  ASSERT_EQ(f.DeviceTypeCode(), DeviceType::Fenn2W);
+  emulator_.Gen2()->SetEmissivitySwitches(0x95);
+  emulator_.Model().ClearRequests();
+
+  bool shown = false;
+  QString answered, failed, modeAnswered, modeFailed;
+  std::size_t readsWhileShown = 0;
+  DeviceModel::Clock::time_point shownAt{};
+  test_support::WhenShown(dlg_, [&] {
+    shown = true;
+    shownAt = DeviceModel::Clock::now();
+    // Three answered reads, then reads that fail.
+    if (!WaitForEvents([&] { return AnsweredSwitchReads().size() >= 3 && dlg_->lblSwitches->text().endsWith("0.95"); },
+                       10000, EventPump::EventLoop)) {
+      dlg_->btnCancel->click();
+      return;
+    }
+    answered = dlg_->lblSwitches->text();
+    modeAnswered = dlg_->lblSwitchMode->text();
+    emulator_.Gen2()->SetSwitchReadsFail(true);
+    WaitForEvents([&] { return dlg_->lblSwitches->text().endsWith(QStringLiteral("-----")); }, 10000,
+                  EventPump::EventLoop);
+    failed = dlg_->lblSwitches->text();
+    modeFailed = dlg_->lblSwitchMode->text();
+    readsWhileShown = emulator_.Gen2()->SwitchRequests().size();
+    dlg_->btnCancel->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 40000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitCommandOver(f));
+  ASSERT_TRUE(answered.endsWith(QStringLiteral("0.95")))
+      << answered.toStdString() << " label " << dlg_->lblSwitches->text().toStdString() << " requests "
+      << emulator_.Gen2()->SwitchRequests().size() << " visible " << dlg_->gbSwitches->isVisibleTo(dlg_);
+  EXPECT_FALSE(modeAnswered.isEmpty());
+  EXPECT_TRUE(failed.endsWith(QStringLiteral("-----"))) << failed.toStdString();
+  EXPECT_EQ(modeFailed, modeAnswered);
+
+  // A read every half second at the most: the n-th read no earlier than
+  // n - 1 periods after the dialog was shown.
+  const std::vector<BrioRequestRecord> reads = AnsweredSwitchReads();
+  for (std::size_t i = 1; i < reads.size(); ++i)
+    EXPECT_GE(reads[i].time - shownAt, std::chrono::milliseconds(500 * static_cast<int>(i) - 50)) << "read " << i;
+  // None after the dialog closed (a read in flight then runs to its end):
+  // wait out two periods.
+  ASSERT_TRUE(WaitForEvents([&] { return !f.Family()->Busy(); }, 10000, EventPump::EventLoop));
+  const std::size_t requestsAtClose = emulator_.Gen2()->SwitchRequests().size();
+  EXPECT_GE(readsWhileShown, 4u);
+  WaitForEvents([] { return false; }, 1200, EventPump::EventLoop);
+  EXPECT_EQ(emulator_.Gen2()->SwitchRequests().size(), requestsAtClose);
+  EXPECT_EQ(f.State(), csConnected);
+}
+
+}  // namespace
