@@ -22,7 +22,7 @@ class TBrioAdjustSlopeDlg : public TAdjustSlopeDlg {
     const char* FormName = "";
     SlopeMath::TOutputRange Range;
     // Exchanged output units per thousandth of the output unit: 1 for
-    // millivolts of a range in volts.
+    // millivolts of a range in volts, 0.01 for tenths of a milliampere.
     double FieldScale = 1.0;
   };
 
