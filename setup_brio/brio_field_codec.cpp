@@ -315,6 +315,39 @@ std::optional<BrioFieldError> BrioFieldCodec::EncodeRow(const BrioFieldRow& row,
   return std::nullopt;
 }
 
+bool BrioFieldCodec::Unchanged(const SetupValues& values, const Baseline* baseline, const QString& name) {
+  return baseline && baseline->Values && SameValue(values, *baseline->Values, name);
+}
+
+std::optional<BrioFieldError> BrioFieldCodec::EncodeRow(const BrioFieldRow& row, const SetupValues& values,
+                                                        const BrioCodecContext& context,
+                                                        const BrioImageSet& images, const Baseline* baseline) {
+  const QString name = QString::fromLatin1(row.Name);
+  if (!values.Has(name)) return std::nullopt;  // nothing to store: the bits stay
+  if (Unchanged(values, baseline, name)) {
+    CopyBits(row, baseline->Images, images);
+    return std::nullopt;
+  }
+  return EncodeRow(row, values, context, images);
+}
+
+std::optional<BrioFieldError> BrioFieldCodec::EncodeNumber(const BrioFieldRow& row, const SetupValues& values,
+                                                           const BrioCodecContext& context,
+                                                           const BrioImageSet& images, const Baseline* baseline,
+                                                           std::optional<std::int64_t> (*rawOf)(double)) {
+  const QString name = QString::fromLatin1(row.Name);
+  if (!values.Has(name)) return std::nullopt;
+  if (Unchanged(values, baseline, name)) {
+    CopyBits(row, baseline->Images, images);
+    return std::nullopt;
+  }
+  const std::optional<double> v = NumberOf(values, name, context);
+  if (!v) return ErrorFor(row);
+  const std::optional<std::int64_t> raw = rawOf(*v);
+  if (!raw || !WriteRaw(images, row, *raw)) return ErrorFor(row);
+  return std::nullopt;
+}
+
 BrioFieldError BrioFieldCodec::ErrorFor(const BrioFieldRow& row) {
   return BrioFieldError{QString::fromLatin1(row.Name), QString::fromLatin1(row.Caption)};
 }

@@ -114,6 +114,28 @@ class BrioFieldCodec {
   static std::optional<BrioFieldError> EncodeRow(const BrioFieldRow& row, const SetupValues& values,
                                                  const BrioCodecContext& context, const BrioImageSet& images);
 
+  // What an encode keeps when nobody touched a field: the values a decode
+  // produced and the images it read them from.
+  struct Baseline {
+    const SetupValues* Values = nullptr;
+    BrioImageSet Images;
+  };
+  // Whether `name` still holds the baseline's value (false without one).
+  static bool Unchanged(const SetupValues& values, const Baseline* baseline, const QString& name);
+  // EncodeRow under the baseline rule: a control `values` holds nothing for
+  // keeps its bits; one whose value equals the baseline's takes exactly its
+  // own bits from the baseline images.
+  static std::optional<BrioFieldError> EncodeRow(const BrioFieldRow& row, const SetupValues& values,
+                                                 const BrioCodecContext& context, const BrioImageSet& images,
+                                                 const Baseline* baseline);
+  // A number stored through `rawOf` (a field whose raw value a model's rule
+  // computes), under the same baseline rule; refused, and the field kept,
+  // when the text is no number or the raw value does not fit.
+  static std::optional<BrioFieldError> EncodeNumber(const BrioFieldRow& row, const SetupValues& values,
+                                                    const BrioCodecContext& context, const BrioImageSet& images,
+                                                    const Baseline* baseline,
+                                                    std::optional<std::int64_t> (*rawOf)(double));
+
   // The raw value of a number typed into a Scaled, Temperature or Difference
   // row; nothing when it is not finite.
   static std::optional<std::int64_t> RawOf(const BrioFieldRow& row, double value,

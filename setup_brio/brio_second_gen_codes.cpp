@@ -1,6 +1,10 @@
 #include "setup_brio/brio_second_gen_codes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "drivers/sentinel_utils.h"
+#include "platform/number_text.h"
 
 TBrioSecondGenCaps TBrioSecondGenCaps::Of(const TBrioSetupImages& images) {
   TBrioSecondGenCaps caps;
@@ -127,6 +131,21 @@ std::optional<std::uint16_t> BrioSecondGenCodes::Briov2OutputModeBits(int item,
 std::span<const BrioCode> BrioSecondGenCodes::BurstCodes(bool extendedIdentity) {
   if (extendedIdentity) return kBurstCodesExtendedIdentity;
   return kBurstCodes;
+}
+
+// ---- Averaging time --------------------------------------------------------
+
+QString BrioSecondGenCodes::AverageTimeText(std::uint16_t count) {
+  return NumberText::FormatFixed(count > 0 ? count * kAverageTimeBase : kAverageTimeBase, 3);
+}
+
+std::optional<std::int64_t> BrioSecondGenCodes::AverageTimeCount(double seconds) {
+  if (std::isnan(seconds)) return std::nullopt;
+  if (seconds < kAverageTimeBase) return 0;
+  const std::optional<std::int64_t> count =
+      BrioFieldCodec::RoundChecked(std::min(seconds, 999.95) / kAverageTimeBase);
+  if (!count) return std::nullopt;
+  return std::min<std::int64_t>(*count, 39998);
 }
 
 // ---- Range checks ----------------------------------------------------------

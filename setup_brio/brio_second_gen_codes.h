@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -104,6 +105,13 @@ class BrioSecondGenCodes {
       {kInNotUsed, kInputNotUsedItem}};
   static std::span<const BrioCode> Briov2InputModeCodes(bool supportsInputOff);
   static int Briov2InputModeCount(bool supportsInputOff);
+  // The Kora IN list: 0 valid high, 1 valid low, 2 hold rising, 3 hold
+  // falling, 4 communication, 5 alarm output, 6 send percent.
+  static constexpr BrioCode kKoraInputModeCodes[] = {
+      {kInValidHighActive, 0}, {kInValidLowActive, 1}, {kInHoldRising, 2},  {kInHoldFalling, 3},
+      {kInCommunication, 4},   {kInAlarmOutput, 5},    {kInSendPercent, 6}};
+  static constexpr int kKoraInAlarmOutputItem = 5;
+  static constexpr int kKoraInSendPercentItem = 6;
 
   // OUT pin mode: bits 3-4, and bit 15 where the device's mask has it.
   static constexpr std::uint16_t kTckOutputBit = 0x8000;
@@ -143,6 +151,19 @@ class BrioSecondGenCodes {
       {0x0000, 0}, {0x0200, 1}, {0x0202, 2}, {0x0208, 3}, {0x1002, 4},
       {0x0206, 5}, {0x0204, 6}, {0x0272, 7}, {0x0278, 8}, {0x027C, 9}};
   static std::span<const BrioCode> BurstCodes(bool extendedIdentity);
+  // The Kora lists offer items 0 "<none>" .. 7 "Electronic temp." of the
+  // plain table, whatever the identity.
+  static constexpr std::span<const BrioCode> KoraBurstCodes() {
+    return std::span<const BrioCode>(kBurstCodes).first(8);
+  }
+
+  // ---- Averaging time: a count of 0.025 s steps ----
+  static constexpr double kAverageTimeBase = 0.025;
+  // The time as shown (3 decimals); a count of 0 shows the step itself.
+  static QString AverageTimeText(std::uint16_t count);
+  // The count stored for a typed time: 0 below one step, at most 39998
+  // (999.95 s); nothing for a value that is not a number.
+  static std::optional<std::int64_t> AverageTimeCount(double seconds);
 
   // ---- Range checks ----
   // The context of a codec of these images.

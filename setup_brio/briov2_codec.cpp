@@ -412,17 +412,10 @@ int Briov2Codec::OutModeCount(const TBrioSecondGenCaps& caps) {
   return BrioSecondGenCodes::Briov2OutputModeCount(caps);
 }
 
-QString Briov2Codec::AverageTimeText(std::uint16_t count) {
-  return NumberText::FormatFixed(count > 0 ? count * kAverageTimeBase : kAverageTimeBase, 3);
-}
+QString Briov2Codec::AverageTimeText(std::uint16_t count) { return BrioSecondGenCodes::AverageTimeText(count); }
 
 std::optional<std::int64_t> Briov2Codec::AverageTimeCount(double seconds) {
-  if (std::isnan(seconds)) return std::nullopt;
-  if (seconds < kAverageTimeBase) return 0;
-  const std::optional<std::int64_t> count =
-      BrioFieldCodec::RoundChecked(std::min(seconds, 999.95) / kAverageTimeBase);
-  if (!count) return std::nullopt;
-  return std::min<std::int64_t>(*count, 39998);
+  return BrioSecondGenCodes::AverageTimeCount(seconds);
 }
 
 void Briov2Codec::Decode(const Briov2Images& images, const TBrioSecondGenCaps& caps, bool fahrenheit,

@@ -40,7 +40,7 @@ struct Briov2Baseline {
 // check boxes Mark, spin edits Spin.
 class Briov2Codec {
  public:
-  static constexpr double kAverageTimeBase = 0.025;
+  static constexpr double kAverageTimeBase = BrioSecondGenCodes::kAverageTimeBase;
 
   // Fills `values` from the images. A list whose code no item stands for
   // keeps the value `values` held (the list's current item; nothing is set

@@ -1,0 +1,416 @@
+#include "setup_brio/kora_codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "drivers/sentinel_utils.h"
+#include "platform/number_text.h"
+
+namespace {
+
+using Row = BrioRow;
+using Codes = BrioSecondGenCodes;
+using Width = BrioFieldWidth;
+
+// ---- The field table -------------------------------------------------------
+
+// A single bit that an item 1 sets and item 0 or no selection clears.
+constexpr std::array<BrioCode, 3> SetForItemOne(std::uint32_t bit) {
+  return {BrioCode{0, 0}, BrioCode{bit, 1}, BrioCode{0, -1}};
+}
+
+constexpr auto kAverageModeCodes = SetForItemOne(0x40);            // normal, smart
+constexpr BrioCode kAmbientSourceCodes[] = {{0x04, 0}, {0x02, 1}};  // head, fixed value
+constexpr auto kOutModeCodes = SetForItemOne(0x0008);               // communication, burst
+constexpr auto kMilliampModeCodes = SetForItemOne(0x0010);          // mA output, mA alarm output
+constexpr auto kInAlarmModeCodes = SetForItemOne(0x0020);
+constexpr auto kOutAlarmModeCodes = SetForItemOne(0x0100);
+constexpr auto kLedAlarmModeCodes = Codes::OpenClosedCodesAt(Codes::kLedAlarmModeBit);
+constexpr auto kLedAlarmSourceCodes = Codes::AlarmSourceCodesAt(Codes::kLedAlarmSourceShift);
+constexpr auto kInAlarmSourceCodes = Codes::AlarmSourceCodesAt(6);
+constexpr auto kOutAlarmSourceCodes = Codes::AlarmSourceCodesAt(9);
+
+constexpr int kAverageOffset = 4;
+constexpr int kHoldByte = 38;
+constexpr int kAmbientByte = 41;
+constexpr int kLedByte = 74;
+constexpr int kPinWord = 78;
+constexpr int kSerialOffset = 2;
+
+constexpr float kMilliampMin = 4.0f;
+constexpr float kMilliampMax = 21.0f;
+
+constexpr BrioFieldRow PartA(BrioFieldRow r) { return Row::AfterChecks(r); }
+constexpr BrioFieldRow Masked(BrioFieldRow r, std::uint32_t mask) {
+  r.Mask = mask;
+  return r;
+}
+constexpr BrioFieldRow WordList(const char* name, std::uint32_t mask, std::span<const BrioCode> codes) {
+  return Row::List(name, kPinWord, Width::U16, mask, codes, kBrioKeepItem);
+}
+constexpr BrioFieldRow WordBit(const char* name, std::uint32_t mask) {
+  return Row::Bit(name, kPinWord, mask, Width::U16);
+}
+// A current in tenths of a milliampere, one byte.
+constexpr BrioFieldRow Milliamps(const char* name, int offset, const char* caption) {
+  return Row::Sized(Row::Scaled(name, offset, 10.0, 1, caption), Width::U8);
+}
+constexpr BrioFieldRow CheckedMilliamps(const char* name, int offset, const char* caption, int order) {
+  return PartA(Row::Checked(Milliamps(name, offset, caption), order, 1.0, kMilliampMin, kMilliampMax));
+}
+constexpr BrioFieldRow Burst(const char* name, int channel) {
+  return Row::List(name, 42 + 2 * channel, Width::U16, 0, Codes::KoraBurstCodes(), 0);
+}
+
+constexpr BrioFieldRow kTable[] = {
+    // The 23 checks, in their order. All but the sighting support's two are
+    // stored only when every check passed; those two when their own passes.
+    PartA(Row::Checked(Row::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f)),
+    PartA(Row::Checked(Row::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f, 1100.0f)),
+    PartA(Row::Checked(Row::Rule("eAvg", SetupValueKind::Text, kAverageOffset, Width::U16, "Average time"), 3,
+                       1.0, 0.0f, Codes::kTimeMax)),
+    PartA(Row::CheckedWithin(Row::Difference("eAvgSmartHysterese", 94, 0.0, "avg. smart hysterese"), 4, 10.0,
+                             Codes::ZeroToTargetHigh)),
+    PartA(Row::Checked(Row::Scaled("eGain", 24, 32768.0, 3, "gen. Gain"), 5, 32768.0, 0.0f, 65535.0f)),
+    PartA(Row::CheckedWithin(Row::Difference("eOffs", 26, 1000.0, "gen. Offset"), 6, 10.0,
+                             Codes::OffsetLimits)),
+    PartA(Row::CheckedWithin(Row::Temperature("eFixAmb", 28, "fixed ambient Temp"), 7, 1.0,
+                             Codes::HeadLowToTargetHigh)),
+    PartA(Row::CheckedWithin(Row::Temperature("eAmbFsTmin", 62, "failsafe Headtemp. min."), 8, 1.0,
+                             Codes::HeadLimits)),
+    PartA(Row::CheckedWithin(Row::Temperature("eAmbFsTmax", 64, "failsafe Headtemp. max."), 9, 1.0,
+                             Codes::HeadLimits)),
+    PartA(Row::CheckedWithin(Row::Temperature("eTargetFsTmin", 68, "failsafe Objecttemp. min."), 10, 1.0,
+                             Codes::TargetLimits)),
+    PartA(Row::CheckedWithin(Row::Temperature("eTargetFsTmax", 70, "failsafe Objecttemp. max."), 11, 1.0,
+                             Codes::TargetLimits)),
+    CheckedMilliamps("eAmbFsmAmin", 66, "failsafe Head mA min.", 12),
+    CheckedMilliamps("eAmbFsmAmax", 67, "failsafe Head mA max.", 13),
+    CheckedMilliamps("eTargetFsmAmin", 72, "failsafe Object mA min.", 14),
+    CheckedMilliamps("eTargetFsmAmax", 73, "failsafe Object mA max.", 15),
+    PartA(Row::CheckedWithin(Row::Temperature("eInAlarmTempTarget", 16, "input alarm value"), 16, 1.0,
+                             Codes::TargetLimits)),
+    PartA(Row::CheckedWithin(Row::Temperature("eInAlarmTempHead", 18, "input alarm value"), 17, 1.0,
+                             Codes::HeadLimits)),
+    PartA(Row::CheckedWithin(Row::Temperature("eOutAlarmTempTarget", 20, "output alarm value"), 18, 1.0,
+                             Codes::TargetLimits)),
+    PartA(Row::CheckedWithin(Row::Temperature("eOutAlarmTempHead", 22, "output alarm value"), 19, 1.0,
+                             Codes::HeadLimits)),
+    CheckedMilliamps("eAlarmMAmin", 96, "output alarm mA min value", 20),
+    CheckedMilliamps("eAlarmMAmax", 97, "output alarm mA max value", 21),
+    Row::CheckedWithin(Row::Difference("eAimingHysterese", 90, 0.0, "aiming hysterese"), 22, 1.0,
+                       Codes::ZeroToTargetHighLess100),
+    Row::Checked(Row::Scaled("eAimingresetTime", 92, 10.0, 1, "aiming reset time"), 23, 1.0, 0.0f,
+                 Codes::kTimeMax),
+
+    // Unchecked numbers: refused (and left as stored) when they are no
+    // number or do not fit their field.
+    Row::ByRule(Row::Scaled("eHTime", 6, 10.0, 1, "hold time")),
+    Row::Temperature("eHSchwelle", 8, "adv. hold threshold"),
+    Row::Difference("eHHysterese", 10, 0.0, "adv. hold hysterese"),
+    Row::Temperature("eBlueLEDalarmTempTarget", 12, "LED alarm value"),
+    Row::Temperature("eBlueLEDalarmTempHead", 14, "LED alarm value"),
+    Row::Temperature("eTmin", 58, "output Temp min"),
+    Row::Temperature("eTmax", 60, "output Temp max"),
+    Row::Temperature("eLED_Percent_Tmin", 80, "LED percent of range Temp 0%"),
+    Row::Temperature("eLED_Percent_Tmax", 82, "LED percent of range Temp 100%"),
+    Row::Temperature("eMVin_Percent_Tmin", 84, "input percent Temp min"),
+    Row::Temperature("eMVin_Percent_Tmax", 86, "input percent Temp max"),
+    Milliamps("eMAmin", 88, "output mA min"),
+    Milliamps("eMAmax", 89, "output mA max"),
+
+    // Post processing and fail-safe bits (byte 38), averaging (39), ambient
+    // source (41).
+    Row::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, 0),
+    PartA(
+        Row::ByRule(Row::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
+    PartA(Row::ByRule(Row::Bit("cbAmbFailSafe", kHoldByte, Codes::kHeadFailSafeBit))),
+    PartA(Row::ByRule(Row::Bit("cbTargetFailSafe", kHoldByte, Codes::kTargetFailSafeBit))),
+    Row::List("cbAvgMode", 39, Width::U8, 0x40, kAverageModeCodes, kBrioKeepItem),
+    Row::List("cbAmb_Src", kAmbientByte, Width::U8, 0x0F, kAmbientSourceCodes, kBrioKeepItem),
+    Burst("cbBurst1", 0),
+    Burst("cbBurst2", 1),
+    Burst("cbBurst3", 2),
+    Burst("cbBurst4", 3),
+    Burst("cbBurst5", 4),
+    Burst("cbBurst6", 5),
+    Burst("cbBurst7", 6),
+    Burst("cbBurst8", 7),
+
+    // Status LED (byte 74).
+    Masked(Row::Rule("cbBlueLEDMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbBlueLEDMode"),
+           Codes::kLedModeMask),
+    Masked(Row::Rule("cbSightingMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbSightingMode"),
+           Codes::kLedModeMask),
+    Row::List("cbBlueLEDalarmMode", kLedByte, Width::U8, Codes::kLedAlarmModeBit, kLedAlarmModeCodes,
+              kBrioKeepItem),
+    Row::List("cbBlueLEDalarmSource", kLedByte, Width::U8, 0x30, kLedAlarmSourceCodes, kBrioKeepItem),
+    Row::Bit("cbAL1DiffMode", kLedByte, Codes::kLedDifferenceModeBit),
+
+    // The pin configuration word (78).
+    WordList("cbInMode", Codes::kInputModeMask, Codes::kKoraInputModeCodes),
+    WordList("cbOutMode", 0x0008, kOutModeCodes),
+    WordList("cbMAmode", 0x0010, kMilliampModeCodes),
+    WordList("cbInAlarmMode", 0x0020, kInAlarmModeCodes),
+    WordList("cbInAlarmSource", 0x00C0, kInAlarmSourceCodes),
+    WordList("cbOutAlarmMode", 0x0100, kOutAlarmModeCodes),
+    WordList("cbOutAlarmSource", 0x0600, kOutAlarmSourceCodes),
+    WordBit("cbAL2DiffMode", 0x0800),
+    WordBit("cbAL3DiffMode", 0x1000),
+    WordBit("cbIndicationAtAlarm", 0x4000),
+};
+
+QString Name(const char* name) { return QString::fromLatin1(name); }
+
+bool Is(const BrioFieldRow& row, const char* name) { return std::strcmp(row.Name, name) == 0; }
+
+std::optional<std::int64_t> HoldTimeRaw(double seconds) {
+  return BrioFieldCodec::RoundChecked(std::min(seconds, 999.9) * 10.0);
+}
+
+// ---- Encode ----------------------------------------------------------------
+
+// One encode: the values, what the device held (when known), the image.
+class Encoder {
+ public:
+  Encoder(const SetupValues& values, const KoraBaseline* baseline, const BrioCodecContext& context,
+          BrioConfigImage& out)
+      : values_(values), context_(context), target_{&out, nullptr, nullptr, nullptr} {
+    if (baseline) {
+      device_ = baseline->Images.Config;
+      base_ = BrioFieldCodec::Baseline{&baseline->Values, BrioImageSet{&device_, nullptr, nullptr, nullptr}};
+    }
+  }
+
+  std::optional<BrioFieldError> Field(const BrioFieldRow& row) {
+    if (Is(row, "eAvg")) return Number(row, &Codes::AverageTimeCount);
+    if (Is(row, "eHTime")) return Number(row, &HoldTimeRaw);
+    if (Is(row, "cbFailsafe")) return FailSafe(row);
+    if (Is(row, "cbBlueLEDMode")) return LedMode(row);
+    // cbAmbFailSafe, cbTargetFailSafe and cbSightingMode go with their group.
+    if (row.Coding == BrioCoding::Rule || row.EncodeByRule) return std::nullopt;
+    return BrioFieldCodec::EncodeRow(row, values_, context_, target_, Base());
+  }
+
+ private:
+  const BrioFieldCodec::Baseline* Base() const { return base_.Values ? &base_ : nullptr; }
+  bool Unchanged(const char* name) const { return BrioFieldCodec::Unchanged(values_, Base(), Name(name)); }
+  bool Has(const char* name) const { return values_.Has(Name(name)); }
+
+  std::optional<BrioFieldError> Number(const BrioFieldRow& row, std::optional<std::int64_t> (*rawOf)(double)) {
+    return BrioFieldCodec::EncodeNumber(row, values_, context_, target_, Base(), rawOf);
+  }
+
+  // Both fail-safe bits are cleared and set again only while fail-safe is on.
+  std::optional<BrioFieldError> FailSafe(const BrioFieldRow& row) {
+    if (!Has("cbFailsafe") || !Has("cbAmbFailSafe") || !Has("cbTargetFailSafe")) return std::nullopt;
+    if (Unchanged("cbFailsafe") && Unchanged("cbAmbFailSafe") && Unchanged("cbTargetFailSafe")) {
+      BrioFieldCodec::CopyBits(row, base_.Images, target_);
+      return std::nullopt;
+    }
+    std::uint8_t& b = target_.Config->Data[kHoldByte];
+    b &= static_cast<std::uint8_t>(~(Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit));
+    if (values_.Mark(Name("cbFailsafe"))) {
+      if (values_.Mark(Name("cbAmbFailSafe"))) b |= Codes::kHeadFailSafeBit;
+      if (values_.Mark(Name("cbTargetFailSafe"))) b |= Codes::kTargetFailSafeBit;
+    }
+    return std::nullopt;
+  }
+
+  // The LED mode with, for the aiming support, the sighting direction; an
+  // item without a code (or no selection) leaves the bits.
+  std::optional<BrioFieldError> LedMode(const BrioFieldRow& row) {
+    if (!Has("cbBlueLEDMode")) return std::nullopt;
+    const int mode = values_.Index(Name("cbBlueLEDMode"));
+    const int sighting = values_.Index(Name("cbSightingMode"));
+    if (Unchanged("cbBlueLEDMode") && (mode != 2 || Unchanged("cbSightingMode"))) {
+      BrioFieldCodec::CopyBits(row, base_.Images, target_);
+      return std::nullopt;
+    }
+    if (const std::optional<std::uint8_t> bits = Codes::LedModeBits(mode, sighting)) {
+      std::uint8_t& b = target_.Config->Data[kLedByte];
+      b = static_cast<std::uint8_t>((b & ~Codes::kLedModeMask) | *bits);
+    }
+    return std::nullopt;
+  }
+
+  const SetupValues& values_;
+  const BrioCodecContext& context_;
+  BrioImageSet target_;
+  BrioConfigImage device_;
+  BrioFieldCodec::Baseline base_;
+};
+
+// Fixed-point text of a temperature or difference given in degrees Celsius.
+QString Celsius(double t, bool fahrenheit) {
+  return NumberText::FormatFixed(SentinelUtils::CelsiusToUnit(fahrenheit, static_cast<float>(t)), 1);
+}
+QString Kelvin(double d, bool fahrenheit) {
+  return NumberText::FormatFixed(SentinelUtils::DeltaCelsiusToUnit(fahrenheit, static_cast<float>(d)), 1);
+}
+
+}  // namespace
+
+// ---- TKoraCaps ----------------------------------------------------------------
+
+TKoraCaps TKoraCaps::Of(const TBrioSetupImages& images) {
+  TKoraCaps caps;
+  caps.Base = TBrioSecondGenCaps::Of(images);
+  caps.HighResolution = images.IsHighResolution;
+  caps.NewLayout = images.IsDuna2W2Mv2;
+  if (images.HasExtendedIdentity) {
+    caps.HeadLow = images.DriverRange2Low;
+    caps.HeadHigh = images.DriverRange2High;
+  }
+  return caps;
+}
+
+// ---- KoraCodec ----------------------------------------------------------------
+
+BrioFieldTable KoraCodec::Table() { return kTable; }
+
+BrioFieldRow KoraCodec::RowFor(const BrioFieldRow& row, const TKoraCaps& caps) {
+  if (!caps.HighResolution) return row;
+  BrioFieldRow r = row;
+  if (r.Coding == BrioCoding::Temperature) {
+    r.RawPerUnit = 100.0;
+    r.RawBias = 10000.0;
+    r.Hundredths = true;
+  } else if (r.Coding == BrioCoding::Difference) {
+    r.RawPerUnit = 100.0;
+    r.RawBias *= 10.0;  // the offset's raw zero: 1000 becomes 10000
+  }
+  return r;
+}
+
+BrioCodecContext KoraCodec::ContextOf(const TKoraCaps& caps, bool fahrenheit) {
+  BrioCodecContext context = BrioSecondGenCodes::ContextOf(caps.Base, fahrenheit);
+  context.HeadLow = caps.HeadLow;
+  context.HeadHigh = caps.HeadHigh;
+  return context;
+}
+
+std::uint32_t KoraCodec::SerialNumber(const KoraImages& images) {
+  const auto& d = images.Calibration.Data;
+  return (static_cast<std::uint32_t>(d[kSerialOffset]) << 16) |
+         (static_cast<std::uint32_t>(d[kSerialOffset + 1]) << 8) | d[kSerialOffset + 2];
+}
+
+void KoraCodec::Decode(const KoraImages& images, const TKoraCaps& caps, bool fahrenheit, SetupValues& values) {
+  BrioConfigImage config = images.Config;
+  const BrioImageSet set{&config, nullptr, nullptr, nullptr};
+  const BrioCodecContext context = ContextOf(caps, fahrenheit);
+
+  SetupValues decoded = values;
+  for (const BrioFieldRow& row : kTable) BrioFieldCodec::DecodeRow(RowFor(row, caps), set, context, decoded);
+
+  decoded.SetText(Name("eAvg"), AverageTimeText(config.WordAt(kAverageOffset)));
+  if (const auto led = BrioSecondGenCodes::LedModeOf(config.Data[kLedByte])) {
+    decoded.SetIndex(Name("cbBlueLEDMode"), led->Mode);
+    if (led->Sighting) decoded.SetIndex(Name("cbSightingMode"), *led->Sighting);
+  }
+  values = decoded;
+}
+
+std::optional<BrioFieldError> KoraCodec::Encode(const SetupValues& values, const KoraBaseline* baseline,
+                                                const TKoraCaps& caps, bool fahrenheit, KoraImages& images) {
+  const BrioCodecContext context = ContextOf(caps, fahrenheit);
+  const SetupValues* unchanged = baseline ? &baseline->Values : nullptr;
+  std::optional<BrioFieldError> result = BrioFieldCodec::RunChecks(kTable, values, context, unchanged);
+  const bool allPassed = !result;
+
+  BrioConfigImage out = images.Config;
+  Encoder encoder(values, baseline, context, out);
+  for (const BrioFieldRow& row : kTable) {
+    if (row.NeedsAllChecks && !allPassed) continue;
+    // A checked field stored always is stored only when its own check passes.
+    if (row.Check.Order > 0 && !row.NeedsAllChecks &&
+        BrioFieldCodec::RunChecks(BrioFieldTable(&row, 1), values, context, unchanged)) {
+      continue;
+    }
+    std::optional<BrioFieldError> error = encoder.Field(RowFor(row, caps));
+    if (error && !result) result = error;
+  }
+  // The ambient source byte's high nibble is always written as 2.
+  std::uint8_t& ambient = out.Data[kAmbientByte];
+  ambient = static_cast<std::uint8_t>((ambient & 0x0F) | 0x20);
+
+  images.Config.Data = out.Data;
+  return result;
+}
+
+SetupValues KoraCodec::FactoryDefaults(const TKoraCaps& caps, bool fahrenheit) {
+  const bool F = fahrenheit;
+  const bool newLayout = caps.NewLayout;
+  const float low = caps.Base.RangeLow;
+  const float high = caps.Base.RangeHigh;
+  SetupValues v;
+  const auto text = [&v](const char* name, const QString& t) { v.SetText(Name(name), t); };
+  const auto index = [&v](const char* name, int item) { v.SetIndex(Name(name), item); };
+  const auto mark = [&v](const char* name, bool m) { v.SetMark(Name(name), m); };
+  const auto literal = [&text](const char* name, const char* t) { text(name, QString::fromLatin1(t)); };
+  // Texts typed with a decimal point follow the program's separator.
+  const auto fixed = [&text](const char* name, double value, int decimals) {
+    text(name, NumberText::FormatFixed(value, decimals));
+  };
+
+  fixed("eTrans", 1.0, 3);
+  fixed("eAvg", 0.3, 1);
+  fixed("eEmiss", 0.95, 3);
+  text("eAvgSmartHysterese", Kelvin(2.0, F));
+  index("cbAvgMode", 1);
+  index("cbAmb_Src", 0);
+  text("eFixAmb", Celsius(23.0, F));
+  mark("cbFailsafe", false);
+  mark("cbAmbFailSafe", false);
+  mark("cbTargetFailSafe", false);
+  text("eAmbFsTmin", Celsius(0.0, F));
+  text("eAmbFsTmax", Celsius(newLayout && caps.HighResolution ? 75.0 : 80.0, F));
+  literal("eAmbFsmAmin", "4");
+  literal("eAmbFsmAmax", "20");
+  text("eTargetFsTmin", newLayout ? Celsius(low, F) : Celsius(0.0, F));
+  text("eTargetFsTmax", newLayout ? Celsius(high, F) : Celsius(1000.0, F));
+  literal("eTargetFsmAmin", "4");
+  literal("eTargetFsmAmax", "20");
+  index("cbOutMode", 0);
+  const int bursts[8] = {1, 2, 6, 0, 0, 0, 0, 0};
+  const char* const burstNames[8] = {"cbBurst1", "cbBurst2", "cbBurst3", "cbBurst4",
+                                     "cbBurst5", "cbBurst6", "cbBurst7", "cbBurst8"};
+  for (int i = 0; i < 8; ++i) index(burstNames[i], bursts[i]);
+  text("eTmin", newLayout ? Celsius(low, F) : Celsius(0.0, F));
+  text("eTmax", newLayout ? Celsius(high, F) : Celsius(350.0, F));
+  literal("eMAmin", "4");
+  literal("eMAmax", "20");
+  index("cbBlueLEDalarmSource", 0);
+  index("cbBlueLEDalarmMode", -1);  // its list has two items; the default names a third
+  text("eBlueLEDalarmTempTarget", Celsius(100.0, F));
+  index("cbBlueLEDMode", 3);
+  text("eHSchwelle", Celsius(newLayout ? 700.0 : 200.0, F));
+  text("eBlueLEDalarmTempHead", Celsius(70.0, F));
+  index("cbHoldMode", 0);
+  fixed("eHTime", 0.0, 1);
+  text("eHHysterese", Kelvin(10.0, F));
+  fixed("eGain", 1.0, 3);
+  fixed("eOffs", 0.0, 1);
+  text("eAimingHysterese", Kelvin(2.0, F));
+  fixed("eAimingresetTime", 10.0, 1);
+  index("cbInMode", 4);
+  text("eMVin_Percent_Tmin", newLayout ? Celsius(low, F) : Celsius(0.0, F));
+  text("eMVin_Percent_Tmax", newLayout ? Celsius(high, F) : Celsius(100.0, F));
+  text("eLED_Percent_Tmin", newLayout ? Celsius(low, F) : Celsius(0.0, F));
+  text("eLED_Percent_Tmax", newLayout ? Celsius(high, F) : Celsius(100.0, F));
+  // Set twice by the defaults ("4.0", "20.0" first); the last values stand.
+  literal("eAlarmMAmin", "4");
+  literal("eAlarmMAmax", "20");
+  text("eInAlarmTempTarget", Celsius(newLayout ? 500.0 : 50.0, F));
+  text("eInAlarmTempHead", Celsius(60.0, F));
+  index("cbInAlarmSource", 0);
+  index("cbInAlarmMode", 0);
+  mark("cbAL2DiffMode", false);
+  mark("cbIndicationAtAlarm", false);
+  text("eOutAlarmTempTarget", Celsius(newLayout ? 500.0 : 100.0, F));
+  text("eOutAlarmTempHead", Celsius(80.0, F));
+  mark("cbAL3DiffMode", false);
+  return v;
+}
