@@ -500,6 +500,7 @@ void TKora_DeviceSetupDLg::cbOutAlarmSourceChange() {
 }
 
 void TKora_DeviceSetupDLg::eTminChange() {
+  if (slopeByCode_) return;
   if (const auto caption = BrioSecondGenTexts::SlopeCaptionFromNumberFields(
           Text("pmAslope", BrioSecondGenTexts::kMilliampereSlopeFormat), eTmin->text(), eTmax->text(),
           eMAmin->text(), eMAmax->text(), UnitText(context_.Fahrenheit)))
@@ -537,11 +538,15 @@ void TKora_DeviceSetupDLg::btnAdjustOutputSlopeClick() {
   QString lo, hi;
   SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, lo, v.LoTemp);
   SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, hi, v.HiTemp);
-  eTmin->setText(lo);
-  eTmax->setText(hi);
-  // One decimal: the device keeps tenths of a milliampere.
-  eMAmin->setText(NumberText::FormatFixed(v.LoOutput / 10.0, 1));
-  eMAmax->setText(NumberText::FormatFixed(v.HiOutput / 10.0, 1));
+  {
+    // The caption follows the four values together, not each text's step.
+    LoadingGuard together(slopeByCode_);
+    eTmin->setText(lo);
+    eTmax->setText(hi);
+    // One decimal: the device keeps tenths of a milliampere.
+    eMAmin->setText(NumberText::FormatFixed(v.LoOutput / 10.0, 1));
+    eMAmax->setText(NumberText::FormatFixed(v.HiOutput / 10.0, 1));
+  }
   // Equal temperatures have no slope: the caption keeps its text.
   ShowSlope((v.HiOutput - v.LoOutput) / 10.0,
             SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp));

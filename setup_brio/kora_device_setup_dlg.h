@@ -287,4 +287,6 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   bool busy_ = false;
   bool exiting_ = false;
   bool pageByCode_ = false;
+  // The slope dialog's points are being put into the fields.
+  bool slopeByCode_ = false;
 };
