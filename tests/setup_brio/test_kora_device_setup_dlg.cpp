@@ -501,6 +501,37 @@ TEST_F(KoraDeviceSetupDlgTest, SlopeCaptionFollowsTheFields) {
   }
 }
 
+// An image whose output temperatures are equal has no slope: the decode
+// leaves the caption as it was instead of dividing by zero.
+TEST_F(KoraDeviceSetupDlgTest, EqualOutputTemperaturesKeepTheCaption) {
+  Open(false, false, {}, [](TBrioSetupImages& images) { SetWord(images.Config, 60, 1000); });
+  EXPECT_EQ(Edit("eTmin")->text(), Edit("eTmax")->text());
+  EXPECT_EQ(dlg_->pmAslope->Caption(), QStringLiteral("- - - - -"));
+  EXPECT_TRUE(questions_.empty());
+  // The next span shows again.
+  Edit("eTmax")->setText(QStringLiteral("100"));
+  EXPECT_EQ(dlg_->pmAslope->Caption(), QStringLiteral("Slope : 0.160 mA/\u00B0C"));
+}
+
+// A list's exit decodes the image again; an edit the image has not taken
+// (held back by another field's failed check) stays to be mended.
+TEST_F(KoraDeviceSetupDlgTest, PendingEditsSurviveTheDecodeOfAListExit) {
+  Open();
+  Edit("eTrans")->setText(QStringLiteral("0.800"));
+  Edit("eEmiss")->setText(QStringLiteral("7"));
+  Choose(dlg_->cbOutMode, R::kOutBurst);
+  EXPECT_EQ(Edit("eTrans")->text(), QStringLiteral("0.800"));
+  EXPECT_EQ(Edit("eEmiss")->text(), QStringLiteral("7"));
+  EXPECT_EQ(Config().WordAt(2), 1000);
+  EXPECT_EQ(Config().WordAt(78) & 0x0008, 0x0008);
+  EXPECT_TRUE(messages_.empty());
+  Edit("eEmiss")->setText(QStringLiteral("0.900"));
+  dlg_->btnOK->click();
+  ASSERT_EQ(dlg_->result(), QDialog::Accepted);
+  EXPECT_EQ(Config().WordAt(0), 900);
+  EXPECT_EQ(Config().WordAt(2), 800);
+}
+
 // The slope hand-off: temperatures in degrees Celsius, currents in tenths
 // of a milliampere both ways, one decimal shown; equal temperatures keep
 // the caption.
