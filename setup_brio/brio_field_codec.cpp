@@ -321,7 +321,8 @@ bool BrioFieldCodec::Unchanged(const SetupValues& values, const Baseline* baseli
 
 std::optional<BrioFieldError> BrioFieldCodec::EncodeRow(const BrioFieldRow& row, const SetupValues& values,
                                                         const BrioCodecContext& context,
-                                                        const BrioImageSet& images, const Baseline* baseline) {
+                                                        const BrioImageSet& images,
+                                                        const Baseline* baseline) {
   const QString name = QString::fromLatin1(row.Name);
   if (!values.Has(name)) return std::nullopt;  // nothing to store: the bits stay
   if (Unchanged(values, baseline, name)) {
@@ -333,7 +334,8 @@ std::optional<BrioFieldError> BrioFieldCodec::EncodeRow(const BrioFieldRow& row,
 
 std::optional<BrioFieldError> BrioFieldCodec::EncodeNumber(const BrioFieldRow& row, const SetupValues& values,
                                                            const BrioCodecContext& context,
-                                                           const BrioImageSet& images, const Baseline* baseline,
+                                                           const BrioImageSet& images,
+                                                           const Baseline* baseline,
                                                            std::optional<std::int64_t> (*rawOf)(double)) {
   const QString name = QString::fromLatin1(row.Name);
   if (!values.Has(name)) return std::nullopt;

@@ -132,8 +132,8 @@ class BrioFieldCodec {
   // computes), under the same baseline rule; refused, and the field kept,
   // when the text is no number or the raw value does not fit.
   static std::optional<BrioFieldError> EncodeNumber(const BrioFieldRow& row, const SetupValues& values,
-                                                    const BrioCodecContext& context, const BrioImageSet& images,
-                                                    const Baseline* baseline,
+                                                    const BrioCodecContext& context,
+                                                    const BrioImageSet& images, const Baseline* baseline,
                                                     std::optional<std::int64_t> (*rawOf)(double));
 
   // The raw value of a number typed into a Scaled, Temperature or Difference

@@ -73,6 +73,56 @@ std::optional<std::uint8_t> BrioSecondGenCodes::LedModeBits(int modeItem, int si
   }
 }
 
+// ---- Encode rules ----------------------------------------------------------
+
+namespace {
+
+QString Name(const char* name) { return QString::fromLatin1(name); }
+
+bool Unchanged(const SetupValues& values, const BrioFieldCodec::Baseline* baseline, const char* name) {
+  return BrioFieldCodec::Unchanged(values, baseline, Name(name));
+}
+
+// The row's byte with the bits under its mask replaced by `bits`.
+void WriteBits(const BrioFieldRow& row, const BrioImageSet& images, std::uint32_t bits) {
+  const auto old = static_cast<std::uint32_t>(BrioFieldCodec::ReadRaw(images, row));
+  BrioFieldCodec::WriteRaw(images, row, (old & ~row.Mask) | (bits & row.Mask));
+}
+
+}  // namespace
+
+void BrioSecondGenCodes::EncodeFailSafe(const BrioFieldRow& row, const SetupValues& values,
+                                        const BrioFieldCodec::Baseline* baseline,
+                                        const BrioImageSet& images) {
+  for (const char* name : {"cbFailsafe", "cbAmbFailSafe", "cbTargetFailSafe"}) {
+    if (!values.Has(Name(name))) return;
+  }
+  if (Unchanged(values, baseline, "cbFailsafe") && Unchanged(values, baseline, "cbAmbFailSafe") &&
+      Unchanged(values, baseline, "cbTargetFailSafe")) {
+    BrioFieldCodec::CopyBits(row, baseline->Images, images);
+    return;
+  }
+  std::uint32_t bits = 0;
+  if (values.Mark(Name("cbFailsafe"))) {
+    if (values.Mark(Name("cbAmbFailSafe"))) bits |= kHeadFailSafeBit;
+    if (values.Mark(Name("cbTargetFailSafe"))) bits |= kTargetFailSafeBit;
+  }
+  WriteBits(row, images, bits);
+}
+
+void BrioSecondGenCodes::EncodeLedMode(const BrioFieldRow& row, const SetupValues& values,
+                                       const BrioFieldCodec::Baseline* baseline, const BrioImageSet& images) {
+  if (!values.Has(Name("cbBlueLEDMode"))) return;
+  const int mode = values.Index(Name("cbBlueLEDMode"));
+  const int sighting = values.Index(Name("cbSightingMode"));
+  if (Unchanged(values, baseline, "cbBlueLEDMode") &&
+      (mode != 2 || Unchanged(values, baseline, "cbSightingMode"))) {
+    BrioFieldCodec::CopyBits(row, baseline->Images, images);
+    return;
+  }
+  if (const std::optional<std::uint8_t> bits = LedModeBits(mode, sighting)) WriteBits(row, images, *bits);
+}
+
 // ---- Alarm source ----------------------------------------------------------
 
 int BrioSecondGenCodes::AlarmSourceItem(std::uint32_t twoBits) { return kAlarmSourceItems[twoBits & 3u]; }
@@ -133,7 +183,12 @@ std::span<const BrioCode> BrioSecondGenCodes::BurstCodes(bool extendedIdentity) 
   return kBurstCodes;
 }
 
-// ---- Averaging time --------------------------------------------------------
+// ---- Hold and averaging time ------------------------------------------------
+
+std::optional<std::int64_t> BrioSecondGenCodes::HoldTimeRaw(double seconds) {
+  if (std::isnan(seconds)) return std::nullopt;
+  return BrioFieldCodec::RoundChecked(std::min(seconds, 999.9) * 10.0);
+}
 
 QString BrioSecondGenCodes::AverageTimeText(std::uint16_t count) {
   return NumberText::FormatFixed(count > 0 ? count * kAverageTimeBase : kAverageTimeBase, 3);

@@ -61,6 +61,20 @@ class BrioSecondGenCodes {
   // The three mode bits; nothing for no selection or an unknown item. The
   // aiming support searches the minimum unless the sighting item is 0.
   static std::optional<std::uint8_t> LedModeBits(int modeItem, int sightingItem);
+  // ---- Encode rules of the mode and LED bytes ----
+  // Both apply the baseline rule of BrioFieldCodec::EncodeRow: a group none
+  // of whose controls changed takes the baseline's bits, a group missing a
+  // control keeps its bits.
+  // The fail-safe bits (`row`: the mode byte, Mask both bits): both cleared,
+  // then set from cbAmbFailSafe and cbTargetFailSafe only while cbFailsafe
+  // is ticked.
+  static void EncodeFailSafe(const BrioFieldRow& row, const SetupValues& values,
+                             const BrioFieldCodec::Baseline* baseline, const BrioImageSet& images);
+  // The LED mode bits (`row`: the LED byte, Mask kLedModeMask) from
+  // cbBlueLEDMode and, for the aiming support, cbSightingMode; no selection
+  // or an item without a code leaves them.
+  static void EncodeLedMode(const BrioFieldRow& row, const SetupValues& values,
+                            const BrioFieldCodec::Baseline* baseline, const BrioImageSet& images);
   // Normally open (0) or closed (1), one bit.
   static constexpr std::array<BrioCode, 2> OpenClosedCodesAt(std::uint32_t bit) {
     return {BrioCode{0, 0}, BrioCode{bit, 1}};
@@ -108,7 +122,7 @@ class BrioSecondGenCodes {
   // The Kora IN list: 0 valid high, 1 valid low, 2 hold rising, 3 hold
   // falling, 4 communication, 5 alarm output, 6 send percent.
   static constexpr BrioCode kKoraInputModeCodes[] = {
-      {kInValidHighActive, 0}, {kInValidLowActive, 1}, {kInHoldRising, 2},  {kInHoldFalling, 3},
+      {kInValidHighActive, 0}, {kInValidLowActive, 1}, {kInHoldRising, 2}, {kInHoldFalling, 3},
       {kInCommunication, 4},   {kInAlarmOutput, 5},    {kInSendPercent, 6}};
   static constexpr int kKoraInAlarmOutputItem = 5;
   static constexpr int kKoraInSendPercentItem = 6;
@@ -156,6 +170,10 @@ class BrioSecondGenCodes {
   static constexpr std::span<const BrioCode> KoraBurstCodes() {
     return std::span<const BrioCode>(kBurstCodes).first(8);
   }
+
+  // ---- Hold time: tenths of a second; values above 999.9 s (infinite) are
+  // stored as 999.9 s; nothing for a value that is not a number ----
+  static std::optional<std::int64_t> HoldTimeRaw(double seconds);
 
   // ---- Averaging time: a count of 0.025 s steps ----
   static constexpr double kAverageTimeBase = 0.025;

@@ -268,41 +268,31 @@ class Encoder {
   Encoder(const SetupValues& values, const Briov2Baseline* baseline, const TBrioSecondGenCaps& caps,
           const BrioCodecContext& context, Briov2Images& out)
       : values_(values),
-        baseline_(baseline),
         caps_(caps),
         context_(context),
         target_{&out.Config, nullptr, nullptr, &out.Extended} {
-    if (baseline_) {
-      device_ = baseline_->Images;
-      from_ = BrioImageSet{&device_.Config, nullptr, nullptr, &device_.Extended};
+    if (baseline) {
+      device_ = baseline->Images;
+      base_ = BrioFieldCodec::Baseline{&baseline->Values,
+                                       BrioImageSet{&device_.Config, nullptr, nullptr, &device_.Extended}};
     }
   }
 
   std::optional<BrioFieldError> Field(const BrioFieldRow& row) {
     if (row.Coding == BrioCoding::Rule || row.EncodeByRule) return ByRule(row);
-    const QString name = Name(row.Name);
-    if (!values_.Has(name)) return std::nullopt;  // nothing to store: the bits stay
-    if (Unchanged(name)) {
-      BrioFieldCodec::CopyBits(row, from_, target_);
-      return std::nullopt;
-    }
-    return BrioFieldCodec::EncodeRow(row, values_, context_, target_);
+    return BrioFieldCodec::EncodeRow(row, values_, context_, target_, Base());
   }
 
  private:
-  bool Unchanged(const QString& name) const {
-    return baseline_ && BrioFieldCodec::SameValue(values_, baseline_->Values, name);
-  }
-  bool Unchanged(const char* name) const { return Unchanged(Name(name)); }
+  const BrioFieldCodec::Baseline* Base() const { return base_.Values ? &base_ : nullptr; }
+  bool Unchanged(const char* name) const { return BrioFieldCodec::Unchanged(values_, Base(), Name(name)); }
   bool Has(const char* name) const { return values_.Has(Name(name)); }
 
   std::optional<BrioFieldError> ByRule(const BrioFieldRow& row) {
-    if (Is(row, "eAvg")) return Number(row, [](double v) { return Briov2Codec::AverageTimeCount(v); });
-    if (Is(row, "eHTime")) {
-      return Number(row, [](double v) { return BrioFieldCodec::RoundChecked(std::min(v, 999.9) * 10.0); });
-    }
-    if (Is(row, "cbFailsafe")) return FailSafe(row);
-    if (Is(row, "cbBlueLEDMode")) return LedMode(row);
+    if (Is(row, "eAvg")) return Number(row, &BrioSecondGenCodes::AverageTimeCount);
+    if (Is(row, "eHTime")) return Number(row, &BrioSecondGenCodes::HoldTimeRaw);
+    if (Is(row, "cbFailsafe")) Codes::EncodeFailSafe(row, values_, Base(), target_);
+    if (Is(row, "cbBlueLEDMode")) Codes::EncodeLedMode(row, values_, Base(), target_);
     if (Is(row, "cbOutMode")) return OutputMode();
     // cbAmbFailSafe, cbTargetFailSafe and cbSightingMode go with their group.
     return std::nullopt;
@@ -310,51 +300,9 @@ class Encoder {
 
   // A number stored through `rawOf`; refused (and the field kept) when it
   // is no number or does not fit.
-  template <typename RawOf>
-  std::optional<BrioFieldError> Number(const BrioFieldRow& row, RawOf rawOf) {
-    const QString name = Name(row.Name);
-    if (!values_.Has(name)) return std::nullopt;
-    if (Unchanged(name)) {
-      BrioFieldCodec::CopyBits(row, from_, target_);
-      return std::nullopt;
-    }
-    const std::optional<double> v = BrioFieldCodec::NumberOf(values_, name, context_);
-    if (!v) return BrioFieldCodec::ErrorFor(row);
-    const std::optional<std::int64_t> raw = rawOf(*v);
-    if (!raw || !BrioFieldCodec::WriteRaw(target_, row, *raw)) return BrioFieldCodec::ErrorFor(row);
-    return std::nullopt;
-  }
-
-  // Both fail-safe bits are cleared and set again only while fail-safe is on.
-  std::optional<BrioFieldError> FailSafe(const BrioFieldRow& row) {
-    if (!Has("cbFailsafe") || !Has("cbAmbFailSafe") || !Has("cbTargetFailSafe")) return std::nullopt;
-    if (Unchanged("cbFailsafe") && Unchanged("cbAmbFailSafe") && Unchanged("cbTargetFailSafe")) {
-      BrioFieldCodec::CopyBits(row, from_, target_);
-      return std::nullopt;
-    }
-    std::uint8_t& b = target_.Config->Data[kHoldByte];
-    b &= static_cast<std::uint8_t>(~(Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit));
-    if (values_.Mark(Name("cbFailsafe"))) {
-      if (values_.Mark(Name("cbAmbFailSafe"))) b |= Codes::kHeadFailSafeBit;
-      if (values_.Mark(Name("cbTargetFailSafe"))) b |= Codes::kTargetFailSafeBit;
-    }
-    return std::nullopt;
-  }
-
-  // The LED mode with, for the aiming support, the sighting direction.
-  std::optional<BrioFieldError> LedMode(const BrioFieldRow& row) {
-    if (!Has("cbBlueLEDMode")) return std::nullopt;
-    const int mode = values_.Index(Name("cbBlueLEDMode"));
-    const int sighting = values_.Index(Name("cbSightingMode"));
-    if (Unchanged("cbBlueLEDMode") && (mode != 2 || Unchanged("cbSightingMode"))) {
-      BrioFieldCodec::CopyBits(row, from_, target_);
-      return std::nullopt;
-    }
-    if (const std::optional<std::uint8_t> bits = Codes::LedModeBits(mode, sighting)) {
-      std::uint8_t& b = target_.Config->Data[kLedByte];
-      b = static_cast<std::uint8_t>((b & ~Codes::kLedModeMask) | *bits);
-    }
-    return std::nullopt;
+  std::optional<BrioFieldError> Number(const BrioFieldRow& row,
+                                       std::optional<std::int64_t> (*rawOf)(double)) {
+    return BrioFieldCodec::EncodeNumber(row, values_, context_, target_, Base(), rawOf);
   }
 
   std::optional<BrioFieldError> OutputMode() {
@@ -362,8 +310,8 @@ class Encoder {
     const BrioFieldRow modeBits = OutputModeBitsRow(caps_);
     const BrioFieldRow online = OnlineMaintenanceRow();
     if (Unchanged("cbOutMode")) {
-      BrioFieldCodec::CopyBits(modeBits, from_, target_);
-      BrioFieldCodec::CopyBits(online, from_, target_);
+      BrioFieldCodec::CopyBits(modeBits, base_.Images, target_);
+      BrioFieldCodec::CopyBits(online, base_.Images, target_);
       return std::nullopt;
     }
     const int item = values_.Index(Name("cbOutMode"));
@@ -382,12 +330,11 @@ class Encoder {
   }
 
   const SetupValues& values_;
-  const Briov2Baseline* baseline_;
   const TBrioSecondGenCaps& caps_;
   const BrioCodecContext& context_;
   BrioImageSet target_;
   Briov2Images device_;
-  BrioImageSet from_;
+  BrioFieldCodec::Baseline base_;
 };
 
 // Fixed-point text of a temperature or difference given in degrees Celsius.
@@ -412,7 +359,9 @@ int Briov2Codec::OutModeCount(const TBrioSecondGenCaps& caps) {
   return BrioSecondGenCodes::Briov2OutputModeCount(caps);
 }
 
-QString Briov2Codec::AverageTimeText(std::uint16_t count) { return BrioSecondGenCodes::AverageTimeText(count); }
+QString Briov2Codec::AverageTimeText(std::uint16_t count) {
+  return BrioSecondGenCodes::AverageTimeText(count);
+}
 
 std::optional<std::int64_t> Briov2Codec::AverageTimeCount(double seconds) {
   return BrioSecondGenCodes::AverageTimeCount(seconds);

@@ -1,6 +1,5 @@
 #include "setup_brio/kora_codec.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -20,7 +19,7 @@ constexpr std::array<BrioCode, 3> SetForItemOne(std::uint32_t bit) {
   return {BrioCode{0, 0}, BrioCode{bit, 1}, BrioCode{0, -1}};
 }
 
-constexpr auto kAverageModeCodes = SetForItemOne(0x40);            // normal, smart
+constexpr auto kAverageModeCodes = SetForItemOne(0x40);             // normal, smart
 constexpr BrioCode kAmbientSourceCodes[] = {{0x04, 0}, {0x02, 1}};  // head, fixed value
 constexpr auto kOutModeCodes = SetForItemOne(0x0008);               // communication, burst
 constexpr auto kMilliampModeCodes = SetForItemOne(0x0010);          // mA output, mA alarm output
@@ -33,6 +32,7 @@ constexpr auto kOutAlarmSourceCodes = Codes::AlarmSourceCodesAt(9);
 
 constexpr int kAverageOffset = 4;
 constexpr int kHoldByte = 38;
+constexpr int kHoldListByte = 40;  // no control's; the hold-mode list changes it
 constexpr int kAmbientByte = 41;
 constexpr int kLedByte = 74;
 constexpr int kPinWord = 78;
@@ -165,10 +165,6 @@ QString Name(const char* name) { return QString::fromLatin1(name); }
 
 bool Is(const BrioFieldRow& row, const char* name) { return std::strcmp(row.Name, name) == 0; }
 
-std::optional<std::int64_t> HoldTimeRaw(double seconds) {
-  return BrioFieldCodec::RoundChecked(std::min(seconds, 999.9) * 10.0);
-}
-
 // ---- Encode ----------------------------------------------------------------
 
 // One encode: the values, what the device held (when known), the image.
@@ -185,9 +181,15 @@ class Encoder {
 
   std::optional<BrioFieldError> Field(const BrioFieldRow& row) {
     if (Is(row, "eAvg")) return Number(row, &Codes::AverageTimeCount);
-    if (Is(row, "eHTime")) return Number(row, &HoldTimeRaw);
-    if (Is(row, "cbFailsafe")) return FailSafe(row);
-    if (Is(row, "cbBlueLEDMode")) return LedMode(row);
+    if (Is(row, "eHTime")) return Number(row, &Codes::HoldTimeRaw);
+    if (Is(row, "cbFailsafe")) {
+      Codes::EncodeFailSafe(row, values_, Base(), target_);
+      return std::nullopt;
+    }
+    if (Is(row, "cbBlueLEDMode")) {
+      Codes::EncodeLedMode(row, values_, Base(), target_);
+      return std::nullopt;
+    }
     // cbAmbFailSafe, cbTargetFailSafe and cbSightingMode go with their group.
     if (row.Coding == BrioCoding::Rule || row.EncodeByRule) return std::nullopt;
     return BrioFieldCodec::EncodeRow(row, values_, context_, target_, Base());
@@ -195,44 +197,10 @@ class Encoder {
 
  private:
   const BrioFieldCodec::Baseline* Base() const { return base_.Values ? &base_ : nullptr; }
-  bool Unchanged(const char* name) const { return BrioFieldCodec::Unchanged(values_, Base(), Name(name)); }
-  bool Has(const char* name) const { return values_.Has(Name(name)); }
 
-  std::optional<BrioFieldError> Number(const BrioFieldRow& row, std::optional<std::int64_t> (*rawOf)(double)) {
+  std::optional<BrioFieldError> Number(const BrioFieldRow& row,
+                                       std::optional<std::int64_t> (*rawOf)(double)) {
     return BrioFieldCodec::EncodeNumber(row, values_, context_, target_, Base(), rawOf);
-  }
-
-  // Both fail-safe bits are cleared and set again only while fail-safe is on.
-  std::optional<BrioFieldError> FailSafe(const BrioFieldRow& row) {
-    if (!Has("cbFailsafe") || !Has("cbAmbFailSafe") || !Has("cbTargetFailSafe")) return std::nullopt;
-    if (Unchanged("cbFailsafe") && Unchanged("cbAmbFailSafe") && Unchanged("cbTargetFailSafe")) {
-      BrioFieldCodec::CopyBits(row, base_.Images, target_);
-      return std::nullopt;
-    }
-    std::uint8_t& b = target_.Config->Data[kHoldByte];
-    b &= static_cast<std::uint8_t>(~(Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit));
-    if (values_.Mark(Name("cbFailsafe"))) {
-      if (values_.Mark(Name("cbAmbFailSafe"))) b |= Codes::kHeadFailSafeBit;
-      if (values_.Mark(Name("cbTargetFailSafe"))) b |= Codes::kTargetFailSafeBit;
-    }
-    return std::nullopt;
-  }
-
-  // The LED mode with, for the aiming support, the sighting direction; an
-  // item without a code (or no selection) leaves the bits.
-  std::optional<BrioFieldError> LedMode(const BrioFieldRow& row) {
-    if (!Has("cbBlueLEDMode")) return std::nullopt;
-    const int mode = values_.Index(Name("cbBlueLEDMode"));
-    const int sighting = values_.Index(Name("cbSightingMode"));
-    if (Unchanged("cbBlueLEDMode") && (mode != 2 || Unchanged("cbSightingMode"))) {
-      BrioFieldCodec::CopyBits(row, base_.Images, target_);
-      return std::nullopt;
-    }
-    if (const std::optional<std::uint8_t> bits = Codes::LedModeBits(mode, sighting)) {
-      std::uint8_t& b = target_.Config->Data[kLedByte];
-      b = static_cast<std::uint8_t>((b & ~Codes::kLedModeMask) | *bits);
-    }
-    return std::nullopt;
   }
 
   const SetupValues& values_;
@@ -291,13 +259,19 @@ BrioCodecContext KoraCodec::ContextOf(const TKoraCaps& caps, bool fahrenheit) {
   return context;
 }
 
+void KoraCodec::HoldModeListClosed(KoraImages& images) {
+  std::uint8_t& b = images.Config.Data[kHoldListByte];
+  if (b & 0x10) b = static_cast<std::uint8_t>((b & ~0x13) | 0x02);
+}
+
 std::uint32_t KoraCodec::SerialNumber(const KoraImages& images) {
   const auto& d = images.Calibration.Data;
   return (static_cast<std::uint32_t>(d[kSerialOffset]) << 16) |
          (static_cast<std::uint32_t>(d[kSerialOffset + 1]) << 8) | d[kSerialOffset + 2];
 }
 
-void KoraCodec::Decode(const KoraImages& images, const TKoraCaps& caps, bool fahrenheit, SetupValues& values) {
+void KoraCodec::Decode(const KoraImages& images, const TKoraCaps& caps, bool fahrenheit,
+                       SetupValues& values) {
   BrioConfigImage config = images.Config;
   const BrioImageSet set{&config, nullptr, nullptr, nullptr};
   const BrioCodecContext context = ContextOf(caps, fahrenheit);
@@ -386,7 +360,11 @@ SetupValues KoraCodec::FactoryDefaults(const TKoraCaps& caps, bool fahrenheit) {
   index("cbBlueLEDalarmMode", -1);  // its list has two items; the default names a third
   text("eBlueLEDalarmTempTarget", Celsius(100.0, F));
   index("cbBlueLEDMode", 3);
-  text("eHSchwelle", Celsius(newLayout ? 700.0 : 200.0, F));
+  // The new layout's 700 degrees lie beyond what a hundredths word holds
+  // (555.35): there the threshold is the range's high end.
+  double threshold = newLayout ? 700.0 : 200.0;
+  if (caps.HighResolution && threshold > high) threshold = high;
+  text("eHSchwelle", Celsius(threshold, F));
   text("eBlueLEDalarmTempHead", Celsius(70.0, F));
   index("cbHoldMode", 0);
   fixed("eHTime", 0.0, 1);

@@ -95,8 +95,11 @@ class KoraCodec {
                                               const TKoraCaps& caps, bool fahrenheit, KoraImages& images);
 
   // The values the factory-default button sets, in its order, for the new
-  // or the old layout (caps.NewLayout). The LED alarm mode is left without
-  // a selection (-1), so its bit stays.
+  // or the old layout (caps.NewLayout), temperatures in the display unit.
+  // The new layout's ranges follow the device's range (caps.Base). The LED
+  // alarm mode is left without a selection (-1), so its bit stays. On a
+  // high-resolution device, whose words end at 555.35 degrees Celsius, the
+  // advanced-hold threshold is at most the range's high end.
   static SetupValues FactoryDefaults(const TKoraCaps& caps, bool fahrenheit);
 
   // The rows of the configuration image (tenths; a high-resolution device
@@ -105,6 +108,10 @@ class KoraCodec {
   static BrioFieldTable Table();
   // The rows as this device reads them.
   static BrioFieldRow RowFor(const BrioFieldRow& row, const TKoraCaps& caps);
+
+  // What closing the hold-mode list does to byte 40 of the configuration
+  // image: with bit 4 set, bits 0, 1 and 4 become 0x02.
+  static void HoldModeListClosed(KoraImages& images);
 
   // The device's serial number: image B data bytes 2 (high), 3 and 4 (low).
   static std::uint32_t SerialNumber(const KoraImages& images);

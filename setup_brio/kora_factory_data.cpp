@@ -41,17 +41,17 @@ constexpr const char* kAdcOffs[6] = {"ADC-OFFS Kanal 0", "ADC-OFFS Kanal 1", "AD
 // The new layout (image C).
 constexpr std::array<BrioFactoryRow, 42> MakeNewRows() {
   std::array<BrioFactoryRow, 42> rows{{
-      {"Seriennummer", 0, 2, Type::Serial24},      {"allg. Offset", 0, 70, Type::Signed16},
-      {"TpSensi", 0, 14, Type::Unsigned16},        {"DAC Faktor", 0, 18, Type::Unsigned16},
-      {"DAC Offset", 0, 20, Type::Signed16},       {"NTC Faktor", 0, 24, Type::Unsigned16},
-      {"NTC Offset", 0, 26, Type::Signed16},       {"Amb_Typ", 0, 7, Type::Unsigned8},
-      {"Filt_Typ", 0, 6, Type::Unsigned8},         {"FS_Dr_70", 0, 8, Type::Signed8},
-      {"alpha med", 0, 9, Type::Signed8},          {"alpha high", 0, 10, Type::Signed8},
-      {"TP_Ri_Sens", 0, 16, Type::Signed8},        {"FS_Dr_120", 0, 11, Type::Signed8},
-      {"TP_Ri_Sense_hi", 0, 12, Type::Signed8},    {"TP_Ri_hi", 0, 13, Type::Signed8},
-      {"Filt_Shift", 0, 36, Type::Signed8},        {"Of_Dr_70", 0, 37, Type::Signed8},
-      {"Of_Dr_120", 0, 38, Type::Signed8},         {"TempSensorFact", 0, 30, Type::Unsigned16},
-      {"TempSensorOffs", 0, 32, Type::Signed16},   {"DriftProZehntel", 0, 34, Type::Signed16},
+      {"Seriennummer", 0, 2, Type::Serial24},    {"allg. Offset", 0, 70, Type::Signed16},
+      {"TpSensi", 0, 14, Type::Unsigned16},      {"DAC Faktor", 0, 18, Type::Unsigned16},
+      {"DAC Offset", 0, 20, Type::Signed16},     {"NTC Faktor", 0, 24, Type::Unsigned16},
+      {"NTC Offset", 0, 26, Type::Signed16},     {"Amb_Typ", 0, 7, Type::Unsigned8},
+      {"Filt_Typ", 0, 6, Type::Unsigned8},       {"FS_Dr_70", 0, 8, Type::Signed8},
+      {"alpha med", 0, 9, Type::Signed8},        {"alpha high", 0, 10, Type::Signed8},
+      {"TP_Ri_Sens", 0, 16, Type::Signed8},      {"FS_Dr_120", 0, 11, Type::Signed8},
+      {"TP_Ri_Sense_hi", 0, 12, Type::Signed8},  {"TP_Ri_hi", 0, 13, Type::Signed8},
+      {"Filt_Shift", 0, 36, Type::Signed8},      {"Of_Dr_70", 0, 37, Type::Signed8},
+      {"Of_Dr_120", 0, 38, Type::Signed8},       {"TempSensorFact", 0, 30, Type::Unsigned16},
+      {"TempSensorOffs", 0, 32, Type::Signed16}, {"DriftProZehntel", 0, 34, Type::Signed16},
       {"GeraetKennung", 0, 28, Type::Signed16},
   }};
   for (int i = 0; i < 6; ++i) {
