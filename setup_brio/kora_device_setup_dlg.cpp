@@ -407,7 +407,7 @@ void TKora_DeviceSetupDLg::eAvgExit(QObject* sender) {
 void TKora_DeviceSetupDLg::cbEmissSrcDropDown() { ChangeTimer->Discard(); }
 
 void TKora_DeviceSetupDLg::cbHoldModeCloseUp() {
-  images_.Config.Data[40] = TBriov2SetupRules::HoldModeCloseUp(images_.Config.Data[40]);
+  KoraCodec::HoldModeListClosed(images_);
   eAvgExit(cbHoldMode);
 }
 
