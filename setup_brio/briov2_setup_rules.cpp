@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-
 namespace {
 
 using R = TBriov2SetupRules;

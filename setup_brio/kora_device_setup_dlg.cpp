@@ -21,6 +21,7 @@
 #include "platform/number_text.h"
 #include "setup_brio/brio_in_mode_delegate.h"
 #include "setup_brio/brio_second_gen_texts.h"
+#include "setup_brio/brio_setup_widgets.h"
 #include "setup_brio/kora_config_file.h"
 #include "setup_brio/kora_factory_data.h"
 #include "setup_common/setup_change_timer.h"
@@ -33,6 +34,7 @@
 
 namespace {
 
+using W = BrioSetupWidgets;
 using Rules = TKoraSetupRules;
 
 // The caption label each unit-label slot stands behind (22 of the 36 slots
@@ -77,67 +79,21 @@ constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
     "lblOffset",          // 36
 };
 
-// A list refilled from the language file at showing: its keys are the
-// prefix and the item number.
-struct TListTexts {
-  const char* Control;
-  const char* KeyPrefix;
-  std::initializer_list<const char*> Defaults;
-};
-
-const TListTexts kHoldModes = {
-    "cbHoldMode", "_cbHoldMode_", {"Off", "Peak hold", "Valley hold", "Adv. peak hold", "Adv. valley hold"}};
-const TListTexts kOutModes = {"cbOutMode", "_cbOutMode_", {"communication output", "burst output"}};
-const TListTexts kMaModes = {"cbMAmode", "_cbMAmode_", {"mA output", "mA alarm output"}};
-const TListTexts kBurstChannels = {"cbBurst1",
-                                   "_cbBurst_",
-                                   {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity",
-                                    "Ambient temp.", "Act. target temp.", "Electronic temp."}};
-const TListTexts kAlarmSources = {"cbBlueLEDalarmSource",
-                                  "_cbBlueLEDalarmSource_",
-                                  {"Process temp", "Actually temp", "Head temp", "Electronic temp"}};
-const TListTexts kLedModes = {
-    "cbBlueLEDMode",
-    "_cbBlueLEDmode_",
-    {"off", "LED alarm", "automatic aiming support", "self diagnostic", "Percent of range"}};
-const TListTexts kSightingModes = {
-    "cbSightingMode", "_cbSightingMode_", {"searching maximum", "searching minimum"}};
-const TListTexts kInModes = {"cbInMode",
-                             "_cbInMode_",
-                             {"valid control high active  high Level > 0.8V",
-                              "valid control low active   low Level  < 0.8V ",
-                              "ext. hold  _/¯ (rising edge)   edge Level > 0.8V",
-                              "ext. hold  ¯\\_ (falling edge)  edge Level < 0.8V", "communication input",
-                              "alarm output (open collector)", "send percent"}};
-
-// Lamp colour of the preview.
-const QColor kLit(0, 176, 0);
-
-// Moves `w` into `parent` at (x, y) and keeps it shown or hidden as it was
-// (a new parent hides a widget).
-void MoveInto(QWidget* w, QWidget* parent, int x, int y) {
-  const bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
-  if (w->parentWidget() != parent) w->setParent(parent);
-  w->move(x, y);
-  w->setVisible(!hidden);
-}
-
-void Enable(std::initializer_list<QWidget*> widgets, bool enabled) {
-  for (QWidget* w : widgets)
-    if (w != nullptr) w->setEnabled(enabled);
-}
-
-void Show(std::initializer_list<QWidget*> widgets, bool visible) {
-  for (QWidget* w : widgets)
-    if (w != nullptr) w->setVisible(visible);
-}
-
-int Bottom(const QWidget* w) { return w->y() + w->height(); }
-
-// The widget's own visibility (not its window's): shown once its parent is.
-bool VisibleFlag(const QWidget* w) {
-  return w->parentWidget() != nullptr ? w->isVisibleTo(w->parentWidget()) : w->isVisible();
-}
+// The lists of this model, refilled from the language file at showing.
+const TBrioFormTexts::TList kOutModes = {
+    "cbOutMode", "_cbOutMode_", {"communication output", "burst output"}};
+const TBrioFormTexts::TList kMaModes = {"cbMAmode", "_cbMAmode_", {"mA output", "mA alarm output"}};
+const TBrioFormTexts::TList kBurstChannels = {
+    "cbBurst1",
+    "_cbBurst_",
+    {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity", "Ambient temp.",
+     "Act. target temp.", "Electronic temp."}};
+const TBrioFormTexts::TList kInModes = {
+    "cbInMode",
+    "_cbInMode_",
+    {"valid control high active  high Level > 0.8V", "valid control low active   low Level  < 0.8V ",
+     "ext. hold  _/¯ (rising edge)   edge Level > 0.8V", "ext. hold  ¯\\_ (falling edge)  edge Level < 0.8V",
+     "communication input", "alarm output (open collector)", "send percent"}};
 
 // Tenths of a milliampere of a typed current; a text that is no number
 // stands for the lowest current the slope dialog takes.
@@ -150,11 +106,17 @@ int Tenths(const QString& text) {
 }  // namespace
 
 TKora_DeviceSetupDLg::TKora_DeviceSetupDLg(QWidget* owner)
-    : QDialog(owner), pControl(new QTabWidget(this)), binder_(loading_), builder_(this, pControl) {
+    : QDialog(owner),
+      pControl(new QTabWidget(this)),
+      binder_(loading_),
+      builder_(this, pControl),
+      texts_(kFormName, &FLng) {
   ProgramArguments = QCoreApplication::arguments().mid(1);
   caps_ = TKoraCaps::Of(all_);
   CreatePages();
   TakeComponents();
+  ledView_.Bind({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3},
+                tiLEDtimer);
   cbInMode->setItemDelegate(new TBrioInModeDelegate(cbInMode, Rules::InModeMarks()));
   FillLists();
   FormCreate();
@@ -214,12 +176,12 @@ void TKora_DeviceSetupDLg::FormCreate() {
   takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
   takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
   takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
-  gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), Bottom(cbAL1DiffMode) + 10);
+  gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), W::Bottom(cbAL1DiffMode) + 10);
   gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
   gbOut_mASettings->move(gbOut_BurstSettings->pos());
   gbOut_AlarmSettings->resize(gbOut_AlarmSettings->width(),
-                              Bottom(builder_.Widget(QStringLiteral("eAlarmMAmax"))) + 10);
-  gbIn_AlarmSettings->resize(gbIn_AlarmSettings->width(), Bottom(cbAL2DiffMode) + 10 + 80);
+                              W::Bottom(builder_.Widget(QStringLiteral("eAlarmMAmax"))) + 10);
+  gbIn_AlarmSettings->resize(gbIn_AlarmSettings->width(), W::Bottom(cbAL2DiffMode) + 10 + 80);
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
     if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
@@ -338,20 +300,21 @@ void TKora_DeviceSetupDLg::Decode(bool keepPendingEdits) {
 
 void TKora_DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
   const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  Enable({w("lblAvgSmartHysterese"), w("eAvgSmartHysterese"), UnitLabel(20)}, s.AvgSmartEnabled);
+  W::Enable({w("lblAvgSmartHysterese"), w("eAvgSmartHysterese"), UnitLabel(20)}, s.AvgSmartEnabled);
 
   gbIn_AlarmSettings->setVisible(s.InAlarmGroupVisible);
   if (s.InAlarmGroupVisible) {
     if (s.InPercentInAlarmGroup)
-      MoveInto(gbMVinPercentInfo, gbIn_AlarmSettings, cbIndicationAtAlarm->x(), Bottom(cbIndicationAtAlarm));
+      W::MoveInto(gbMVinPercentInfo, gbIn_AlarmSettings, cbIndicationAtAlarm->x(),
+                  W::Bottom(cbIndicationAtAlarm));
   } else {
-    MoveInto(gbMVinPercentInfo, Input, gbIn_AlarmSettings->x(), gbIn_AlarmSettings->y());
+    W::MoveInto(gbMVinPercentInfo, Input, gbIn_AlarmSettings->x(), gbIn_AlarmSettings->y());
   }
   gbMVinPercentInfo->setVisible(s.InPercentVisible);
 
   eEmiss->setToolTip(QStringLiteral("0.1 .. 1.1"));
   lblEmiss->setToolTip(eEmiss->toolTip());
-  Enable({lblAmbSource, cbAmb_Src, lblFixAmb, eFixAmb, UnitLabel(1)}, s.AmbientSourceEnabled);
+  W::Enable({lblAmbSource, cbAmb_Src, lblFixAmb, eFixAmb, UnitLabel(1)}, s.AmbientSourceEnabled);
   cbAL2DiffMode->setVisible(s.InAlarmDiffVisible);
 
   gbOut_BurstSettings->setVisible(s.OutBurstVisible);
@@ -359,17 +322,17 @@ void TKora_DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
   gbOut_AlarmSettings->setVisible(s.OutAlarmVisible);
   if (s.OutAlarmRowIntoAlarmGroup) {
     QLabel* unit13 = UnitLabel(13);
-    MoveInto(lblOutAlarmTempTarget, gbOut_AlarmSettings, lblOutAlarmTempTarget->x(), 80);
-    MoveInto(unit13, gbOut_AlarmSettings, unit13->x(), 80);
-    MoveInto(eOutAlarmTempTarget, gbOut_AlarmSettings, eOutAlarmTempTarget->x(), 76);
-    MoveInto(cbAL3DiffMode, gbOut_AlarmSettings, cbAL3DiffMode->x(), 104);
+    W::MoveInto(lblOutAlarmTempTarget, gbOut_AlarmSettings, lblOutAlarmTempTarget->x(), 80);
+    W::MoveInto(unit13, gbOut_AlarmSettings, unit13->x(), 80);
+    W::MoveInto(eOutAlarmTempTarget, gbOut_AlarmSettings, eOutAlarmTempTarget->x(), 76);
+    W::MoveInto(cbAL3DiffMode, gbOut_AlarmSettings, cbAL3DiffMode->x(), 104);
     UpdateUnitLabels();
   }
   cbAL3DiffMode->setVisible(s.OutAlarmDiffVisible);
 
-  if (s.Hold.HoldTimeVisible) Show({eHTime, lblHoldTime}, *s.Hold.HoldTimeVisible);
+  if (s.Hold.HoldTimeVisible) W::Show({eHTime, lblHoldTime}, *s.Hold.HoldTimeVisible);
   if (s.Hold.Height > 0) gbPostProcessing->resize(gbPostProcessing->width(), s.Hold.Height);
-  lblHoldTimeRemark->setVisible(VisibleFlag(lblHoldTime));
+  lblHoldTimeRemark->setVisible(W::VisibleFlag(lblHoldTime));
   cbAL1DiffMode->setVisible(s.LedAlarmDiffVisible);
 }
 
@@ -401,7 +364,8 @@ void TKora_DeviceSetupDLg::eAvgExit(QObject* sender) {
   LoadingGuard running(exiting_);
   UpdateControlStates();
   ControlsToParams(false);
-  if (qobject_cast<QComboBox*>(sender) != nullptr || qobject_cast<QCheckBox*>(sender) != nullptr) Decode(true);
+  if (qobject_cast<QComboBox*>(sender) != nullptr || qobject_cast<QCheckBox*>(sender) != nullptr)
+    Decode(true);
 }
 
 void TKora_DeviceSetupDLg::cbEmissSrcDropDown() { ChangeTimer->Discard(); }
@@ -425,12 +389,13 @@ void TKora_DeviceSetupDLg::pControlChange() {
 void TKora_DeviceSetupDLg::PlacePinBoxes() {
   QWidget* page = pControl->currentWidget();
   if (page == nullptr) return;
-  MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
-  MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
+  W::MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
+  W::MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
 }
 
 void TKora_DeviceSetupDLg::UpdateControlStates() {
-  const Rules::TControlStates c = Rules::ControlStates(cbBlueLEDMode->currentIndex(), cbMAmode->currentIndex());
+  const Rules::TControlStates c =
+      Rules::ControlStates(cbBlueLEDMode->currentIndex(), cbMAmode->currentIndex());
   gbBlueLEDAlarm->setVisible(c.Led.AlarmVisible);
   gbAimingSettings->setVisible(c.Led.AimingVisible);
   gbSelfdiagnosticInfo->setVisible(c.Led.SelfDiagnosticVisible);
@@ -439,8 +404,7 @@ void TKora_DeviceSetupDLg::UpdateControlStates() {
   gbOut_mASettings->setVisible(c.MilliampereVisible);
   gbOut_AlarmSettings->setVisible(c.AlarmVisible);
   // A running preview ends; the timer runs while the self-diagnostic group shows.
-  ledPreview_.Restart(c.Led.SelfDiagnosticVisible);
-  ApplyLedPreview();
+  ledView_.Restart(c.Led.SelfDiagnosticVisible);
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
     if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
       UnitLabel(slot)->setEnabled(caption->isEnabled());
@@ -454,16 +418,16 @@ void TKora_DeviceSetupDLg::ChangeTimerTimer() {
   in.AmbientSource = cbAmb_Src->currentIndex();
   in.AmbientSourceLabelEnabled = lblAmbSource->isEnabled();
   in.Failsafe = cbFailsafe->isChecked();
-  in.MilliampereGroupVisible = VisibleFlag(gbOut_mASettings);
+  in.MilliampereGroupVisible = W::VisibleFlag(gbOut_mASettings);
   const Rules::TTickResult r = Rules::Tick(in);
   {
     LoadingGuard guard(loading_);
     for (int n = 0; n < Rules::kBurstChannels; ++n)
       if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
   }
-  Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
-  Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
-  Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
+  W::Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
+  W::Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
+  W::Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
   gbFailsafe->setEnabled(r.FailsafeEnabled);
   gbFailsafe->setVisible(r.FailsafeVisible);
   gbFailsafe->resize(Rules::kFailsafeWidth, Rules::kFailsafeHeight);
@@ -480,37 +444,38 @@ void TKora_DeviceSetupDLg::cbBlueLEDModeChange() {
 }
 
 void TKora_DeviceSetupDLg::cbBlueLEDalarmSourceChange() {
-  const TBriov2SetupRules::TAlarmRows rows = TBriov2SetupRules::AlarmRows(cbBlueLEDalarmSource->currentIndex());
+  const TBriov2SetupRules::TAlarmRows rows =
+      TBriov2SetupRules::AlarmRows(cbBlueLEDalarmSource->currentIndex());
   const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
-  Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
+  W::Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
+  W::Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
   cbAL1DiffMode->setVisible(rows.DiffVisible);
 }
 
 void TKora_DeviceSetupDLg::cbOutAlarmSourceChange() {
   const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
   const TBriov2SetupRules::TAlarmRows out = TBriov2SetupRules::AlarmRows(cbOutAlarmSource->currentIndex());
-  Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
-  Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
+  W::Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
+  W::Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
   cbAL3DiffMode->setVisible(out.DiffVisible);
   const TBriov2SetupRules::TAlarmRows in = TBriov2SetupRules::AlarmRows(cbInAlarmSource->currentIndex());
-  Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
-  Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
+  W::Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
+  W::Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
   cbAL2DiffMode->setVisible(in.DiffVisible);
 }
 
 void TKora_DeviceSetupDLg::eTminChange() {
   if (slopeByCode_) return;
   if (const auto caption = BrioSecondGenTexts::SlopeCaptionFromNumberFields(
-          Text("pmAslope", BrioSecondGenTexts::kMilliampereSlopeFormat), eTmin->text(), eTmax->text(),
-          eMAmin->text(), eMAmax->text(), UnitText(context_.Fahrenheit)))
+          texts_.Text("pmAslope", BrioSecondGenTexts::kMilliampereSlopeFormat), eTmin->text(), eTmax->text(),
+          eMAmin->text(), eMAmax->text(), texts_.UnitText(context_.Fahrenheit)))
     pmAslope->SetCaption(*caption);
 }
 
 void TKora_DeviceSetupDLg::ShowSlope(double milliampereSpan, double temperatureSpan) {
-  if (const auto caption =
-          BrioSecondGenTexts::SlopeCaption(Text("pmAslope", BrioSecondGenTexts::kMilliampereSlopeFormat),
-                                           milliampereSpan, temperatureSpan, UnitText(context_.Fahrenheit)))
+  if (const auto caption = BrioSecondGenTexts::SlopeCaption(
+          texts_.Text("pmAslope", BrioSecondGenTexts::kMilliampereSlopeFormat), milliampereSpan,
+          temperatureSpan, texts_.UnitText(context_.Fahrenheit)))
     pmAslope->SetCaption(*caption);
 }
 
@@ -552,38 +517,9 @@ void TKora_DeviceSetupDLg::btnAdjustOutputSlopeClick() {
             SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp));
 }
 
-void TKora_DeviceSetupDLg::bbNormalClick(QObject* sender) {
-  shLEDprozent->SetBrushColor(palette().color(QPalette::Button));
-  const QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
-                                        bbALfault, bbProzent1, bbProzent2, bbProzent3};
-  const auto pressed = std::find(std::begin(buttons), std::end(buttons), sender);
-  if (sender == nullptr || pressed == std::end(buttons)) {
-    ledPreview_.Stop();
-  } else {
-    ledPreview_.Press(static_cast<TBrioLedButton>(pressed - std::begin(buttons)));
-  }
-  ApplyLedPreview();
-}
+void TKora_DeviceSetupDLg::bbNormalClick(QObject* sender) { ledView_.Press(sender); }
 
-void TKora_DeviceSetupDLg::ApplyLedPreview() {
-  QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
-                                  bbALfault, bbProzent1, bbProzent2, bbProzent3};
-  for (int i = 0; i < static_cast<int>(std::size(buttons)); ++i)
-    buttons[i]->setEnabled(ledPreview_.ButtonEnabled(static_cast<TBrioLedButton>(i)));
-  tiLEDtimer->setInterval(ledPreview_.IntervalMs());
-  if (ledPreview_.TimerEnabled())
-    tiLEDtimer->start();
-  else
-    tiLEDtimer->stop();
-}
-
-void TKora_DeviceSetupDLg::tiLEDtimerTimer() {
-  const TBrioLedFrame frame = ledPreview_.Tick();
-  const QColor color = frame.Lit ? kLit : palette().color(QPalette::Button);
-  if (frame.Shape == TBrioLedShape::SelfDiagnostic) shLED->SetBrushColor(color);
-  if (frame.Shape == TBrioLedShape::Percent) shLEDprozent->SetBrushColor(color);
-  if (frame.NextIntervalMs > 0) tiLEDtimer->setInterval(frame.NextIntervalMs);
-}
+void TKora_DeviceSetupDLg::tiLEDtimerTimer() { ledView_.Tick(); }
 
 // --- Factory-data page ----------------------------------------------------------------------
 
@@ -598,38 +534,25 @@ void TKora_DeviceSetupDLg::EingabeEnerTab1Click() {
   // The new layout has no energy table.
   if (caps_.NewLayout) return;
   const QString answer = AskText ? AskText(KoraFactoryData::EnerTabCaption()) : QString();
-  BrioFactoryGrid grid = FactoryGrid();
+  BrioFactoryGrid grid = W::CellsOf(*sgKali);
   if (!KoraFactoryData::EnterEnerTab(answer, grid, caps_.NewLayout)) {
     Message(BrioFactoryData::TableErrorText());
     return;
   }
-  ShowFactoryGrid(grid);
+  W::SetCells(*sgKali, grid);
 }
 
 void TKora_DeviceSetupDLg::ShowFactoryData() {
-  ShowFactoryGrid(KoraFactoryData::Show(images_, caps_.NewLayout));
+  W::SetCells(*sgKali, KoraFactoryData::Show(images_, caps_.NewLayout));
 }
 
 void TKora_DeviceSetupDLg::TakeFactoryData() {
   KoraImages images = images_;
-  if (!KoraFactoryData::Take(FactoryGrid(), images, caps_.NewLayout)) {
+  if (!KoraFactoryData::Take(W::CellsOf(*sgKali), images, caps_.NewLayout)) {
     Message(BrioFactoryData::TakeErrorText());
     return;
   }
   images_ = images;
-}
-
-BrioFactoryGrid TKora_DeviceSetupDLg::FactoryGrid() const {
-  BrioFactoryGrid grid(static_cast<std::size_t>(sgKali->RowCount()));
-  for (int row = 0; row < sgKali->RowCount(); ++row)
-    for (int col = 0; col < 2; ++col) grid[static_cast<std::size_t>(row)][col] = sgKali->Cells(col, row);
-  return grid;
-}
-
-void TKora_DeviceSetupDLg::ShowFactoryGrid(const BrioFactoryGrid& grid) {
-  sgKali->SetRowCount(static_cast<int>(grid.size()));
-  for (int row = 0; row < static_cast<int>(grid.size()); ++row)
-    for (int col = 0; col < 2; ++col) sgKali->SetCells(col, row, grid[static_cast<std::size_t>(row)][col]);
 }
 
 // --- OK, Cancel, factory defaults, configuration file --------------------------------------------
@@ -643,8 +566,8 @@ void TKora_DeviceSetupDLg::btnCancelClick() { reject(); }
 void TKora_DeviceSetupDLg::btnDefaultClick(QObject* sender) {
   const QString question =
       sender != nullptr && sender == btnDefault
-          ? MessageText("AreYouSure", "Are you sure ?")
-          : MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
+          ? texts_.MessageText("AreYouSure", "Are you sure ?")
+          : texts_.MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
   if (!AskYesNo || !AskYesNo(question)) return;
   {
     LoadingGuard busy(busy_);
@@ -721,8 +644,7 @@ void TKora_DeviceSetupDLg::showEvent(QShowEvent* event) {
 
 void TKora_DeviceSetupDLg::done(int result) {
   // Closing ends the preview.
-  ledPreview_.Stop();
-  tiLEDtimer->stop();
+  ledView_.Stop();
   QDialog::done(result);
 }
 
@@ -731,8 +653,7 @@ void TKora_DeviceSetupDLg::FormShow() {
   const bool service = ProgramArguments.contains(QStringLiteral("/SRVC"), Qt::CaseSensitive);
   Kali->setEnabled(service);
   pControl->setTabVisible(kPageKali, service);
-  for (int row = 0; row < sgKali->RowCount(); ++row)
-    for (int col = 0; col < sgKali->ColCount(); ++col) sgKali->SetCells(col, row, QString());
+  W::ClearCells(*sgKali);
   bDaten_uebernehmen->setEnabled(false);
   // The energy table belongs to the old layout.
   EingabeEnerTab1->setVisible(!caps_.NewLayout);
@@ -756,64 +677,35 @@ void TKora_DeviceSetupDLg::FormShow() {
   } catch (const BrioDecodeError&) {
     btnDefaultClick(nullptr);
   }
-  Show({bbNormal, bbHot, bbRange, bbStable}, true);
+  W::Show({bbNormal, bbHot, bbRange, bbStable}, true);
 }
 
 void TKora_DeviceSetupDLg::FillLists() {
   LoadingGuard guard(loading_);
-  const auto fill = [this](QComboBox* combo, const char* prefix, std::initializer_list<const char*> defaults) {
-    combo->clear();
-    int n = 0;
-    for (const char* d : defaults) {
-      const QByteArray key = QByteArray(prefix) + QByteArray::number(n++);
-      combo->addItem(Text(key.constData(), d));
-    }
-    combo->setCurrentIndex(0);
+  const auto list = [this](const TBrioFormTexts::TList& texts) {
+    texts_.Fill(Control<QComboBox>(QString::fromLatin1(texts.Control)), texts.KeyPrefix, texts.Defaults);
   };
-  const auto list = [this, &fill](const TListTexts& texts) {
-    fill(Control<QComboBox>(QString::fromLatin1(texts.Control)), texts.KeyPrefix, texts.Defaults);
-  };
-  list(kHoldModes);
-  {
-    const QString internal =
-        QStringLiteral("Internal (") + OtherTextOrKey(LNG_OTHER_KEY("Head")) + QStringLiteral(")");
-    const QByteArray internalText = internal.toUtf8();
-    fill(cbAmb_Src, "_cbAmb_Src_", {internalText.constData(), "Fixed value"});
-  }
+  list(TBrioFormTexts::kHoldModes);
+  texts_.FillAmbientSources(cbAmb_Src);
   list(kOutModes);
   list(kMaModes);
   list(kBurstChannels);
-  list(kAlarmSources);
-  const QString normally = OtherTextOrKey(LNG_OTHER_KEY("Normally")) + QStringLiteral(" ");
-  const QByteArray open = (normally + OtherTextOrKey(LNG_OTHER_KEY("Open"))).toUtf8();
-  const QByteArray close = (normally + OtherTextOrKey(LNG_OTHER_KEY("Close"))).toUtf8();
-  fill(cbOutAlarmMode, "_cbOutAlarmMode_", {open.constData(), close.constData()});
-  fill(cbBlueLEDalarmMode, "_cbBlueLEDalarmMode_", {open.constData(), close.constData()});
-  fill(cbInAlarmMode, "_cbInAlarmMode_", {open.constData(), close.constData()});
-  list(kLedModes);
-  list(kSightingModes);
+  list(TBrioFormTexts::kAlarmSources);
+  texts_.FillAlarmModes(cbOutAlarmMode, "_cbOutAlarmMode_");
+  texts_.FillAlarmModes(cbBlueLEDalarmMode, "_cbBlueLEDalarmMode_");
+  texts_.FillAlarmModes(cbInAlarmMode, "_cbInAlarmMode_");
+  list(TBrioFormTexts::kLedModes);
+  list(TBrioFormTexts::kSightingModes);
   list(kInModes);
-  QStringList burst;
-  for (int i = 0; i < cbBurst[0]->count(); ++i) burst << cbBurst[0]->itemText(i);
-  for (int n = 1; n < Rules::kBurstChannels; ++n) {
-    // The copies keep their item where they can.
-    const int index = cbBurst[n]->currentIndex();
-    cbBurst[n]->clear();
-    cbBurst[n]->addItems(burst);
-    cbBurst[n]->setCurrentIndex(std::min(std::max(index, 0), static_cast<int>(burst.size()) - 1));
-  }
-  QStringList sources;
-  for (int i = 0; i < cbBlueLEDalarmSource->count(); ++i) sources << cbBlueLEDalarmSource->itemText(i);
-  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource}) {
-    c->clear();
-    c->addItems(sources);
-    c->setCurrentIndex(0);
-  }
+  // The burst copies keep their item where they can.
+  for (int n = 1; n < Rules::kBurstChannels; ++n) TBrioFormTexts::CopyItems(cbBurst[0], cbBurst[n], true);
+  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
+    TBrioFormTexts::CopyItems(cbBlueLEDalarmSource, c, false);
 }
 
 void TKora_DeviceSetupDLg::SetHints() {
   const bool f = context_.Fahrenheit;
-  const QString unit = UnitText(f);
+  const QString unit = texts_.UnitText(f);
   const auto c = [f](float t) { return SentinelUtils::CelsiusToUnit(f, t); };
   const auto d = [f](float t) { return SentinelUtils::DeltaCelsiusToUnit(f, t); };
   const auto fixed = [](float v) { return NumberText::FormatFixed(v, 1); };
@@ -827,10 +719,9 @@ void TKora_DeviceSetupDLg::SetHints() {
   hint("eFixAmb", fixed(c(caps_.HeadLow)) + QStringLiteral("..") + fixed(c(high)) + unit);
   const QString r = pair("%.1f .. %.1f%s", c(low), c(high));
   const QString h = pair("%.1f .. %.1f%s", c(caps_.HeadLow), c(caps_.HeadHigh));
-  for (const char* name :
-       {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin", "eLED_Percent_Tmax",
-        "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax", "eOutAlarmTempTarget",
-        "eInAlarmTempTarget", "eHSchwelle"})
+  for (const char* name : {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin",
+                           "eLED_Percent_Tmax", "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax",
+                           "eOutAlarmTempTarget", "eInAlarmTempTarget", "eHSchwelle"})
     hint(name, r);
   for (const char* name :
        {"eBlueLEDalarmTempHead", "eInAlarmTempHead", "eOutAlarmTempHead", "eAmbFsTmin", "eAmbFsTmax"})
@@ -841,7 +732,7 @@ void TKora_DeviceSetupDLg::SetHints() {
 }
 
 void TKora_DeviceSetupDLg::UpdateUnitLabels() {
-  const QString unit = UnitText(context_.Fahrenheit);
+  const QString unit = texts_.UnitText(context_.Fahrenheit);
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
     QLabel* label = UnitLabel(slot);
     QLabel* caption = UnitCaption(slot);
@@ -851,7 +742,8 @@ void TKora_DeviceSetupDLg::UpdateUnitLabels() {
     label->setEnabled(caption->isEnabled());
   }
   const QString text =
-      QStringLiteral(" ") + NumberText::Format(OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:")), {unit});
+      QStringLiteral(" ") +
+      NumberText::Format(texts_.OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:")), {unit});
   for (QLabel* label : findChildren<QLabel*>()) {
     if (!label->objectName().toUpper().startsWith(QStringLiteral("TEMPLBL"))) continue;
     label->setText(text);
@@ -860,31 +752,6 @@ void TKora_DeviceSetupDLg::UpdateUnitLabels() {
 }
 
 // --- Texts ------------------------------------------------------------------------------
-
-QString TKora_DeviceSetupDLg::UnitText(bool fahrenheit) const {
-  return fahrenheit ? OtherText(LNG_OTHER_TEXT("UnitFahrenheit", "°F"))
-                    : OtherText(LNG_OTHER_TEXT("UnitCelsius", "°C"));
-}
-
-QString TKora_DeviceSetupDLg::Text(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->ReadText(k, d, QString::fromLatin1(kFormName)) : d;
-}
-
-QString TKora_DeviceSetupDLg::OtherText(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->OtherText(k, d) : d;
-}
-
-QString TKora_DeviceSetupDLg::OtherTextOrKey(const char* key) const {
-  const QString k = QString::fromLatin1(key);
-  return FLng ? FLng->OtherTextOrKey(k) : k;
-}
-
-QString TKora_DeviceSetupDLg::MessageText(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->MessageText(k, d) : d;
-}
 
 void TKora_DeviceSetupDLg::Message(const QString& text) {
   if (ShowMessage) ShowMessage(text);

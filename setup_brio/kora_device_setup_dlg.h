@@ -13,7 +13,8 @@
 #include "setup_brio/brio_factory_data.h"
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/brio_file_question.h"
-#include "setup_brio/brio_led_preview.h"
+#include "setup_brio/brio_form_texts.h"
+#include "setup_brio/brio_led_preview_view.h"
 #include "setup_brio/brio_setup_dialog.h"
 #include "setup_brio/kora_codec.h"
 #include "setup_brio/kora_setup_rules.h"
@@ -157,7 +158,7 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   void ShowFactoryData();
   void TakeFactoryData();
 
-  const TBrioLedPreview& LedPreview() const { return ledPreview_; }
+  const TBrioLedPreview& LedPreview() const { return ledView_.State(); }
 
   // Error boxes, the Yes/No question, the file dialogs and the input box
   // of the energy table (its answer, "" when cancelled); tests replace them.
@@ -249,7 +250,6 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
  private:
   // Pages (kora_device_setup_pages.cpp).
   void CreatePages();
-  void CreateBurstRows();
   void CreateKaliPage();
   void CreateButtons();
   void TakeComponents();
@@ -264,15 +264,7 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // The slope caption for a current span (mA) over a temperature span
   // (display unit); a zero span keeps the caption.
   void ShowSlope(double milliampereSpan, double temperatureSpan);
-  void ApplyLedPreview();
-  BrioFactoryGrid FactoryGrid() const;
-  void ShowFactoryGrid(const BrioFactoryGrid& grid);
 
-  QString UnitText(bool fahrenheit) const;
-  QString Text(const char* key, const char* defaultText) const;
-  QString OtherText(const char* key, const char* defaultText) const;
-  QString OtherTextOrKey(const char* key) const;
-  QString MessageText(const char* key, const char* defaultText) const;
   void Message(const QString& text);
 
   LoadingFlag loading_;
@@ -283,7 +275,8 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   TKoraCaps caps_;
   TBrioSetupContext context_;
   std::optional<KoraBaseline> baseline_;
-  TBrioLedPreview ledPreview_;
+  TBrioLedPreviewView ledView_;
+  TBrioFormTexts texts_;
   bool busy_ = false;
   bool exiting_ = false;
   bool pageByCode_ = false;

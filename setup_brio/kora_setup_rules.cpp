@@ -24,8 +24,7 @@ TKoraSetupRules::TDecodeStates TKoraSetupRules::DecodeStates(const SetupValues& 
   s.OutAlarmDiffVisible = Shared::AlarmRows(values.Index(QStringLiteral("cbOutAlarmSource"))).DiffVisible;
 
   s.Hold = Shared::HoldLayout(values.Index(QStringLiteral("cbHoldMode")));
-  s.LedAlarmDiffVisible =
-      Shared::AlarmRows(values.Index(QStringLiteral("cbBlueLEDalarmSource"))).DiffVisible;
+  s.LedAlarmDiffVisible = Shared::AlarmRows(values.Index(QStringLiteral("cbBlueLEDalarmSource"))).DiffVisible;
   return s;
 }
 

@@ -21,7 +21,8 @@ SlopeWritePlanner::TPlan SlopeWritePlanner::Plan(const TInput& in) {
   const int step = std::max(1, in.outputStep);
   const int dA = std::max(in.outputRaster > 0 ? in.outputRaster * 100 : 10, step);  // thousandths
   const auto onStep = [step](int thousandths) {
-    return step == 1 ? thousandths : static_cast<int>(NumberText::Round(static_cast<double>(thousandths) / step)) * step;
+    return step == 1 ? thousandths
+                     : static_cast<int>(NumberText::Round(static_cast<double>(thousandths) / step)) * step;
   };
   const int outMin = Thousandths(in.outputMin);
   const int outMax = Thousandths(in.outputMax);

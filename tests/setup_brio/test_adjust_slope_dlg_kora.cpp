@@ -40,9 +40,7 @@ class AdjustSlopeDlgKoraTest : public ::testing::Test {
     dlg_.LoOutput = loOutput;
     dlg_.HiOutput = hiOutput;
   }
-  bool Settled() const {
-    return !dlg_.WritePending() && !dlg_.SequenceRunning() && dlg_.btnOk->isEnabled();
-  }
+  bool Settled() const { return !dlg_.WritePending() && !dlg_.SequenceRunning() && dlg_.btnOk->isEnabled(); }
   int ShowModal(const std::function<void()>& act) {
     WhenShown(&dlg_, act, 20000);
     return dlg_.exec();

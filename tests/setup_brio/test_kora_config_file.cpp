@@ -23,72 +23,71 @@ using Status = BrioConfigFile::Status;
 
 // The body of a saved file, in the form's control order; "eHTime" is empty
 // and left out.
-const QList<QByteArray> kGoldenBody = {
-      "eTrans=1.000",
-      "eAvg=0.300",
-      "cbAvgMode=1",
-      "eAvgSmartHysterese=2.0",
-      "eEmiss=0.950",
-      "cbAmb_Src=0",
-      "eFixAmb=23.0",
-      "cbMAmode=0",
-      "eTmin=0.0",
-      "eTmax=350.0",
-      "eMAmin=4.0",
-      "eMAmax=20.0",
-      "cbFailsafe=1",
-      "cbAmbFailSafe=0",
-      "eAmbFsTmin=0.0",
-      "eAmbFsTmax=80.0",
-      "eAmbFsmAmin=4.0",
-      "eAmbFsmAmax=20.0",
-      "cbTargetFailSafe=1",
-      "eTargetFsTmin=0.0",
-      "eTargetFsTmax=1000",
-      "eTargetFsmAmin=3.6",
-      "eTargetFsmAmax=21.0",
-      "cbOutAlarmSource=2",
-      "cbOutAlarmMode=1",
-      "eOutAlarmTempTarget=100.0",
-      "eOutAlarmTempHead=80.0",
-      "cbAL3DiffMode=0",
-      "eAlarmMAmin=4.0",
-      "eAlarmMAmax=20.0",
-      "CheckBox1=0",
-      "cbInMode=4",
-      "cbInAlarmSource=0",
-      "cbInAlarmMode=0",
-      "eInAlarmTempTarget=50.0",
-      "eInAlarmTempHead=60.0",
-      "cbAL2DiffMode=1",
-      "cbIndicationAtAlarm=0",
-      "eMVin_Percent_Tmin=0.0",
-      "eMVin_Percent_Tmax=100.0",
-      "cbOutMode=1",
-      "cbBurst1=1",
-      "cbBurst2=2",
-      "cbBurst3=6",
-      "cbBurst4=0",
-      "cbBurst5=0",
-      "cbBurst6=0",
-      "cbBurst7=0",
-      "cbBurst8=0",
-      "cbBlueLEDMode=3",
-      "cbBlueLEDalarmSource=0",
-      "cbBlueLEDalarmMode=-1",
-      "eBlueLEDalarmTempTarget=100.0",
-      "eBlueLEDalarmTempHead=70.0",
-      "cbAL1DiffMode=0",
-      "cbSightingMode=1",
-      "eAimingHysterese=2.0",
-      "eAimingresetTime=10.0",
-      "eLED_Percent_Tmin=0.0",
-      "eLED_Percent_Tmax=100.0",
-      "cbHoldMode=3",
-      "eHSchwelle=200.0",
-      "eHHysterese=10.0",
-      "eGain=1.000",
-      "eOffs=-0.5"
+const QList<QByteArray> kGoldenBody = {"eTrans=1.000",
+                                       "eAvg=0.300",
+                                       "cbAvgMode=1",
+                                       "eAvgSmartHysterese=2.0",
+                                       "eEmiss=0.950",
+                                       "cbAmb_Src=0",
+                                       "eFixAmb=23.0",
+                                       "cbMAmode=0",
+                                       "eTmin=0.0",
+                                       "eTmax=350.0",
+                                       "eMAmin=4.0",
+                                       "eMAmax=20.0",
+                                       "cbFailsafe=1",
+                                       "cbAmbFailSafe=0",
+                                       "eAmbFsTmin=0.0",
+                                       "eAmbFsTmax=80.0",
+                                       "eAmbFsmAmin=4.0",
+                                       "eAmbFsmAmax=20.0",
+                                       "cbTargetFailSafe=1",
+                                       "eTargetFsTmin=0.0",
+                                       "eTargetFsTmax=1000",
+                                       "eTargetFsmAmin=3.6",
+                                       "eTargetFsmAmax=21.0",
+                                       "cbOutAlarmSource=2",
+                                       "cbOutAlarmMode=1",
+                                       "eOutAlarmTempTarget=100.0",
+                                       "eOutAlarmTempHead=80.0",
+                                       "cbAL3DiffMode=0",
+                                       "eAlarmMAmin=4.0",
+                                       "eAlarmMAmax=20.0",
+                                       "CheckBox1=0",
+                                       "cbInMode=4",
+                                       "cbInAlarmSource=0",
+                                       "cbInAlarmMode=0",
+                                       "eInAlarmTempTarget=50.0",
+                                       "eInAlarmTempHead=60.0",
+                                       "cbAL2DiffMode=1",
+                                       "cbIndicationAtAlarm=0",
+                                       "eMVin_Percent_Tmin=0.0",
+                                       "eMVin_Percent_Tmax=100.0",
+                                       "cbOutMode=1",
+                                       "cbBurst1=1",
+                                       "cbBurst2=2",
+                                       "cbBurst3=6",
+                                       "cbBurst4=0",
+                                       "cbBurst5=0",
+                                       "cbBurst6=0",
+                                       "cbBurst7=0",
+                                       "cbBurst8=0",
+                                       "cbBlueLEDMode=3",
+                                       "cbBlueLEDalarmSource=0",
+                                       "cbBlueLEDalarmMode=-1",
+                                       "eBlueLEDalarmTempTarget=100.0",
+                                       "eBlueLEDalarmTempHead=70.0",
+                                       "cbAL1DiffMode=0",
+                                       "cbSightingMode=1",
+                                       "eAimingHysterese=2.0",
+                                       "eAimingresetTime=10.0",
+                                       "eLED_Percent_Tmin=0.0",
+                                       "eLED_Percent_Tmax=100.0",
+                                       "cbHoldMode=3",
+                                       "eHSchwelle=200.0",
+                                       "eHHysterese=10.0",
+                                       "eGain=1.000",
+                                       "eOffs=-0.5"
 
 };
 
@@ -147,7 +146,8 @@ TEST(KoraConfigFileTest, GoldenBytesUnderEitherSeparator) {
     SeparatorGuard guard{QLatin1Char(separator)};
     SetupValues values = GoldenValues();
     const BrioControlRegistry registry = KoraConfigFile::ValueRegistry(values);
-    QByteArray expected = brio_test::ConfigFileText(kGoldenBody + QList<QByteArray>{"[END]"}, "_Device_Model=Kora");
+    QByteArray expected =
+        brio_test::ConfigFileText(kGoldenBody + QList<QByteArray>{"[END]"}, "_Device_Model=Kora");
     if (separator == ',') {
       expected.replace("_Tmin=-30.00", "_Tmin=-30,00");
       expected.replace("_Tmax=1000.00", "_Tmax=1000,00");
@@ -184,9 +184,9 @@ TEST(KoraConfigFileTest, OnlyTheKoraModelLineIsAccepted) {
   const BrioConfigFile::Content kora = Parse(File(body));
   ASSERT_EQ(kora.status, Status::Loaded);
   EXPECT_EQ(kora.Entries.size(), 3u);
-  for (const QByteArray& model :
-       {QByteArray("_Device_Model=Briov2"), QByteArray("_Device_Model=Briov2/Sela"), QByteArray("_Device_Model=kora"),
-        QByteArray("_Device_Model=Kora "), QByteArray("_Device_Model=Brio")}) {
+  for (const QByteArray& model : {QByteArray("_Device_Model=Briov2"), QByteArray("_Device_Model=Briov2/Sela"),
+                                  QByteArray("_Device_Model=kora"), QByteArray("_Device_Model=Kora "),
+                                  QByteArray("_Device_Model=Brio")}) {
     const BrioConfigFile::Content c = Parse(File(body, model));
     EXPECT_EQ(c.status, Status::NotValid) << model.constData();
     EXPECT_TRUE(c.Entries.empty());
@@ -194,8 +194,8 @@ TEST(KoraConfigFileTest, OnlyTheKoraModelLineIsAccepted) {
 }
 
 TEST(KoraConfigFileTest, InModeIsAppliedAfterEverythingElse) {
-  const BrioConfigFile::Content c =
-      Parse(File({"cbInMode=5", "cbMAmode=1", "eTrans=0.9", "CBINMODE=6", "cbIndicationAtAlarm=1", "eMVmin=3"}));
+  const BrioConfigFile::Content c = Parse(
+      File({"cbInMode=5", "cbMAmode=1", "eTrans=0.9", "CBINMODE=6", "cbIndicationAtAlarm=1", "eMVmin=3"}));
   ASSERT_EQ(c.status, Status::Loaded);
   std::vector<QString> names;
   for (const BrioConfigFileEntry& e : c.Entries) names.push_back(e.Name);
@@ -206,8 +206,9 @@ TEST(KoraConfigFileTest, InModeIsAppliedAfterEverythingElse) {
 
 TEST(KoraConfigFileTest, NamesAndFilters) {
   EXPECT_EQ(KoraConfigFile::DefaultFileName(0x12D687), QStringLiteral("Duna2Wv2_1234567.cfg"));
-  EXPECT_EQ(KoraConfigFile::NameFilters(),
-            (QStringList{QStringLiteral("All (*.*)"), QStringLiteral("Duna2Wv2 Configuration (Duna2Wv2_*.cfg)")}));
+  EXPECT_EQ(
+      KoraConfigFile::NameFilters(),
+      (QStringList{QStringLiteral("All (*.*)"), QStringLiteral("Duna2Wv2 Configuration (Duna2Wv2_*.cfg)")}));
   EXPECT_EQ(KoraConfigFile::SelectedNameFilter(), QStringLiteral("Duna2Wv2 Configuration (Duna2Wv2_*.cfg)"));
   EXPECT_EQ(KoraConfigFile::LoadPattern(), QStringLiteral("Duna2Wv2_*.cfg"));
   const BrioConfigFileProfile p = KoraConfigFile::Profile();

@@ -54,45 +54,45 @@ TBrioSetupImages CanonicalImages(bool newLayout) {
   BrioConfigImage& a = images.Config;
   a.Loaded = true;
   const auto t = [](double celsius) { return static_cast<int>(celsius * 10 + 1000); };
-  SetWord(a, 0, 950);        // emissivity
-  SetWord(a, 2, 1000);       // transmission
-  SetWord(a, 4, 12);         // 0.3 s
-  SetWord(a, 6, 0);          // hold time
-  SetWord(a, 8, t(200));     // threshold
-  SetWord(a, 10, 100);       // hysteresis 10 K
-  SetWord(a, 12, t(100));    // LED alarm target
-  SetWord(a, 14, t(70));     // LED alarm head
-  SetWord(a, 16, t(50));     // IN alarm target
-  SetWord(a, 18, t(60));     // IN alarm head
-  SetWord(a, 20, t(100));    // OUT alarm target
-  SetWord(a, 22, t(80));     // OUT alarm head
-  SetWord(a, 24, 32768);     // gain 1
-  SetWord(a, 26, 1000);      // offset 0
-  SetWord(a, 28, t(23));     // fixed ambient
-  a.Data[41] = 0x24;         // head temperature
+  SetWord(a, 0, 950);      // emissivity
+  SetWord(a, 2, 1000);     // transmission
+  SetWord(a, 4, 12);       // 0.3 s
+  SetWord(a, 6, 0);        // hold time
+  SetWord(a, 8, t(200));   // threshold
+  SetWord(a, 10, 100);     // hysteresis 10 K
+  SetWord(a, 12, t(100));  // LED alarm target
+  SetWord(a, 14, t(70));   // LED alarm head
+  SetWord(a, 16, t(50));   // IN alarm target
+  SetWord(a, 18, t(60));   // IN alarm head
+  SetWord(a, 20, t(100));  // OUT alarm target
+  SetWord(a, 22, t(80));   // OUT alarm head
+  SetWord(a, 24, 32768);   // gain 1
+  SetWord(a, 26, 1000);    // offset 0
+  SetWord(a, 28, t(23));   // fixed ambient
+  a.Data[41] = 0x24;       // head temperature
   SetWord(a, 42, 0x0200);
   SetWord(a, 44, 0x0202);
   SetWord(a, 46, 0x0204);
-  SetWord(a, 58, t(0));      // output 0 °C
-  SetWord(a, 60, t(350));    //        350 °C
-  SetWord(a, 62, t(0));      // head fail-safe
+  SetWord(a, 58, t(0));    // output 0 °C
+  SetWord(a, 60, t(350));  //        350 °C
+  SetWord(a, 62, t(0));    // head fail-safe
   SetWord(a, 64, t(80));
   a.Data[66] = 40;
   a.Data[67] = 200;
-  SetWord(a, 68, t(0));      // target fail-safe
+  SetWord(a, 68, t(0));  // target fail-safe
   SetWord(a, 70, t(1000));
   a.Data[72] = 40;
   a.Data[73] = 200;
-  a.Data[74] = 0x04;         // self diagnostic
+  a.Data[74] = 0x04;  // self diagnostic
   SetWord(a, 80, t(0));
   SetWord(a, 82, t(100));
   SetWord(a, 84, t(0));
   SetWord(a, 86, t(100));
-  a.Data[88] = 40;           // 4.0 mA
-  a.Data[89] = 200;          // 20.0 mA
-  SetWord(a, 90, 20);        // aiming hysteresis 2 K
-  SetWord(a, 92, 100);       // 10 s
-  SetWord(a, 94, 20);        // smart hysteresis 2 K
+  a.Data[88] = 40;      // 4.0 mA
+  a.Data[89] = 200;     // 20.0 mA
+  SetWord(a, 90, 20);   // aiming hysteresis 2 K
+  SetWord(a, 92, 100);  // 10 s
+  SetWord(a, 94, 20);   // smart hysteresis 2 K
   a.Data[96] = 40;
   a.Data[97] = 200;
   for (BrioCalibrationImage* cal : {&images.Calibration, &images.NewCalibration}) {
@@ -134,7 +134,9 @@ class KoraDeviceSetupDlgTest : public ::testing::Test {
     ASSERT_TRUE(brio_test::OpenAsTheMainWindowDoes(*dlg_, images_, context));
     Settle();
   }
-  void Settle() { WaitForEvents([] { return false; }, 3 * Dlg::kChangeTimerMs); }
+  void Settle() {
+    WaitForEvents([] { return false; }, 3 * Dlg::kChangeTimerMs);
+  }
 
   // A user's choice in a list: dropped down, the item picked, closed up.
   void Choose(QComboBox* combo, int item) {
@@ -176,7 +178,8 @@ TEST_F(KoraDeviceSetupDlgTest, FormPagesAndUnitLabels) {
                             "Status LED", "Post Processing", "Calibration", "Kali"};
   ASSERT_EQ(dlg_->pControl->count(), tabs.size());
   for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(dlg_->pControl->tabText(i), tabs[i]);
-  const std::vector<int> filled = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 19, 20, 32, 33, 34, 35, 36};
+  const std::vector<int> filled = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12,
+                                   13, 14, 15, 16, 19, 20, 32, 33, 34, 35, 36};
   int count = 0;
   for (int slot = 1; slot <= R::kUnitSlots; ++slot) {
     const bool isFilled = std::find(filled.begin(), filled.end(), slot) != filled.end();
@@ -429,7 +432,11 @@ TEST_F(KoraDeviceSetupDlgTest, ModesShowTheirGroups) {
   } cases[] = {
       {"IN alarm output", &Dlg::cbInMode, R::kInAlarm, {"gbIn_AlarmSettings"}, {"gbMVinPercentInfo"}},
       {"IN percent", &Dlg::cbInMode, R::kInPercent, {"gbMVinPercentInfo"}, {"gbIn_AlarmSettings"}},
-      {"IN communication", &Dlg::cbInMode, R::kInCommunication, {}, {"gbIn_AlarmSettings", "gbMVinPercentInfo"}},
+      {"IN communication",
+       &Dlg::cbInMode,
+       R::kInCommunication,
+       {},
+       {"gbIn_AlarmSettings", "gbMVinPercentInfo"}},
       {"IN valid low", &Dlg::cbInMode, R::kInValidLow, {}, {"gbIn_AlarmSettings"}},
       {"OUT burst", &Dlg::cbOutMode, R::kOutBurst, {"gbOut_BurstSettings"}, {}},
       {"OUT communication", &Dlg::cbOutMode, R::kOutCommunication, {}, {"gbOut_BurstSettings"}},
@@ -437,7 +444,11 @@ TEST_F(KoraDeviceSetupDlgTest, ModesShowTheirGroups) {
       {"mA output", &Dlg::cbMAmode, R::kMaOutput, {"gbOut_mASettings"}, {"gbOut_AlarmSettings"}},
       {"LED alarm", &Dlg::cbBlueLEDMode, 1, {"gbBlueLEDAlarm"}, {"gbAimingSettings", "gbSelfdiagnosticInfo"}},
       {"LED aiming", &Dlg::cbBlueLEDMode, 2, {"gbAimingSettings"}, {"gbBlueLEDAlarm", "gbLED_PercentInfo"}},
-      {"LED percent", &Dlg::cbBlueLEDMode, 4, {"gbLED_PercentInfo", "gbLEDTempCodeAnzBsp"}, {"gbSelfdiagnosticInfo"}},
+      {"LED percent",
+       &Dlg::cbBlueLEDMode,
+       4,
+       {"gbLED_PercentInfo", "gbLEDTempCodeAnzBsp"},
+       {"gbSelfdiagnosticInfo"}},
       {"LED self diagnostic", &Dlg::cbBlueLEDMode, 3, {"gbSelfdiagnosticInfo"}, {"gbLED_PercentInfo"}},
       {"hold peak", &Dlg::cbHoldMode, 1, {"eHTime", "lblHoldTimeRemark"}, {}},
       {"hold adv. peak", &Dlg::cbHoldMode, 3, {}, {"eHTime", "lblHoldTimeRemark"}},
@@ -617,7 +628,8 @@ TEST_F(KoraDeviceSetupDlgTest, ConfigurationFile) {
   dlg_->btnSave->click();
   ASSERT_EQ(fileQuestions_.size(), 1u);
   EXPECT_EQ(fileQuestions_[0].FileName, QStringLiteral("Duna2Wv2_66051.cfg"));
-  EXPECT_EQ(fileQuestions_[0].NameFilters.value(1), QStringLiteral("Duna2Wv2 Configuration (Duna2Wv2_*.cfg)"));
+  EXPECT_EQ(fileQuestions_[0].NameFilters.value(1),
+            QStringLiteral("Duna2Wv2 Configuration (Duna2Wv2_*.cfg)"));
   QFile saved(fileAnswer_);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QByteArray bytes = saved.readAll();

@@ -47,10 +47,25 @@ TEST(KoraSetupRules, DecodedModesShowTheirGroups) {
       {"valid low", {.in = R::kInValidLow}, false, false, false, false, false, true, false},
       {"hold rising", {.in = R::kInHoldRising}, false, false, false, true, false, true, false},
       {"alarm output", {.in = R::kInAlarm}, true, false, false, true, false, true, false},
-      {"alarm with indication", {.in = R::kInAlarm, .indication = true}, true, true, true, true, false, true, false},
+      {"alarm with indication",
+       {.in = R::kInAlarm, .indication = true},
+       true,
+       true,
+       true,
+       true,
+       false,
+       true,
+       false},
       {"percent", {.in = R::kInPercent}, false, true, false, true, false, true, false},
-      {"percent, indication ignored", {.in = R::kInPercent, .indication = true}, false, true, false, true, false,
-       true, false},
+      {"percent, indication ignored",
+       {.in = R::kInPercent, .indication = true},
+       false,
+       true,
+       false,
+       true,
+       false,
+       true,
+       false},
       {"burst out", {.out = R::kOutBurst}, false, false, false, true, true, true, false},
       {"mA alarm", {.ma = R::kMaAlarm}, false, false, false, true, false, false, true},
       {"mA none", {.ma = -1}, false, false, false, true, false, false, false},
@@ -75,8 +90,8 @@ TEST(KoraSetupRules, HoldAverageAndDifferenceRows) {
     std::optional<bool> holdTime;
     int height;
   };
-  const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73}, {2, true, 73}, {3, false, 137}, {4, false, 137},
-                        {-1, std::nullopt, 0}};
+  const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73},   {2, true, 73},
+                        {3, false, 137},       {4, false, 137}, {-1, std::nullopt, 0}};
   for (const Case& c : cases) {
     const R::TDecodeStates s = R::DecodeStates(Values({.hold = c.hold}));
     EXPECT_EQ(s.Hold.HoldTimeVisible, c.holdTime) << c.hold;
@@ -99,8 +114,10 @@ TEST(KoraSetupRules, ControlStatesShowOneLedGroupAndOneOutputGroup) {
     int led, ma;
     bool alarm, aiming, selfDiag, percent, milliampere;
   };
-  const Case cases[] = {{0, 0, false, false, false, false, true}, {1, 1, true, false, false, false, false},
-                        {2, 0, false, true, false, false, true},  {3, 0, false, false, true, false, true},
+  const Case cases[] = {{0, 0, false, false, false, false, true},
+                        {1, 1, true, false, false, false, false},
+                        {2, 0, false, true, false, false, true},
+                        {3, 0, false, false, true, false, true},
                         {4, 1, false, false, false, true, false}};
   for (const Case& c : cases) {
     const R::TControlStates s = R::ControlStates(c.led, c.ma);
