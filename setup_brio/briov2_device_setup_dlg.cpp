@@ -131,30 +131,10 @@ TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
            QMessageBox::Yes;
   };
   AdjustSlopeDlgBriov2 = new TAdjustSlopeDlgBriov2(this);
-  AdjustOutputSlope = [this](TSlopeHandOver& v) { return ShowSlopeDialog(*AdjustSlopeDlgBriov2, v); };
-}
-
-bool TBriov2DeviceSetupDLg::ShowSlopeDialog(TAdjustSlopeDlgBriov2& dlg, TSlopeHandOver& v) {
-  dlg.FLng = FLng;
-  dlg.TempMin = v.TempMin;
-  dlg.TempMax = v.TempMax;
-  dlg.Fahrenheit = v.Fahrenheit;
-  dlg.TempRaster = v.TempRaster;
-  dlg.OutputRaster = v.OutputRaster;
-  dlg.DiagramColor = v.DiagramColor;
-  dlg.LoTemp = v.LoTemp;
-  dlg.HiTemp = v.HiTemp;
-  dlg.LoOutput = v.LoOutput;
-  dlg.HiOutput = v.HiOutput;
-  if (dlg.exec() != QDialog::Accepted) return false;
-  v.TempRaster = dlg.TempRaster;
-  v.OutputRaster = dlg.OutputRaster;
-  v.DiagramColor = dlg.DiagramColor;
-  v.LoTemp = dlg.LoTemp;
-  v.HiTemp = dlg.HiTemp;
-  v.LoOutput = dlg.LoOutput;
-  v.HiOutput = dlg.HiOutput;
-  return true;
+  AdjustOutputSlope = [this](TSlopeHandOver& v) {
+    AdjustSlopeDlgBriov2->FLng = FLng;
+    return AdjustSlopeDlgBriov2->Edit(v);
+  };
 }
 
 TBriov2DeviceSetupDLg::~TBriov2DeviceSetupDLg() { FormRegistry::Remove(this); }

@@ -141,18 +141,7 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
 
   // What the output-slope dialog gets and gives back: temperatures in
   // degrees Celsius, outputs in mV.
-  struct TSlopeHandOver {
-    float TempMin = 0.0f;  // the range pair
-    float TempMax = 0.0f;
-    bool Fahrenheit = false;
-    std::uint8_t TempRaster = 0;
-    std::uint8_t OutputRaster = 0;
-    std::uint32_t DiagramColor = 0;
-    float LoTemp = 0.0f;
-    float HiTemp = 0.0f;
-    int LoOutput = 0;
-    int HiOutput = 0;
-  };
+  using TSlopeHandOver = TBrioSlopeHandOver;
   // Shows the output-slope dialog with `values`; true after its OK, with
   // `values` as it left them. By default the dialog's own
   // AdjustSlopeDlgBriov2; unset: the button does nothing.
@@ -160,7 +149,6 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // The output-slope dialog, created with this one.
   TAdjustSlopeDlgBriov2* AdjustSlopeDlgBriov2 = nullptr;
   // Hands `values` to `dlg`, shows it and takes its values back after OK.
-  bool ShowSlopeDialog(TAdjustSlopeDlgBriov2& dlg, TSlopeHandOver& values);
   // The configuration file: saves the controls and the range pair; loads
   // them (the IN mode last, then the ambient-source exit and the common
   // exit with the load button as sender). False after a failure, which has

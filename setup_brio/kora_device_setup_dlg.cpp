@@ -133,33 +133,13 @@ TKora_DeviceSetupDLg::TKora_DeviceSetupDLg(QWidget* owner)
            QMessageBox::Yes;
   };
   AdjustSlopeDlgKora = new TAdjustSlopeDlgKora(this);
-  AdjustOutputSlope = [this](TSlopeHandOver& v) { return ShowSlopeDialog(*AdjustSlopeDlgKora, v); };
+  AdjustOutputSlope = [this](TSlopeHandOver& v) {
+    AdjustSlopeDlgKora->FLng = FLng;
+    return AdjustSlopeDlgKora->Edit(v);
+  };
 }
 
 TKora_DeviceSetupDLg::~TKora_DeviceSetupDLg() { FormRegistry::Remove(this); }
-
-bool TKora_DeviceSetupDLg::ShowSlopeDialog(TAdjustSlopeDlgKora& dlg, TSlopeHandOver& v) {
-  dlg.FLng = FLng;
-  dlg.TempMin = v.TempMin;
-  dlg.TempMax = v.TempMax;
-  dlg.Fahrenheit = v.Fahrenheit;
-  dlg.TempRaster = v.TempRaster;
-  dlg.OutputRaster = v.OutputRaster;
-  dlg.DiagramColor = v.DiagramColor;
-  dlg.LoTemp = v.LoTemp;
-  dlg.HiTemp = v.HiTemp;
-  dlg.LoOutput = v.LoOutput;
-  dlg.HiOutput = v.HiOutput;
-  if (dlg.exec() != QDialog::Accepted) return false;
-  v.TempRaster = dlg.TempRaster;
-  v.OutputRaster = dlg.OutputRaster;
-  v.DiagramColor = dlg.DiagramColor;
-  v.LoTemp = dlg.LoTemp;
-  v.HiTemp = dlg.HiTemp;
-  v.LoOutput = dlg.LoOutput;
-  v.HiOutput = dlg.HiOutput;
-  return true;
-}
 
 // --- Creation -----------------------------------------------------------------------------
 

@@ -124,24 +124,12 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
 
   // What the output-slope dialog gets and gives back: temperatures in
   // degrees Celsius, outputs in tenths of a milliampere.
-  struct TSlopeHandOver {
-    float TempMin = 0.0f;  // the range pair
-    float TempMax = 0.0f;
-    bool Fahrenheit = false;
-    std::uint8_t TempRaster = 0;
-    std::uint8_t OutputRaster = 0;
-    std::uint32_t DiagramColor = 0;
-    float LoTemp = 0.0f;
-    float HiTemp = 0.0f;
-    int LoOutput = 0;
-    int HiOutput = 0;
-  };
+  using TSlopeHandOver = TBrioSlopeHandOver;
   // Shows the output-slope dialog with `values`; true after its OK, with
   // `values` as it left them. By default the dialog's own
   // AdjustSlopeDlgKora; unset: the button does nothing.
   std::function<bool(TSlopeHandOver& values)> AdjustOutputSlope;
   TAdjustSlopeDlgKora* AdjustSlopeDlgKora = nullptr;
-  bool ShowSlopeDialog(TAdjustSlopeDlgKora& dlg, TSlopeHandOver& values);
 
   // The configuration file ("Duna2Wv2_<serial>.cfg"): saves the controls
   // and the range pair; loads them (the IN mode last, then the
