@@ -392,8 +392,7 @@ void TBriov2DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* cont
   if (control == nullptr) return;
   {
     LoadingGuard byCode(pageByCode_);
-    for (int page = 0; page < pControl->count(); ++page)
-      if (pControl->widget(page)->isAncestorOf(control)) pControl->setCurrentIndex(page);
+    W::ShowPageOf(pControl, control);
   }
   // A field in a hidden group or a disabled one cannot take the focus: its
   // page is in front and the dialog stays open all the same.
