@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "brio_first_gen_fixture.h"
+#include "setup_brio/brio_in_mode_delegate.h"
 #include "setup_brio/kora_config_file.h"
 #include "setup_brio/kora_device_setup_dlg.h"
 #include "setup_brio/kora_factory_data.h"
@@ -194,6 +195,7 @@ TEST_F(KoraDeviceSetupDlgTest, FormPagesAndUnitLabels) {
   QLabel* caption = dlg_->UnitCaption(1);
   EXPECT_EQ(dlg_->UnitLabel(1)->x(), caption->x() + caption->width());
   EXPECT_EQ(dlg_->cbInMode->count(), 7);
+  EXPECT_NE(dynamic_cast<TBrioInModeDelegate*>(dlg_->cbInMode->itemDelegate()), nullptr);
   EXPECT_EQ(dlg_->cbBurst[7]->count(), 8);
   EXPECT_EQ(dlg_->cbAmb_Src->itemText(0), QStringLiteral("Internal (Head)"));
   EXPECT_EQ(dlg_->cbOutAlarmMode->itemText(1), QStringLiteral("Normally Close"));
@@ -291,6 +293,32 @@ TEST_F(KoraDeviceSetupDlgTest, FactoryPageOnBothLayouts) {
     const TBrioSetupImages out = dlg_->Images();
     EXPECT_EQ((newLayout ? out.NewCalibration : out.Calibration).Data[2], 0x12);
   }
+}
+
+// A high-resolution device keeps its temperatures in hundredths above
+// -100 degrees Celsius: shown and written back in that scale.
+TEST_F(KoraDeviceSetupDlgTest, HighResolutionTemperatures) {
+  Open(true, false, {}, [](TBrioSetupImages& images) {
+    images.IsHighResolution = true;
+    SetWord(images.Config, 28, 12300);  // 23 °C
+    SetWord(images.Config, 62, 10000);  // head fail-safe 0 .. 75 °C
+    SetWord(images.Config, 64, 17500);
+    SetWord(images.Config, 68, 10000);  // target fail-safe 0 .. 455 °C
+    SetWord(images.Config, 70, 55500);
+    SetWord(images.Config, 16, 15000);  // alarm levels 50, 60, 100, 80 °C
+    SetWord(images.Config, 18, 16000);
+    SetWord(images.Config, 20, 20000);
+    SetWord(images.Config, 22, 18000);
+    SetWord(images.Config, 26, 10000);  // offset 0
+    SetWord(images.Config, 10, 1000);   // hysteresis 10 K
+    SetWord(images.Config, 90, 200);    // aiming hysteresis 2 K
+    SetWord(images.Config, 94, 200);    // smart hysteresis 2 K
+  });
+  EXPECT_EQ(Edit("eFixAmb")->text(), QStringLiteral("23.0"));
+  Edit("eFixAmb")->setText(QStringLiteral("25.0"));
+  dlg_->btnOK->click();
+  ASSERT_EQ(dlg_->result(), QDialog::Accepted) << (messages_.empty() ? "" : messages_[0].toStdString());
+  EXPECT_EQ(Config().WordAt(28), 12500);
 }
 
 // Edits, then OK: the configuration image holds what the fields say.
