@@ -709,6 +709,20 @@ TEST_F(KoraDeviceSetupDlgTest, PagesRender) {
     EXPECT_FALSE(shot.isNull());
     if (!dir.isEmpty()) shot.save(QStringLiteral("%1/kora_page_%2.png").arg(dir).arg(page));
   }
+  // The alternative groups: the IN alarm with its percent group, the mA
+  // alarm output, the LED alarm, the advanced hold.
+  Choose(dlg_->cbInMode, R::kInAlarm);
+  dlg_->cbIndicationAtAlarm->click();
+  Choose(dlg_->cbMAmode, R::kMaAlarm);
+  Choose(dlg_->cbBlueLEDMode, 1);
+  Choose(dlg_->cbHoldMode, 3);
+  for (const int page : {Dlg::kPagemAoutput, Dlg::kPageInput, Dlg::kPageStatusLed, Dlg::kPageHold}) {
+    dlg_->pControl->setCurrentIndex(page);
+    Settle();
+    const QImage shot = dlg_->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (!dir.isEmpty()) shot.save(QStringLiteral("%1/kora_page_%2_alt.png").arg(dir).arg(page));
+  }
 }
 
 }  // namespace
