@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
@@ -30,7 +29,6 @@
 #include "ui/d_spin_edit.h"
 #include "ui/event_adapters.h"
 #include "ui/form_registry.h"
-#include "ui/led_shape.h"
 #include "ui/lng_ini_supp.h"
 #include "ui/opt_string_grid.h"
 #include "ui/radio_group.h"

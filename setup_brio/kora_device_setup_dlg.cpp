@@ -14,8 +14,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
-#include <iterator>
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
@@ -28,7 +26,6 @@
 #include "ui/caption_panel.h"
 #include "ui/event_adapters.h"
 #include "ui/form_registry.h"
-#include "ui/led_shape.h"
 #include "ui/lng_ini_supp.h"
 #include "ui/opt_string_grid.h"
 
