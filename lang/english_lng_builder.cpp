@@ -24,6 +24,7 @@
 #include "setup_argo/mat_table_dlg.h"
 #include "setup_brio/adjust_slope_dlg_briov2.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
+#include "setup_brio/kora_device_setup_dlg.h"
 #include "setup_common/adjust_slope_dlg.h"
 #include "ui/lng_ini_supp.h"
 
@@ -81,6 +82,20 @@ void ReadShownTexts(TBriov2DeviceSetupDLg& dialog) {
   dialog.eAvgExit(dialog.cbInMode);
   dialog.cbMaterialTable->setChecked(true);
   dialog.eAvgExit(dialog.cbInMode);
+  dialog.hide();
+}
+
+// The Kora setup dialog reads its list items, hints and the slope caption
+// when it is shown.
+void ReadShownTexts(TKora_DeviceSetupDLg& dialog) {
+  TBrioSetupImages images;
+  TBrioSetupContext context;
+  context.DeviceType = 10;
+  dialog.SetImages(images, context);
+  dialog.ParamsToControls();
+  dialog.show();
+  dialog.eTmin->setText(QStringLiteral("0"));
+  dialog.eTmax->setText(QStringLiteral("100"));
   dialog.hide();
 }
 
@@ -151,6 +166,9 @@ EnglishLngBuilder::Result EnglishLngBuilder::Update(const QString& fileName, con
     TArgoHeadParamDlg headParam(&main);
     TBriov2DeviceSetupDLg briov2(&main);
     briov2.FLng = main.LIS();
+    TAdjustSlopeDlgKora slopeKora(&main);
+    TKora_DeviceSetupDLg kora(&main);
+    kora.FLng = main.LIS();
     TLngINISupp lis;
     lis.SetReadOnly(false);
     lis.OnShowMessage = [](const QString&) {};
@@ -159,6 +177,7 @@ EnglishLngBuilder::Result EnglishLngBuilder::Update(const QString& fileName, con
     // After the captions as the forms were designed were written: showing
     // sets some of them by code.
     ReadShownTexts(briov2);
+    ReadShownTexts(kora);
   }
   {
     // A control designed without a caption gets its text from the program

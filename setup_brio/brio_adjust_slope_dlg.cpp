@@ -31,3 +31,25 @@ void TBrioAdjustSlopeDlg::done(int result) {
   HiOutput = fields_.HiOutput;
   TAdjustSlopeDlg::done(result);
 }
+
+bool TBrioAdjustSlopeDlg::Edit(TBrioSlopeHandOver& v) {
+  TempMin = v.TempMin;
+  TempMax = v.TempMax;
+  Fahrenheit = v.Fahrenheit;
+  TempRaster = v.TempRaster;
+  OutputRaster = v.OutputRaster;
+  DiagramColor = v.DiagramColor;
+  LoTemp = v.LoTemp;
+  HiTemp = v.HiTemp;
+  LoOutput = v.LoOutput;
+  HiOutput = v.HiOutput;
+  if (exec() != QDialog::Accepted) return false;
+  v.TempRaster = TempRaster;
+  v.OutputRaster = OutputRaster;
+  v.DiagramColor = DiagramColor;
+  v.LoTemp = LoTemp;
+  v.HiTemp = HiTemp;
+  v.LoOutput = LoOutput;
+  v.HiOutput = HiOutput;
+  return true;
+}

@@ -13,6 +13,23 @@
 //
 // The models differ only in their descriptor: the output range with its
 // unit texts and the unit in which the points' outputs are exchanged.
+// What a Brio setup dialog hands its output-slope dialog and takes back:
+// the range pair, the unit, the diagram's rasters and colour, and the two
+// points (temperatures in degrees Celsius, outputs in the model's exchange
+// unit).
+struct TBrioSlopeHandOver {
+  float TempMin = 0.0f;
+  float TempMax = 0.0f;
+  bool Fahrenheit = false;
+  std::uint8_t TempRaster = 0;
+  std::uint8_t OutputRaster = 0;
+  std::uint32_t DiagramColor = 0;
+  float LoTemp = 0.0f;
+  float HiTemp = 0.0f;
+  std::int32_t LoOutput = 0;
+  std::int32_t HiOutput = 0;
+};
+
 class TBrioAdjustSlopeDlg : public TAdjustSlopeDlg {
   Q_OBJECT
 
@@ -22,7 +39,7 @@ class TBrioAdjustSlopeDlg : public TAdjustSlopeDlg {
     const char* FormName = "";
     SlopeMath::TOutputRange Range;
     // Exchanged output units per thousandth of the output unit: 1 for
-    // millivolts of a range in volts.
+    // millivolts of a range in volts, 0.01 for tenths of a milliampere.
     double FieldScale = 1.0;
   };
 
@@ -38,6 +55,10 @@ class TBrioAdjustSlopeDlg : public TAdjustSlopeDlg {
   std::int32_t HiOutput = 0;
 
   const TModel& Model() const { return model_; }
+
+  // Hands `values` in, shows the dialog modally and takes the points, the
+  // rasters and the colour back after OK (true); Cancel leaves `values`.
+  bool Edit(TBrioSlopeHandOver& values);
 
   void done(int result) override;
 

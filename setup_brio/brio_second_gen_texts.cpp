@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/number_text.h"
+#include "setup_brio/brio_field_codec.h"
 
 QString BrioSecondGenTexts::MaterialRowCaption(int powerItem, int row) {
   const int base = powerItem == 0 ? 6 : 11;
@@ -30,6 +31,15 @@ std::optional<QString> BrioSecondGenTexts::SlopeCaptionFromFields(const QString&
     return std::nullopt;
   }
   return SlopeCaption(format, static_cast<double>(o1) - o0, static_cast<double>(t1) - t0, unit);
+}
+
+std::optional<QString> BrioSecondGenTexts::SlopeCaptionFromNumberFields(
+    const QString& format, const QString& tMin, const QString& tMax, const QString& outMin,
+    const QString& outMax, const QString& unit) {
+  const auto t0 = BrioFieldCodec::ParseNumber(tMin), t1 = BrioFieldCodec::ParseNumber(tMax);
+  const auto o0 = BrioFieldCodec::ParseNumber(outMin), o1 = BrioFieldCodec::ParseNumber(outMax);
+  if (!t0 || !t1 || !o0 || !o1) return std::nullopt;
+  return SlopeCaption(format, *o1 - *o0, *t1 - *t0, unit);
 }
 
 QString BrioSecondGenTexts::VoltageForServiceHint(const QString& format, double volts) {

@@ -7,6 +7,8 @@
 class BrioSecondGenTexts {
  public:
   static constexpr const char* kSlopeFormat = "Slope : %8.1f mV/%s";  // key "pmVslope"
+  // The current output's slope in mA per degree (key "pmAslope").
+  static constexpr const char* kMilliampereSlopeFormat = "Slope : %.3f mA/%s";
   static constexpr const char* kVoltageForServiceFormat =
       "At Vcc=%dV the unit works in analog mode.";  // key "lblVoltageForServiceHint"
 
@@ -25,6 +27,13 @@ class BrioSecondGenTexts {
   static std::optional<QString> SlopeCaptionFromFields(const QString& format, const QString& tMin,
                                                        const QString& tMax, const QString& outMin,
                                                        const QString& outMax, const QString& unit);
+
+  // The same from four field texts read as numbers (either decimal
+  // separator; outputs with decimals such as "4.0"); nothing unless all
+  // four are numbers and the span is not zero.
+  static std::optional<QString> SlopeCaptionFromNumberFields(const QString& format, const QString& tMin,
+                                                             const QString& tMax, const QString& outMin,
+                                                             const QString& outMax, const QString& unit);
 
   // `format` (e.g. kVoltageForServiceFormat) with the rounded voltage.
   static QString VoltageForServiceHint(const QString& format, double volts);

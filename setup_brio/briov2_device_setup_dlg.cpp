@@ -16,12 +16,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
 #include "setup_brio/brio_in_mode_delegate.h"
 #include "setup_brio/brio_second_gen_texts.h"
+#include "setup_brio/brio_setup_widgets.h"
 #include "setup_brio/briov2_config_file.h"
 #include "setup_brio/briov2_factory_data.h"
 #include "setup_common/setup_change_timer.h"
@@ -29,13 +29,13 @@
 #include "ui/d_spin_edit.h"
 #include "ui/event_adapters.h"
 #include "ui/form_registry.h"
-#include "ui/led_shape.h"
 #include "ui/lng_ini_supp.h"
 #include "ui/opt_string_grid.h"
 #include "ui/radio_group.h"
 
 namespace {
 
+using W = BrioSetupWidgets;
 using Rules = TBriov2SetupRules;
 
 // The caption label each unit-label slot stands behind (slot 9 is empty;
@@ -80,35 +80,17 @@ constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
     "lblOffset",          // 36
 };
 
-// A list refilled from the language file at showing: its keys are the
-// prefix and the item number.
-struct TListTexts {
-  const char* Control;
-  const char* KeyPrefix;
-  std::initializer_list<const char*> Defaults;
-};
-
-const TListTexts kHoldModes = {
-    "cbHoldMode", "_cbHoldMode_", {"Off", "Peak hold", "Valley hold", "Adv. peak hold", "Adv. valley hold"}};
-const TListTexts kOutModes = {"cbOutMode",
-                              "_cbOutMode_",
-                              {"mV output", "alarm output", "online maintenance", "communication output",
-                               "burst output", "TC K output"}};
-const TListTexts kBurstChannels = {
+// The lists of this model, refilled from the language file at showing.
+const TBrioFormTexts::TList kOutModes = {"cbOutMode",
+                                         "_cbOutMode_",
+                                         {"mV output", "alarm output", "online maintenance",
+                                          "communication output", "burst output", "TC K output"}};
+const TBrioFormTexts::TList kBurstChannels = {
     "cbBurst1",
     "_cbBurst_",
     {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity", "Ambient temp.",
      "Act. target temp.", "Electronic temp.", "mV input", "mV power supply"}};
-const TListTexts kAlarmSources = {"cbBlueLEDalarmSource",
-                                  "_cbBlueLEDalarmSource_",
-                                  {"Process temp", "Actually temp", "Head temp", "Electronic temp"}};
-const TListTexts kLedModes = {
-    "cbBlueLEDMode",
-    "_cbBlueLEDmode_",
-    {"off", "LED alarm", "automatic aiming support", "self diagnostic", "Percent of range"}};
-const TListTexts kSightingModes = {
-    "cbSightingMode", "_cbSightingMode_", {"searching maximum", "searching minimum"}};
-const TListTexts kInModes = {
+const TBrioFormTexts::TList kInModes = {
     "cbInMode",
     "_cbInMode_",
     {"ext. analog emissivity", "ext. analog ambient", "valid control high active  high Level > 0.8V",
@@ -116,44 +98,21 @@ const TListTexts kInModes = {
      "ext. hold  ¯\\_ (falling edge)  edge Level < 0.8V", "communication input",
      "alarm output (open collector)", "send percent", "not used"}};
 
-// Lamp colours of the preview.
-const QColor kLit(0, 176, 0);
-
-// Moves `w` into `parent` at (x, y) and keeps it shown or hidden as it was
-// (a new parent hides a widget).
-void MoveInto(QWidget* w, QWidget* parent, int x, int y) {
-  const bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
-  if (w->parentWidget() != parent) w->setParent(parent);
-  w->move(x, y);
-  w->setVisible(!hidden);
-}
-
-void Enable(std::initializer_list<QWidget*> widgets, bool enabled) {
-  for (QWidget* w : widgets)
-    if (w != nullptr) w->setEnabled(enabled);
-}
-
-void Show(std::initializer_list<QWidget*> widgets, bool visible) {
-  for (QWidget* w : widgets)
-    if (w != nullptr) w->setVisible(visible);
-}
-
-int Bottom(const QWidget* w) { return w->y() + w->height(); }
-
-// The widget's own visibility (not its window's): shown once its parent is.
-bool VisibleFlag(const QWidget* w) {
-  return w->parentWidget() != nullptr ? w->isVisibleTo(w->parentWidget()) : w->isVisible();
-}
-
 }  // namespace
 
 TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
-    : QDialog(owner), pControl(new QTabWidget(this)), binder_(loading_), builder_(this, pControl) {
+    : QDialog(owner),
+      pControl(new QTabWidget(this)),
+      binder_(loading_),
+      builder_(this, pControl),
+      texts_(kFormName, &FLng) {
   const QStringList arguments = QCoreApplication::arguments();
   ProgramArguments = arguments.mid(1);
   caps_ = TBrioSecondGenCaps::Of(all_);
   CreatePages();
   TakeComponents();
+  ledView_.Bind({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3},
+                tiLEDtimer);
   cbInMode->setItemDelegate(new TBrioInModeDelegate(cbInMode));
   FillLists();
   FormCreate();
@@ -170,30 +129,10 @@ TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
            QMessageBox::Yes;
   };
   AdjustSlopeDlgBriov2 = new TAdjustSlopeDlgBriov2(this);
-  AdjustOutputSlope = [this](TSlopeHandOver& v) { return ShowSlopeDialog(*AdjustSlopeDlgBriov2, v); };
-}
-
-bool TBriov2DeviceSetupDLg::ShowSlopeDialog(TAdjustSlopeDlgBriov2& dlg, TSlopeHandOver& v) {
-  dlg.FLng = FLng;
-  dlg.TempMin = v.TempMin;
-  dlg.TempMax = v.TempMax;
-  dlg.Fahrenheit = v.Fahrenheit;
-  dlg.TempRaster = v.TempRaster;
-  dlg.OutputRaster = v.OutputRaster;
-  dlg.DiagramColor = v.DiagramColor;
-  dlg.LoTemp = v.LoTemp;
-  dlg.HiTemp = v.HiTemp;
-  dlg.LoOutput = v.LoOutput;
-  dlg.HiOutput = v.HiOutput;
-  if (dlg.exec() != QDialog::Accepted) return false;
-  v.TempRaster = dlg.TempRaster;
-  v.OutputRaster = dlg.OutputRaster;
-  v.DiagramColor = dlg.DiagramColor;
-  v.LoTemp = dlg.LoTemp;
-  v.HiTemp = dlg.HiTemp;
-  v.LoOutput = dlg.LoOutput;
-  v.HiOutput = dlg.HiOutput;
-  return true;
+  AdjustOutputSlope = [this](TSlopeHandOver& v) {
+    AdjustSlopeDlgBriov2->FLng = FLng;
+    return AdjustSlopeDlgBriov2->Edit(v);
+  };
 }
 
 TBriov2DeviceSetupDLg::~TBriov2DeviceSetupDLg() { FormRegistry::Remove(this); }
@@ -208,21 +147,21 @@ void TBriov2DeviceSetupDLg::FormCreate() {
   };
   takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
   takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
-  gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), Bottom(cbAL1DiffMode) + 10);
+  gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), W::Bottom(cbAL1DiffMode) + 10);
   gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
   gbOut_mVSettings->move(gbOut_BurstSettings->pos());
   takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
   takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
   gbOut_AlarmSettings->resize(gbOut_AlarmSettings->width(),
-                              Bottom(builder_.Widget(QStringLiteral("eAlarmMVmax"))) + 10);
+                              W::Bottom(builder_.Widget(QStringLiteral("eAlarmMVmax"))) + 10);
   gbMVin_Emiss_Settings->move(gbMVin_Emiss_Settings->x(), gbIn_AlarmSettings->y());
   gbMVin_Ambient_Settings->move(gbMVin_Ambient_Settings->x(), gbIn_AlarmSettings->y());
   takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
   takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
   gbIn_AlarmSettings->resize(
       gbIn_AlarmSettings->width(),
-      10 + Bottom(cbMaterialTable->isChecked() ? static_cast<QWidget*>(memHintYellowPortAlarm)
-                                               : cbAL2DiffMode));
+      10 + W::Bottom(cbMaterialTable->isChecked() ? static_cast<QWidget*>(memHintYellowPortAlarm)
+                                                  : cbAL2DiffMode));
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
     if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
@@ -359,32 +298,34 @@ void TBriov2DeviceSetupDLg::Decode(bool keepPendingEdits) {
 
 void TBriov2DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
   const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  Enable({w("lblAvgSmartHysterese"), w("eAvgSmartHysterese"), UnitLabel(20)}, s.AvgSmartEnabled);
+  W::Enable({w("lblAvgSmartHysterese"), w("eAvgSmartHysterese"), UnitLabel(20)}, s.AvgSmartEnabled);
 
-  Show({memHintYellowPortAlarm, memHintGreenPortAlarm, memHintEmissivity}, s.HintMemosVisible);
-  Enable({cbInAlarmSource, eInAlarmTempTarget, eInAlarmTempHead, w("lblInAlarmTempTarget"),
-          w("lblInAlarmTempHead"), cbAL2DiffMode, cbOutAlarmSource, eOutAlarmTempTarget, eOutAlarmTempHead,
-          lblOutAlarmTempTarget, w("lblOutAlarmTempHead"), cbAL3DiffMode, w("lblOutAlarmSource"), lblEmiss},
-         s.AlarmControlsEnabled);
+  W::Show({memHintYellowPortAlarm, memHintGreenPortAlarm, memHintEmissivity}, s.HintMemosVisible);
+  W::Enable(
+      {cbInAlarmSource, eInAlarmTempTarget, eInAlarmTempHead, w("lblInAlarmTempTarget"),
+       w("lblInAlarmTempHead"), cbAL2DiffMode, cbOutAlarmSource, eOutAlarmTempTarget, eOutAlarmTempHead,
+       lblOutAlarmTempTarget, w("lblOutAlarmTempHead"), cbAL3DiffMode, w("lblOutAlarmSource"), lblEmiss},
+      s.AlarmControlsEnabled);
   gbIn_AlarmSettings->resize(
       gbIn_AlarmSettings->width(),
-      10 + Bottom(s.HintMemosVisible ? static_cast<QWidget*>(memHintYellowPortAlarm) : cbAL2DiffMode));
+      10 + W::Bottom(s.HintMemosVisible ? static_cast<QWidget*>(memHintYellowPortAlarm) : cbAL2DiffMode));
 
   gbIn_AlarmSettings->setVisible(s.InAlarmGroupVisible);
   gbMVin_Emiss_Settings->setVisible(s.InEmissivityGroupVisible);
   gbMVin_Ambient_Settings->setVisible(s.InAmbientGroupVisible);
   if (s.InAlarmGroupVisible) {
     if (s.InPercentInAlarmGroup)
-      MoveInto(gbMVinPercentInfo, gbIn_AlarmSettings, cbIndicationAtAlarm->x(), Bottom(cbIndicationAtAlarm));
+      W::MoveInto(gbMVinPercentInfo, gbIn_AlarmSettings, cbIndicationAtAlarm->x(),
+                  W::Bottom(cbIndicationAtAlarm));
   } else {
-    MoveInto(gbMVinPercentInfo, Input, gbIn_AlarmSettings->x(), gbIn_AlarmSettings->y());
+    W::MoveInto(gbMVinPercentInfo, Input, gbIn_AlarmSettings->x(), gbIn_AlarmSettings->y());
   }
   gbMVinPercentInfo->setVisible(s.InPercentVisible);
 
   eEmiss->setEnabled(s.EmissivityEnabled);
   lblEmiss->setEnabled(s.EmissivityEnabled);
   SetEmissivityHint(s.EmissivityHint);
-  Enable({lblAmbSource, cbAmb_Src, lblFixAmb, eFixAmb, UnitLabel(1)}, s.AmbientSourceEnabled);
+  W::Enable({lblAmbSource, cbAmb_Src, lblFixAmb, eFixAmb, UnitLabel(1)}, s.AmbientSourceEnabled);
   cbAL2DiffMode->setVisible(s.InAlarmDiffVisible);
 
   gbOnlineMaintenance->setVisible(s.OnlineMaintenanceVisible);
@@ -393,28 +334,28 @@ void TBriov2DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
   gbOut_mVSettings->setVisible(s.OutMillivoltVisible);
   QLabel* unit13 = UnitLabel(13);
   if (s.OutAlarmHost == Rules::TOutAlarmHost::OnlineMaintenance) {
-    MoveInto(lblOutAlarmTempTarget, gbOnlineMaintenance, lblOutAlarmTempTarget->x(), 20);
-    MoveInto(unit13, gbOnlineMaintenance, unit13->x(), 20);
-    MoveInto(eOutAlarmTempTarget, gbOnlineMaintenance, eOutAlarmTempTarget->x(), 16);
-    MoveInto(cbAL3DiffMode, gbOnlineMaintenance, cbAL3DiffMode->x(), 40);
+    W::MoveInto(lblOutAlarmTempTarget, gbOnlineMaintenance, lblOutAlarmTempTarget->x(), 20);
+    W::MoveInto(unit13, gbOnlineMaintenance, unit13->x(), 20);
+    W::MoveInto(eOutAlarmTempTarget, gbOnlineMaintenance, eOutAlarmTempTarget->x(), 16);
+    W::MoveInto(cbAL3DiffMode, gbOnlineMaintenance, cbAL3DiffMode->x(), 40);
     UpdateUnitLabels();
   } else if (s.OutAlarmHost == Rules::TOutAlarmHost::AlarmGroup) {
-    MoveInto(lblOutAlarmTempTarget, gbOut_AlarmSettings, lblOutAlarmTempTarget->x(), 80);
-    MoveInto(unit13, gbOut_AlarmSettings, unit13->x(), 80);
-    MoveInto(eOutAlarmTempTarget, gbOut_AlarmSettings, eOutAlarmTempTarget->x(), 76);
-    MoveInto(cbAL3DiffMode, gbOut_AlarmSettings, cbAL3DiffMode->x(), 104);
+    W::MoveInto(lblOutAlarmTempTarget, gbOut_AlarmSettings, lblOutAlarmTempTarget->x(), 80);
+    W::MoveInto(unit13, gbOut_AlarmSettings, unit13->x(), 80);
+    W::MoveInto(eOutAlarmTempTarget, gbOut_AlarmSettings, eOutAlarmTempTarget->x(), 76);
+    W::MoveInto(cbAL3DiffMode, gbOut_AlarmSettings, cbAL3DiffMode->x(), 104);
     UpdateUnitLabels();
   }
   if (s.OnlineMaintenanceVisible)
-    MoveInto(memHintGreenPortAlarm, gbOnlineMaintenance, 255, 18);
+    W::MoveInto(memHintGreenPortAlarm, gbOnlineMaintenance, 255, 18);
   else
-    MoveInto(memHintGreenPortAlarm, gbOut_AlarmSettings, 255, 20);
+    W::MoveInto(memHintGreenPortAlarm, gbOut_AlarmSettings, 255, 20);
   memHintGreenPortAlarm->update();
   cbAL3DiffMode->setVisible(s.OutAlarmDiffVisible);
 
-  if (s.HoldTimeVisible) Show({eHTime, lblHoldTime}, *s.HoldTimeVisible);
+  if (s.HoldTimeVisible) W::Show({eHTime, lblHoldTime}, *s.HoldTimeVisible);
   if (s.PostProcessingHeight > 0) gbPostProcessing->resize(gbPostProcessing->width(), s.PostProcessingHeight);
-  lblHoldTimeRemark->setVisible(VisibleFlag(lblHoldTime));
+  lblHoldTimeRemark->setVisible(W::VisibleFlag(lblHoldTime));
   cbAL1DiffMode->setVisible(s.LedAlarmDiffVisible);
 }
 
@@ -425,10 +366,11 @@ void TBriov2DeviceSetupDLg::SetEmissivityHint(Rules::TEmissivityHint hint) {
       text = QStringLiteral("0.1 .. 1.1");
       break;
     case Rules::TEmissivityHint::MaterialTable:
-      text = Text("eEmiss_Hint_If_Material_Table", "Es wird der Wert aus der Material-Tabelle benutzt");
+      text =
+          texts_.Text("eEmiss_Hint_If_Material_Table", "Es wird der Wert aus der Material-Tabelle benutzt");
       break;
     case Rules::TEmissivityHint::External:
-      text = Text("eEmiss_Hint_If_Ext", "Es wird der Wert vom IN/OUT Pin benutzt");
+      text = texts_.Text("eEmiss_Hint_If_Ext", "Es wird der Wert vom IN/OUT Pin benutzt");
       break;
   }
   eEmiss->setToolTip(text);
@@ -448,8 +390,7 @@ void TBriov2DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* cont
   if (control == nullptr) return;
   {
     LoadingGuard byCode(pageByCode_);
-    for (int page = 0; page < pControl->count(); ++page)
-      if (pControl->widget(page)->isAncestorOf(control)) pControl->setCurrentIndex(page);
+    W::ShowPageOf(pControl, control);
   }
   // A field in a hidden group or a disabled one cannot take the focus: its
   // page is in front and the dialog stays open all the same.
@@ -516,8 +457,8 @@ void TBriov2DeviceSetupDLg::pControlChange() {
 void TBriov2DeviceSetupDLg::PlacePinBoxes() {
   QWidget* page = pControl->currentWidget();
   if (page == nullptr) return;
-  MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
-  MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
+  W::MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
+  W::MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
 }
 
 // --- Control states and the change timer -----------------------------------------------------
@@ -530,11 +471,7 @@ void TBriov2DeviceSetupDLg::UpdateControlStates() {
   gbLED_PercentInfo->setVisible(g.PercentVisible);
   gbLEDTempCodeAnzBsp->setVisible(g.PercentVisible);
   // A running preview ends; the timer runs while the self-diagnostic group shows.
-  ledPreview_.Restart(g.SelfDiagnosticVisible);
-  if (ledPreview_.TimerEnabled())
-    tiLEDtimer->start();
-  else
-    tiLEDtimer->stop();
+  ledView_.Restart(g.SelfDiagnosticVisible);
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
     if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
       UnitLabel(slot)->setEnabled(caption->isEnabled());
@@ -548,7 +485,7 @@ void TBriov2DeviceSetupDLg::ChangeTimerTimer() {
   in.AmbientSource = cbAmb_Src->currentIndex();
   in.AmbientSourceLabelEnabled = lblAmbSource->isEnabled();
   in.Failsafe = cbFailsafe->isChecked();
-  in.MillivoltGroupVisible = VisibleFlag(gbOut_mVSettings);
+  in.MillivoltGroupVisible = W::VisibleFlag(gbOut_mVSettings);
   in.OutMode = cbOutMode->currentIndex();
   const Rules::TTickResult r = Rules::Tick(in);
   {
@@ -556,9 +493,9 @@ void TBriov2DeviceSetupDLg::ChangeTimerTimer() {
     for (int n = 0; n < Rules::kBurstChannels; ++n)
       if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
   }
-  Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
-  Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
-  Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
+  W::Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
+  W::Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
+  W::Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
   gbFailsafe->setEnabled(r.FailsafeEnabled);
   gbFailsafe->setVisible(r.FailsafeVisible);
   gbFailsafe->resize(Rules::kFailsafeWidth, Rules::kFailsafeHeight);
@@ -583,8 +520,8 @@ void TBriov2DeviceSetupDLg::btnCancelClick() { reject(); }
 void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
   const QString question =
       sender != nullptr && sender == btnDefault
-          ? MessageText("AreYouSure", "Are you sure ?")
-          : MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
+          ? texts_.MessageText("AreYouSure", "Are you sure ?")
+          : texts_.MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
   if (!AskYesNo || !AskYesNo(question)) return;
   {
     LoadingGuard busy(busy_);
@@ -672,21 +609,21 @@ void TBriov2DeviceSetupDLg::cbOutModeChange() {
 
 void TBriov2DeviceSetupDLg::eTminChange() {
   if (const auto caption = BrioSecondGenTexts::SlopeCaptionFromFields(
-          Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), eTmin->text(), eTmax->text(), eMVmin->text(),
-          eMVmax->text(), UnitText(context_.Fahrenheit)))
+          texts_.Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), eTmin->text(), eTmax->text(),
+          eMVmin->text(), eMVmax->text(), texts_.UnitText(context_.Fahrenheit)))
     pmVslope->SetCaption(*caption);
 }
 
 void TBriov2DeviceSetupDLg::ShowSlope(double mvSpan, double temperatureSpan) {
   if (const auto caption =
-          BrioSecondGenTexts::SlopeCaption(Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), mvSpan,
-                                           temperatureSpan, UnitText(context_.Fahrenheit)))
+          BrioSecondGenTexts::SlopeCaption(texts_.Text("pmVslope", BrioSecondGenTexts::kSlopeFormat), mvSpan,
+                                           temperatureSpan, texts_.UnitText(context_.Fahrenheit)))
     pmVslope->SetCaption(*caption);
 }
 
 void TBriov2DeviceSetupDLg::dseVoltageForServiceChange() {
   lblVoltageForServiceHint->setText(BrioSecondGenTexts::VoltageForServiceHint(
-      Text("lblVoltageForServiceHint", BrioSecondGenTexts::kVoltageForServiceFormat),
+      texts_.Text("lblVoltageForServiceHint", BrioSecondGenTexts::kVoltageForServiceFormat),
       dseVoltageForService->Value()));
 }
 
@@ -694,7 +631,7 @@ void TBriov2DeviceSetupDLg::cbMaterialTableClick() {
   const bool checked = cbMaterialTable->isChecked();
   for (QWidget* child : gbMaterialTable->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     child->setVisible(checked);
-  gbMaterialTable->resize(gbMaterialTable->width(), checked ? Bottom(pnlPos[9]) + 4 : 20);
+  gbMaterialTable->resize(gbMaterialTable->width(), checked ? W::Bottom(pnlPos[9]) + 4 : 20);
 }
 
 void TBriov2DeviceSetupDLg::rgMatTabPowerClick() {
@@ -707,20 +644,20 @@ void TBriov2DeviceSetupDLg::cbBlueLEDModeChange() { bbNormalClick(nullptr); }
 void TBriov2DeviceSetupDLg::cbBlueLEDalarmSourceChange() {
   const Rules::TAlarmRows rows = Rules::AlarmRows(cbBlueLEDalarmSource->currentIndex());
   const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
-  Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
+  W::Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
+  W::Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
   cbAL1DiffMode->setVisible(rows.DiffVisible);
 }
 
 void TBriov2DeviceSetupDLg::cbOutAlarmSourceChange() {
   const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
   const Rules::TAlarmRows out = Rules::AlarmRows(cbOutAlarmSource->currentIndex());
-  Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
-  Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
+  W::Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
+  W::Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
   cbAL3DiffMode->setVisible(out.DiffVisible);
   const Rules::TAlarmRows in = Rules::AlarmRows(cbInAlarmSource->currentIndex());
-  Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
-  Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
+  W::Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
+  W::Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
   cbAL2DiffMode->setVisible(in.DiffVisible);
 }
 
@@ -756,38 +693,9 @@ void TBriov2DeviceSetupDLg::btnAdjustOutputSlopeClick() {
             SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp));
 }
 
-void TBriov2DeviceSetupDLg::bbNormalClick(QObject* sender) {
-  shLEDprozent->SetBrushColor(palette().color(QPalette::Button));
-  const QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
-                                        bbALfault, bbProzent1, bbProzent2, bbProzent3};
-  const auto pressed = std::find(std::begin(buttons), std::end(buttons), sender);
-  if (sender == nullptr || pressed == std::end(buttons)) {
-    ledPreview_.Stop();
-  } else {
-    ledPreview_.Press(static_cast<TBrioLedButton>(pressed - std::begin(buttons)));
-  }
-  ApplyLedPreview();
-}
+void TBriov2DeviceSetupDLg::bbNormalClick(QObject* sender) { ledView_.Press(sender); }
 
-void TBriov2DeviceSetupDLg::ApplyLedPreview() {
-  QPushButton* const buttons[] = {bbNormal,  bbHot,      bbRange,    bbStable,
-                                  bbALfault, bbProzent1, bbProzent2, bbProzent3};
-  for (int i = 0; i < static_cast<int>(std::size(buttons)); ++i)
-    buttons[i]->setEnabled(ledPreview_.ButtonEnabled(static_cast<TBrioLedButton>(i)));
-  tiLEDtimer->setInterval(ledPreview_.IntervalMs());
-  if (ledPreview_.TimerEnabled())
-    tiLEDtimer->start();
-  else
-    tiLEDtimer->stop();
-}
-
-void TBriov2DeviceSetupDLg::tiLEDtimerTimer() {
-  const TBrioLedFrame frame = ledPreview_.Tick();
-  const QColor color = frame.Lit ? kLit : palette().color(QPalette::Button);
-  if (frame.Shape == TBrioLedShape::SelfDiagnostic) shLED->SetBrushColor(color);
-  if (frame.Shape == TBrioLedShape::Percent) shLEDprozent->SetBrushColor(color);
-  if (frame.NextIntervalMs > 0) tiLEDtimer->setInterval(frame.NextIntervalMs);
-}
+void TBriov2DeviceSetupDLg::tiLEDtimerTimer() { ledView_.Tick(); }
 
 void TBriov2DeviceSetupDLg::bDaten_AnzeigenClick() {
   ShowFactoryData();
@@ -806,12 +714,12 @@ void TBriov2DeviceSetupDLg::EingabeTCKTab1Click() {
 
 void TBriov2DeviceSetupDLg::ShowFactoryData() {
   EingabeTCKTab1->setVisible(caps_.HasTCKTable);
-  ShowFactoryGrid(Briov2FactoryData::Show(images_, caps_.HasTCKTable));
+  W::SetCells(*sgKali, Briov2FactoryData::Show(images_, caps_.HasTCKTable));
 }
 
 void TBriov2DeviceSetupDLg::TakeFactoryData() {
   Briov2Images images = images_;
-  if (!Briov2FactoryData::Take(FactoryGrid(), images, caps_.HasTCKTable)) {
+  if (!Briov2FactoryData::Take(W::CellsOf(*sgKali), images, caps_.HasTCKTable)) {
     Message(BrioFactoryData::TakeErrorText());
     return;
   }
@@ -821,25 +729,12 @@ void TBriov2DeviceSetupDLg::TakeFactoryData() {
 void TBriov2DeviceSetupDLg::EnterFactoryTable(const QString& caption,
                                               bool (*enter)(const QString&, BrioFactoryGrid&)) {
   const QString answer = AskText ? AskText(caption) : QString();
-  BrioFactoryGrid grid = FactoryGrid();
+  BrioFactoryGrid grid = W::CellsOf(*sgKali);
   if (!enter(answer, grid)) {
     Message(BrioFactoryData::TableErrorText());
     return;
   }
-  ShowFactoryGrid(grid);
-}
-
-BrioFactoryGrid TBriov2DeviceSetupDLg::FactoryGrid() const {
-  BrioFactoryGrid grid(static_cast<std::size_t>(sgKali->RowCount()));
-  for (int row = 0; row < sgKali->RowCount(); ++row)
-    for (int col = 0; col < 2; ++col) grid[static_cast<std::size_t>(row)][col] = sgKali->Cells(col, row);
-  return grid;
-}
-
-void TBriov2DeviceSetupDLg::ShowFactoryGrid(const BrioFactoryGrid& grid) {
-  sgKali->SetRowCount(static_cast<int>(grid.size()));
-  for (int row = 0; row < static_cast<int>(grid.size()); ++row)
-    for (int col = 0; col < 2; ++col) sgKali->SetCells(col, row, grid[static_cast<std::size_t>(row)][col]);
+  W::SetCells(*sgKali, grid);
 }
 
 // --- Showing ------------------------------------------------------------------------------
@@ -851,8 +746,7 @@ void TBriov2DeviceSetupDLg::showEvent(QShowEvent* event) {
 
 void TBriov2DeviceSetupDLg::done(int result) {
   // Closing ends the preview.
-  ledPreview_.Stop();
-  tiLEDtimer->stop();
+  ledView_.Stop();
   QDialog::done(result);
 }
 
@@ -865,8 +759,7 @@ void TBriov2DeviceSetupDLg::FormShow() {
   const bool service = ProgramArguments.contains(QStringLiteral("/SRVC"), Qt::CaseSensitive);
   Kali->setEnabled(service);
   pControl->setTabVisible(kPageKali, service);
-  for (int row = 0; row < sgKali->RowCount(); ++row)
-    for (int col = 0; col < sgKali->ColCount(); ++col) sgKali->SetCells(col, row, QString());
+  W::ClearCells(*sgKali);
   bDaten_uebernehmen->setEnabled(false);
 
   FillLists();
@@ -888,68 +781,38 @@ void TBriov2DeviceSetupDLg::FormShow() {
     // the defaults then; the controls keep what they hold.
   }
   UpdateControlStates();
-  Show({bbNormal, bbHot, bbRange, bbStable}, true);
+  W::Show({bbNormal, bbHot, bbRange, bbStable}, true);
   for (QPlainTextEdit* memo : {memHintYellowPortAlarm, memHintGreenPortAlarm, memHintEmissivity}) {
     const QByteArray key = memo->objectName().toLatin1();
-    memo->setPlainText(Text(key.constData(), "values are used from material table"));
+    memo->setPlainText(texts_.Text(key.constData(), "values are used from material table"));
   }
 }
 
 void TBriov2DeviceSetupDLg::FillLists() {
   LoadingGuard guard(loading_);
-  const auto fill = [this](QComboBox* combo, const char* prefix, std::initializer_list<const char*> defaults,
-                           int count) {
-    combo->clear();
-    int n = 0;
-    for (const char* d : defaults) {
-      if (n >= count) break;
-      const QByteArray key = QByteArray(prefix) + QByteArray::number(n);
-      combo->addItem(Text(key.constData(), d));
-      ++n;
-    }
-    combo->setCurrentIndex(0);
+  const auto list = [this](const TBrioFormTexts::TList& texts, int count) {
+    texts_.Fill(Control<QComboBox>(QString::fromLatin1(texts.Control)), texts.KeyPrefix, texts.Defaults,
+                count);
   };
-  const auto list = [this, &fill](const TListTexts& texts, int count) {
-    fill(Control<QComboBox>(QString::fromLatin1(texts.Control)), texts.KeyPrefix, texts.Defaults, count);
-  };
-  list(kHoldModes, 5);
-  {
-    const QString internal =
-        QStringLiteral("Internal (") + OtherTextOrKey(LNG_OTHER_KEY("Head")) + QStringLiteral(")");
-    const QByteArray internalText = internal.toUtf8();
-    fill(cbAmb_Src, "_cbAmb_Src_", {internalText.constData(), "Fixed value"}, 2);
-  }
+  list(TBrioFormTexts::kHoldModes, 5);
+  texts_.FillAmbientSources(cbAmb_Src);
   list(kOutModes, Briov2Codec::OutModeCount(caps_));
   list(kBurstChannels, 10);
-  list(kAlarmSources, 4);
-  const QString normally = OtherTextOrKey(LNG_OTHER_KEY("Normally")) + QStringLiteral(" ");
-  const QByteArray open = (normally + OtherTextOrKey(LNG_OTHER_KEY("Open"))).toUtf8();
-  const QByteArray close = (normally + OtherTextOrKey(LNG_OTHER_KEY("Close"))).toUtf8();
-  fill(cbOutAlarmMode, "_cbOutAlarmMode_", {open.constData(), close.constData()}, 2);
-  fill(cbBlueLEDalarmMode, "_cbBlueLEDalarmMode_", {open.constData(), close.constData()}, 2);
-  fill(cbInAlarmMode, "_cbInAlarmMode_", {open.constData(), close.constData()}, 2);
-  list(kLedModes, 5);
-  list(kSightingModes, 2);
+  list(TBrioFormTexts::kAlarmSources, 4);
+  texts_.FillAlarmModes(cbOutAlarmMode, "_cbOutAlarmMode_");
+  texts_.FillAlarmModes(cbBlueLEDalarmMode, "_cbBlueLEDalarmMode_");
+  texts_.FillAlarmModes(cbInAlarmMode, "_cbInAlarmMode_");
+  list(TBrioFormTexts::kLedModes, 5);
+  list(TBrioFormTexts::kSightingModes, 2);
   list(kInModes, Briov2Codec::InModeCount(caps_));
-  QStringList burst;
-  for (int i = 0; i < cbBurst[0]->count(); ++i) burst << cbBurst[0]->itemText(i);
-  for (int n = 1; n < Rules::kBurstChannels; ++n) {
-    cbBurst[n]->clear();
-    cbBurst[n]->addItems(burst);
-    cbBurst[n]->setCurrentIndex(0);
-  }
-  QStringList sources;
-  for (int i = 0; i < cbBlueLEDalarmSource->count(); ++i) sources << cbBlueLEDalarmSource->itemText(i);
-  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource}) {
-    c->clear();
-    c->addItems(sources);
-    c->setCurrentIndex(0);
-  }
+  for (int n = 1; n < Rules::kBurstChannels; ++n) TBrioFormTexts::CopyItems(cbBurst[0], cbBurst[n], false);
+  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
+    TBrioFormTexts::CopyItems(cbBlueLEDalarmSource, c, false);
 }
 
 void TBriov2DeviceSetupDLg::SetHints() {
   const bool f = context_.Fahrenheit;
-  const QString unit = UnitText(f);
+  const QString unit = texts_.UnitText(f);
   const auto c = [f](float t) { return SentinelUtils::CelsiusToUnit(f, t); };
   const auto d = [f](float t) { return SentinelUtils::DeltaCelsiusToUnit(f, t); };
   const auto fixed = [](float v) { return NumberText::FormatFixed(v, 1); };
@@ -976,10 +839,10 @@ void TBriov2DeviceSetupDLg::SetHints() {
 }
 
 void TBriov2DeviceSetupDLg::UpdateUnitLabels() {
-  const QString unit = UnitText(context_.Fahrenheit);
+  const QString unit = texts_.UnitText(context_.Fahrenheit);
   // The material table's alarm temperatures and the prealarm difference are
   // never converted: their labels say degrees Celsius in either unit.
-  const QString celsius = UnitText(false);
+  const QString celsius = texts_.UnitText(false);
   QString format;
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
     QLabel* label = UnitLabel(slot);
@@ -988,7 +851,7 @@ void TBriov2DeviceSetupDLg::UpdateUnitLabels() {
       caption->resize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height());
       label->move(caption->x() + caption->width(), caption->y());
       label->setEnabled(caption->isEnabled());
-      format = OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:"));
+      format = texts_.OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:"));
     } else {
       format = QStringLiteral("%s");
     }
@@ -1003,31 +866,6 @@ void TBriov2DeviceSetupDLg::UpdateUnitLabels() {
 }
 
 // --- Texts ------------------------------------------------------------------------------
-
-QString TBriov2DeviceSetupDLg::UnitText(bool fahrenheit) const {
-  return fahrenheit ? OtherText(LNG_OTHER_TEXT("UnitFahrenheit", "°F"))
-                    : OtherText(LNG_OTHER_TEXT("UnitCelsius", "°C"));
-}
-
-QString TBriov2DeviceSetupDLg::Text(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->ReadText(k, d, QString::fromLatin1(kFormName)) : d;
-}
-
-QString TBriov2DeviceSetupDLg::OtherText(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->OtherText(k, d) : d;
-}
-
-QString TBriov2DeviceSetupDLg::OtherTextOrKey(const char* key) const {
-  const QString k = QString::fromLatin1(key);
-  return FLng ? FLng->OtherTextOrKey(k) : k;
-}
-
-QString TBriov2DeviceSetupDLg::MessageText(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->MessageText(k, d) : d;
-}
 
 void TBriov2DeviceSetupDLg::Message(const QString& text) {
   if (ShowMessage) ShowMessage(text);

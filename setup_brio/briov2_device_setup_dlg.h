@@ -8,12 +8,13 @@
 #include <functional>
 #include <optional>
 
+#include "setup_brio/adjust_slope_dlg_briov2.h"
 #include "setup_brio/brio_config_file.h"
 #include "setup_brio/brio_factory_data.h"
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/brio_file_question.h"
-#include "setup_brio/adjust_slope_dlg_briov2.h"
-#include "setup_brio/brio_led_preview.h"
+#include "setup_brio/brio_form_texts.h"
+#include "setup_brio/brio_led_preview_view.h"
 #include "setup_brio/brio_setup_dialog.h"
 #include "setup_brio/briov2_codec.h"
 #include "setup_brio/briov2_setup_rules.h"
@@ -140,18 +141,7 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
 
   // What the output-slope dialog gets and gives back: temperatures in
   // degrees Celsius, outputs in mV.
-  struct TSlopeHandOver {
-    float TempMin = 0.0f;  // the range pair
-    float TempMax = 0.0f;
-    bool Fahrenheit = false;
-    std::uint8_t TempRaster = 0;
-    std::uint8_t OutputRaster = 0;
-    std::uint32_t DiagramColor = 0;
-    float LoTemp = 0.0f;
-    float HiTemp = 0.0f;
-    int LoOutput = 0;
-    int HiOutput = 0;
-  };
+  using TSlopeHandOver = TBrioSlopeHandOver;
   // Shows the output-slope dialog with `values`; true after its OK, with
   // `values` as it left them. By default the dialog's own
   // AdjustSlopeDlgBriov2; unset: the button does nothing.
@@ -159,7 +149,6 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // The output-slope dialog, created with this one.
   TAdjustSlopeDlgBriov2* AdjustSlopeDlgBriov2 = nullptr;
   // Hands `values` to `dlg`, shows it and takes its values back after OK.
-  bool ShowSlopeDialog(TAdjustSlopeDlgBriov2& dlg, TSlopeHandOver& values);
   // The configuration file: saves the controls and the range pair; loads
   // them (the IN mode last, then the ambient-source exit and the common
   // exit with the load button as sender). False after a failure, which has
@@ -177,7 +166,7 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   void TakeFactoryData();
 
   // The status-LED preview's state machine.
-  const TBrioLedPreview& LedPreview() const { return ledPreview_; }
+  const TBrioLedPreview& LedPreview() const { return ledView_.State(); }
 
   // Error and information boxes, the Yes/No question, the file dialogs and
   // the input box of the factory tables (its answer, "" when cancelled);
@@ -286,7 +275,6 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // Pages (briov2_device_setup_pages.cpp).
   void CreatePages();
   void CreateMaterialTableRows();
-  void CreateBurstRows();
   void CreateKaliPage();
   void CreateButtons();
   void TakeComponents();
@@ -302,19 +290,9 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // span keeps the caption.
   void ShowSlope(double mvSpan, double temperatureSpan);
   void SetEmissivityHint(TBriov2SetupRules::TEmissivityHint hint);
-  // The preview's timer and buttons as the state machine says.
-  void ApplyLedPreview();
-  // sgKali's cells and back.
-  BrioFactoryGrid FactoryGrid() const;
-  void ShowFactoryGrid(const BrioFactoryGrid& grid);
   // A factory table typed into the input box, into the grid.
   void EnterFactoryTable(const QString& caption, bool (*enter)(const QString&, BrioFactoryGrid&));
 
-  QString UnitText(bool fahrenheit) const;
-  QString Text(const char* key, const char* defaultText) const;
-  QString OtherText(const char* key, const char* defaultText) const;
-  QString OtherTextOrKey(const char* key) const;
-  QString MessageText(const char* key, const char* defaultText) const;
   void Message(const QString& text);
 
   LoadingFlag loading_;
@@ -325,7 +303,8 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   TBrioSecondGenCaps caps_;
   TBrioSetupContext context_;
   std::optional<Briov2Baseline> baseline_;
-  TBrioLedPreview ledPreview_;
+  TBrioLedPreviewView ledView_;
+  TBrioFormTexts texts_;
   bool busy_ = false;
   // The common exit is running (a decode that hides the focused field moves
   // the focus, which would run it again).

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "setup_brio/brio_form_rows.h"
+#include "setup_brio/brio_second_gen_pages.h"
 #include "setup_brio/brio_setup_buttons.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_common/setup_change_timer.h"
@@ -30,83 +32,7 @@
 
 namespace {
 
-using Row = TSetupFormBuilder::TRow;
-using Kind = TSetupFormBuilder::TKind;
-using Limits = TSetupFormBuilder::TSpinLimits;
-
-constexpr Row P(const char* name, const char* caption) {
-  return {.Kind = Kind::Page, .Name = name, .Caption = caption};
-}
-constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Group,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
-}
-constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w,
-                const char* hint = "") {
-  return {.Kind = Kind::Label,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .Hint = hint,
-          .X = x,
-          .Y = y,
-          .W = w};
-}
-// The unit label of a slot; UpdateUnitLabels places it behind its caption.
-constexpr Row U(const char* parent, const char* name, int slot, int x, int y) {
-  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .X = x, .Y = y, .W = 40, .UnitSlot = slot};
-}
-constexpr Row E(const char* parent, const char* name, const char* hint, int x, int y, int w = 65) {
-  return {.Kind = Kind::Edit, .Parent = parent, .Name = name, .Hint = hint, .X = x, .Y = y, .W = w};
-}
-constexpr Row C(const char* parent, const char* name, int x, int y, int w, const char* items = "") {
-  return {.Kind = Kind::Combo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w, .Items = items};
-}
-constexpr Row K(const char* parent, const char* name, const char* caption, int x, int y, int w) {
-  return {.Kind = Kind::Check, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
-}
-constexpr Row S(const char* parent, const char* name, int x, int y, int w, Limits limits,
-                const char* hint = "") {
-  return {.Kind = Kind::Spin,
-          .Parent = parent,
-          .Name = name,
-          .Hint = hint,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .Spin = limits};
-}
-constexpr Row B(const char* parent, const char* name, const char* caption, int x, int y, int w, int h,
-                int tag = 0) {
-  return {.Kind = Kind::Button,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h,
-          .Tag = tag};
-}
-constexpr Row M(const char* parent, const char* name, int x, int y, int w, int h) {
-  return {.Kind = Kind::Memo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w, .H = h};
-}
-constexpr Row N(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Panel,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
-}
+using namespace brio_form_rows;
 
 constexpr const char* kHeadHint = "-40 ... 500°C";
 constexpr const char* kEmissHint = "0.100 ... 1.100";
@@ -246,7 +172,7 @@ constexpr Row kOutputPage[] = {
     L("gbOut_AlarmSettings", "lblAlarmMVmax", "High alarm voltage [V] :", 12, 154, 145),
     E("gbOut_AlarmSettings", "eAlarmMVmax", kAlarmVoltHint, 160, 154),
     M("gbOut_AlarmSettings", "memHintGreenPortAlarm", 255, 20, 205, 60),
-    // Burst output (its channel rows come from CreateBurstRows).
+    // Burst output (its channel rows are added after the page's table).
     G("Output", "gbOut_BurstSettings", "Burstmode :", 8, 58, 470, 240),
     N("gbOut_BurstSettings", "pnlBurstInfo", "unidirektionaler digitaler Ausgang (9600 Baud)", 266, 20, 194,
       60),
@@ -272,80 +198,6 @@ constexpr Row kOutputPage[] = {
       446),
 };
 
-constexpr Row kStatusLedPage[] = {
-    G("statusLED", "gbBlueLEDMode", "Mode:", 8, 4, 470, 50),
-    C("gbBlueLEDMode", "cbBlueLEDMode", 12, 20, 250),
-    G("statusLED", "gbBlueLEDAlarm", "Alarm settings :", 8, 58, 300, 150),
-    L("gbBlueLEDAlarm", "lblBlueLEDalarmSource", "Source:", 12, 20, 90),
-    C("gbBlueLEDAlarm", "cbBlueLEDalarmSource", 110, 20, 150),
-    L("gbBlueLEDAlarm", "lblBlueLEDalarmMode", "Mode:", 12, 46, 90),
-    C("gbBlueLEDAlarm", "cbBlueLEDalarmMode", 110, 46, 150),
-    L("gbBlueLEDAlarm", "lblBlueLEDalarmTempTarget", "Temp. :", 12, 72, 45),
-    U("gbBlueLEDAlarm", "TempLbl2", 2, 57, 72),
-    E("gbBlueLEDAlarm", "eBlueLEDalarmTempTarget", "", 110, 72),
-    L("gbBlueLEDAlarm", "lblBlueLEDalarmTempHead", "Temp. :", 12, 98, 45),
-    U("gbBlueLEDAlarm", "TempLbl12", 12, 57, 98),
-    E("gbBlueLEDAlarm", "eBlueLEDalarmTempHead", "", 110, 98),
-    K("gbBlueLEDAlarm", "cbAL1DiffMode", "Difference Mode (To-Tamb) :", 12, 100, 250),
-    G("statusLED", "gbAimingSettings", "Sighting support settings :", 8, 58, 300, 110),
-    L("gbAimingSettings", "lblSightingMode", "Mode :", 12, 20, 100),
-    C("gbAimingSettings", "cbSightingMode", 120, 20, 160),
-    L("gbAimingSettings", "lblAimingHysterese", "Hysteresis :", 12, 46, 70),
-    U("gbAimingSettings", "TempLbl19", 19, 82, 46),
-    E("gbAimingSettings", "eAimingHysterese", "", 120, 46),
-    L("gbAimingSettings", "lblAimingresetTime", "Reset Time (s):", 12, 72, 105),
-    E("gbAimingSettings", "eAimingresetTime", "", 120, 72),
-    G("statusLED", "gbSelfdiagnosticInfo", "Self diagnostic  :", 8, 58, 470, 160),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagNormal", "normal :", 12, 20, 160),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagNormalCode", "intermittent on", 175, 20, 100),
-    B("gbSelfdiagnosticInfo", "bbNormal", ">", 282, 20, 30, 22),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagHot", "Sensor over heated :", 12, 46, 160),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagHotCode", "fast flash", 175, 46, 100),
-    B("gbSelfdiagnosticInfo", "bbHot", ">", 282, 46, 30, 22),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagRange", "out of measuring  range :", 12, 72, 160),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagRangeCode", "double flash", 175, 72, 100),
-    B("gbSelfdiagnosticInfo", "bbRange", ">", 282, 72, 30, 22),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagStable", "not stable :", 12, 98, 160),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagStableCode", "intermittent off", 175, 98, 100),
-    B("gbSelfdiagnosticInfo", "bbStable", ">", 282, 98, 30, 22),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagAlarm", "Alarm fault :", 12, 124, 160),
-    L("gbSelfdiagnosticInfo", "lblSelfDiagAlarmCode", "always on", 175, 124, 100),
-    B("gbSelfdiagnosticInfo", "bbALfault", ">", 282, 124, 30, 22),
-    G("gbSelfdiagnosticInfo", "gbSelfDiag_preview", "Preview :", 330, 18, 140, 90),
-    G("statusLED", "gbLED_PercentInfo", "Percent range settings :", 8, 58, 250, 80),
-    L("gbLED_PercentInfo", "lblLED_PercentMin", "Temp min", 8, 20, 55),
-    U("gbLED_PercentInfo", "TempLbl34", 34, 63, 20),
-    E("gbLED_PercentInfo", "eLED_Percent_Tmin", "", 110, 20, 60),
-    L("gbLED_PercentInfo", "lblLED_Percent0", "= 0%", 174, 20, 50),
-    L("gbLED_PercentInfo", "lblLED_PercentMax", "Temp max", 8, 46, 55),
-    U("gbLED_PercentInfo", "TempLbl35", 35, 63, 46),
-    E("gbLED_PercentInfo", "eLED_Percent_Tmax", "", 110, 46, 60),
-    L("gbLED_PercentInfo", "lblLED_Percent100", "= 100%", 174, 46, 50),
-    G("statusLED", "gbLEDTempCodeAnzBsp", "Beispiele :", 8, 145, 470, 110),
-    B("gbLEDTempCodeAnzBsp", "bbProzent1", ">", 12, 20, 30, 22, 24),
-    L("gbLEDTempCodeAnzBsp", "lblProzent1", "24%", 48, 20, 50),
-    B("gbLEDTempCodeAnzBsp", "bbProzent2", ">", 12, 46, 30, 22, 31),
-    L("gbLEDTempCodeAnzBsp", "lblProzent2", "31%", 48, 46, 50),
-    B("gbLEDTempCodeAnzBsp", "bbProzent3", ">", 12, 72, 30, 22, 8),
-    L("gbLEDTempCodeAnzBsp", "lblProzent3", "8%", 48, 72, 50),
-    G("gbLEDTempCodeAnzBsp", "gbTempCode_preview", "Preview :", 330, 14, 140, 86),
-};
-
-constexpr Row kHoldPage[] = {
-    G("Hold", "gbPostProcessing", "Post processing", 8, 8, 400, 137),
-    L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
-    C("gbPostProcessing", "cbHoldMode", 170, 18, 200),
-    L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
-    E("gbPostProcessing", "eHTime", "", 170, 46),
-    L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", 240, 46, 120),
-    L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
-    U("gbPostProcessing", "TempLbl7", 7, 123, 78),
-    E("gbPostProcessing", "eHSchwelle", "", 170, 78),
-    L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
-    U("gbPostProcessing", "TempLbl8", 8, 123, 104),
-    E("gbPostProcessing", "eHHysterese", "", 170, 104),
-};
-
 constexpr Row kMaterialTablePage[] = {
     G("MaterialTable", "gbMaterialTable", "Material Table :", 8, 8, 470, 289),
     // Sits on the group's caption line (the caption makes room for it).
@@ -365,23 +217,8 @@ constexpr Row kMaterialTablePage[] = {
      .Columns = 2},
 };
 
-constexpr Row kCalibrationPage[] = {
-    G("Calibration", "gbCalibration", "Calibration", 8, 8, 300, 85),
-    L("gbCalibration", "lblGain", "Gain:", 12, 22, 60),
-    E("gbCalibration", "eGain", "0 ... 1.999", 110, 22),
-    L("gbCalibration", "lblOffset", "Offset:", 12, 48, 50),
-    U("gbCalibration", "TempLbl36", 36, 62, 48),
-    E("gbCalibration", "eOffs", "-200.0 ... 200.0", 110, 48),
-};
-
-constexpr Row kKaliPage[] = {
-    B("Kali", "bDaten_Anzeigen", "Daten anzeigen", 8, 8, 130, 25),
-    B("Kali", "bDaten_uebernehmen", "Daten übernehmen", 146, 8, 130, 25),
-};
-
 constexpr int kMaterialRows = 10;
 constexpr int kMaterialTop = 38, kMaterialStep = 25;
-constexpr int kBurstTop = 20, kBurstStep = 26;
 
 QString Numbered(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
 
@@ -398,30 +235,23 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   builder_.Add(kGeneralPage);
   builder_.Add(kInputPage);
   builder_.Add(kOutputPage);
-  CreateBurstRows();
-  builder_.Add(kStatusLedPage);
-  builder_.Add(kHoldPage);
+  BrioSecondGenPages::AddBurstRows(builder_, TBriov2SetupRules::kBurstChannels);
+  builder_.Add(BrioSecondGenPages::StatusLedPage());
+  builder_.Add(BrioSecondGenPages::HoldPage());
   builder_.Add(kMaterialTablePage);
   CreateMaterialTableRows();
-  builder_.Add(kCalibrationPage);
-  builder_.Add(kKaliPage);
+  builder_.Add(BrioSecondGenPages::CalibrationPage());
+  builder_.Add(BrioSecondGenPages::KaliButtons());
   CreateKaliPage();
   CreateButtons();
 
   // The preview lamps.
-  const auto lamp = [this](const char* group, const char* name, int x, const QColor& color) {
-    auto* shape = new TLedShape(builder_.Widget(QString::fromLatin1(group)));
-    shape->setObjectName(QString::fromLatin1(name));
-    shape->setGeometry(x, 28, 40, 40);
-    shape->SetBrushColor(color);
-    return shape;
-  };
-  const QColor dark = palette().color(QPalette::Button);
-  shLED = lamp("gbSelfDiag_preview", "shLED", 20, dark);
-  shLED->setEnabled(false);
-  shPreview = lamp("gbSelfDiag_preview", "shPreview", 80, Qt::black);
-  shLEDprozent = lamp("gbTempCode_preview", "shLEDprozent", 20, dark);
-  shPreviewProzent = lamp("gbTempCode_preview", "shPreviewProzent", 80, Qt::black);
+  ledView_.Create(builder_.Widget(QStringLiteral("gbSelfDiag_preview")),
+                  builder_.Widget(QStringLiteral("gbTempCode_preview")));
+  shLED = ledView_.Lamp();
+  shPreview = ledView_.Preview();
+  shLEDprozent = ledView_.PercentLamp();
+  shPreviewProzent = ledView_.PercentPreview();
 
   SetupChangeTimer::TRules rules;
   rules.intervalMs = kChangeTimerMs;
@@ -429,17 +259,6 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   tiLEDtimer = new QTimer(this);
   tiLEDtimer->setObjectName(QStringLiteral("tiLEDtimer"));
   tiLEDtimer->setInterval(kLedTimerMs);
-}
-
-void TBriov2DeviceSetupDLg::CreateBurstRows() {
-  for (int n = 1; n <= TBriov2SetupRules::kBurstChannels; ++n) {
-    const int y = kBurstTop + kBurstStep * (n - 1);
-    const std::string caption = "Value " + std::to_string(n) + ":";
-    const std::string label = "lblBurst" + std::to_string(n);
-    const std::string combo = "cbBurst" + std::to_string(n);
-    builder_.Add(L("gbOut_BurstSettings", label.c_str(), caption.c_str(), 12, y, 60));
-    builder_.Add(C("gbOut_BurstSettings", combo.c_str(), 75, y, 180));
-  }
 }
 
 void TBriov2DeviceSetupDLg::CreateMaterialTableRows() {
@@ -457,27 +276,14 @@ void TBriov2DeviceSetupDLg::CreateMaterialTableRows() {
 }
 
 void TBriov2DeviceSetupDLg::CreateKaliPage() {
-  QWidget* page = builder_.Widget(QStringLiteral("Kali"));
-  sgKali = new TOptStringGrid(page);
-  sgKali->setObjectName(QStringLiteral("sgKali"));
-  sgKali->setGeometry(8, 40, 384, 312);
-  sgKali->SetColCount(2);
-  sgKali->SetFixedRows(1);
-  sgKali->SetColWidths(0, 180);
-  sgKali->SetColWidths(1, 180);
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  const auto item = [this](const char* name, const char* caption) {
-    QAction* action = PopupMenu1->addAction(QString::fromUtf8(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-  };
-  EingabeEnerTab1 = item("EingabeEnerTab1", "Eingabe EnerTab");
-  BerechneLSBFolienspezial1 = item("BerechneLSBFolienspezial1", "Berechne LSB ( Folienspezial)");
-  EingabeTCKTab1 = item("EingabeTCKTab1", "Eingabe TC-K Tab");
-  sgKali->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(sgKali, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(sgKali->viewport()->mapToGlobal(at)); });
+  const BrioSecondGenPages::TKaliGrid kali =
+      BrioSecondGenPages::CreateKaliGrid(builder_.Widget(QStringLiteral("Kali")), this);
+  sgKali = kali.Grid;
+  PopupMenu1 = kali.Menu;
+  EingabeEnerTab1 = kali.EnerTab;
+  BerechneLSBFolienspezial1 = kali.Lsb;
+  EingabeTCKTab1 = PopupMenu1->addAction(QStringLiteral("Eingabe TC-K Tab"));
+  EingabeTCKTab1->setObjectName(QStringLiteral("EingabeTCKTab1"));
 }
 
 void TBriov2DeviceSetupDLg::CreateButtons() {

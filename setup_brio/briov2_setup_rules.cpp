@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-
 namespace {
 
 using R = TBriov2SetupRules;
@@ -48,25 +47,33 @@ TBriov2SetupRules::TDecodeStates TBriov2SetupRules::DecodeStates(const SetupValu
                                               : TOutAlarmHost::Unchanged;
   s.OutAlarmDiffVisible = AlarmRows(values.Index(QStringLiteral("cbOutAlarmSource"))).DiffVisible;
 
-  switch (values.Index(QStringLiteral("cbHoldMode"))) {
+  const THoldLayout hold = HoldLayout(values.Index(QStringLiteral("cbHoldMode")));
+  s.HoldTimeVisible = hold.HoldTimeVisible;
+  s.PostProcessingHeight = hold.Height;
+  s.LedAlarmDiffVisible = AlarmRows(values.Index(QStringLiteral("cbBlueLEDalarmSource"))).DiffVisible;
+  return s;
+}
+
+TBriov2SetupRules::THoldLayout TBriov2SetupRules::HoldLayout(int holdMode) {
+  THoldLayout l;
+  switch (holdMode) {
     case kHoldOff:
-      s.PostProcessingHeight = kHoldHeightOff;
+      l.Height = kHoldHeightOff;
       break;
     case kHoldPeak:
     case kHoldValley:
-      s.HoldTimeVisible = true;
-      s.PostProcessingHeight = kHoldHeightTime;
+      l.HoldTimeVisible = true;
+      l.Height = kHoldHeightTime;
       break;
     case kHoldAdvPeak:
     case kHoldAdvValley:
-      s.HoldTimeVisible = false;
-      s.PostProcessingHeight = kHoldHeightAdvanced;
+      l.HoldTimeVisible = false;
+      l.Height = kHoldHeightAdvanced;
       break;
     default:
       break;
   }
-  s.LedAlarmDiffVisible = AlarmRows(values.Index(QStringLiteral("cbBlueLEDalarmSource"))).DiffVisible;
-  return s;
+  return l;
 }
 
 TBriov2SetupRules::TInCoupling TBriov2SetupRules::InOutCoupling(int outMode, int inMode) {

@@ -81,6 +81,14 @@ class TBriov2SetupRules {
   };
   static TInCoupling InOutCoupling(int outMode, int inMode);
 
+  // The post-processing group for a hold mode item: the hold time row shown
+  // (nothing: as it was) and the group's height (0: as it was).
+  struct THoldLayout {
+    std::optional<bool> HoldTimeVisible;
+    int Height = 0;
+  };
+  static THoldLayout HoldLayout(int holdMode);
+
   // The change timer's tick.
   struct TTickInput {
     std::array<int, kBurstChannels> Burst{};

@@ -432,6 +432,7 @@ void TAdjustSlopeDlg::ParamChangeTimerTimer(int tags) {
   in.outputMax = range_.high;
   in.tempRaster = TempRaster;
   in.outputRaster = OutputRaster;
+  in.outputStep = range_.outputStep;
   in.fahrenheit = Fahrenheit;
   in.percent = percent_;
   deferred_ = 0;

@@ -20,6 +20,10 @@ class SlopeMath {
     // From a slope of one output unit per degree up, the slope text counts
     // in output units instead of small units.
     bool unitSlopeFromOne = false;
+    // The finest output step the points are kept in (thousandths of the
+    // output unit): typed and dragged outputs are rounded to it, and the
+    // two outputs stay at least one step apart.
+    int outputStep = 1;
   };
   // The common output modes by their codes: 0 0..10 V, 1 0..5 V, 2 0..20 mA,
   // 3 4..20 mA; 4 and above are not analog and keep the 0..10 V range for

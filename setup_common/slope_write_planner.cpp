@@ -18,7 +18,12 @@ SlopeWritePlanner::TPlan SlopeWritePlanner::Plan(const TInput& in) {
   plan.loOutput = in.loOutput;
   plan.hiOutput = in.hiOutput;
   const double dT = in.tempRaster > 0 ? in.tempRaster / 10.0 : 0.01;
-  const int dA = in.outputRaster > 0 ? in.outputRaster * 100 : 10;  // thousandths
+  const int step = std::max(1, in.outputStep);
+  const int dA = std::max(in.outputRaster > 0 ? in.outputRaster * 100 : 10, step);  // thousandths
+  const auto onStep = [step](int thousandths) {
+    return step == 1 ? thousandths
+                     : static_cast<int>(NumberText::Round(static_cast<double>(thousandths) / step)) * step;
+  };
   const int outMin = Thousandths(in.outputMin);
   const int outMax = Thousandths(in.outputMax);
 
@@ -54,8 +59,8 @@ SlopeWritePlanner::TPlan SlopeWritePlanner::Plan(const TInput& in) {
       temp(Target::TempMin, plan.loTemp);
     }
   }
-  int lo = Thousandths(plan.loOutput);
-  int hi = Thousandths(plan.hiOutput);
+  int lo = onStep(Thousandths(plan.loOutput));
+  int hi = onStep(Thousandths(plan.hiOutput));
   if (in.pending & kLowOutput) {
     lo = std::clamp(lo, outMin, std::max(outMin, outMax));
     if (hi <= lo) {

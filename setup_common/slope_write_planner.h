@@ -41,6 +41,9 @@ class SlopeWritePlanner {
     double outputMax = 10.0;
     int tempRaster = 0;    // degrees, 0 = off
     int outputRaster = 0;  // tenths, 0 = off
+    // The outputs' step in thousandths (both are rounded to it, halves to
+    // even, and kept at least one step apart).
+    int outputStep = 1;
     bool fahrenheit = false;
     bool percent = false;
   };

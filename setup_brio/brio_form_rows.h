@@ -1,0 +1,88 @@
+#pragma once
+
+#include "setup_common/setup_form_builder.h"
+
+// Row makers for the page tables of the Brio setup dialogs: one short call
+// per control (page, group, label, unit label, edit, combo box, check box,
+// spin edit, button, memo, panel), placed by pixel.
+namespace brio_form_rows {
+
+using Row = TSetupFormBuilder::TRow;
+using Kind = TSetupFormBuilder::TKind;
+using Limits = TSetupFormBuilder::TSpinLimits;
+
+constexpr Row P(const char* name, const char* caption) {
+  return {.Kind = Kind::Page, .Name = name, .Caption = caption};
+}
+constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
+  return {.Kind = Kind::Group,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h};
+}
+constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w,
+                const char* hint = "") {
+  return {.Kind = Kind::Label,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .Hint = hint,
+          .X = x,
+          .Y = y,
+          .W = w};
+}
+// The unit label of a slot; UpdateUnitLabels places it behind its caption.
+constexpr Row U(const char* parent, const char* name, int slot, int x, int y) {
+  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .X = x, .Y = y, .W = 40, .UnitSlot = slot};
+}
+constexpr Row E(const char* parent, const char* name, const char* hint, int x, int y, int w = 65) {
+  return {.Kind = Kind::Edit, .Parent = parent, .Name = name, .Hint = hint, .X = x, .Y = y, .W = w};
+}
+constexpr Row C(const char* parent, const char* name, int x, int y, int w, const char* items = "") {
+  return {.Kind = Kind::Combo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w, .Items = items};
+}
+constexpr Row K(const char* parent, const char* name, const char* caption, int x, int y, int w) {
+  return {.Kind = Kind::Check, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
+}
+constexpr Row S(const char* parent, const char* name, int x, int y, int w, Limits limits,
+                const char* hint = "") {
+  return {.Kind = Kind::Spin,
+          .Parent = parent,
+          .Name = name,
+          .Hint = hint,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .Spin = limits};
+}
+constexpr Row B(const char* parent, const char* name, const char* caption, int x, int y, int w, int h,
+                int tag = 0) {
+  return {.Kind = Kind::Button,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h,
+          .Tag = tag};
+}
+constexpr Row M(const char* parent, const char* name, int x, int y, int w, int h) {
+  return {.Kind = Kind::Memo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w, .H = h};
+}
+constexpr Row N(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
+  return {.Kind = Kind::Panel,
+          .Parent = parent,
+          .Name = name,
+          .Caption = caption,
+          .X = x,
+          .Y = y,
+          .W = w,
+          .H = h};
+}
+
+}  // namespace brio_form_rows

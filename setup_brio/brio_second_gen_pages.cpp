@@ -1,0 +1,146 @@
+#include "setup_brio/brio_second_gen_pages.h"
+
+#include <QAction>
+#include <QMenu>
+#include <string>
+
+#include "setup_brio/brio_form_rows.h"
+#include "ui/opt_string_grid.h"
+
+namespace {
+
+using namespace brio_form_rows;
+
+constexpr Row kStatusLedPage[] = {
+    G("statusLED", "gbBlueLEDMode", "Mode:", 8, 4, 470, 50),
+    C("gbBlueLEDMode", "cbBlueLEDMode", 12, 20, 250),
+    G("statusLED", "gbBlueLEDAlarm", "Alarm settings :", 8, 58, 300, 150),
+    L("gbBlueLEDAlarm", "lblBlueLEDalarmSource", "Source:", 12, 20, 90),
+    C("gbBlueLEDAlarm", "cbBlueLEDalarmSource", 110, 20, 150),
+    L("gbBlueLEDAlarm", "lblBlueLEDalarmMode", "Mode:", 12, 46, 90),
+    C("gbBlueLEDAlarm", "cbBlueLEDalarmMode", 110, 46, 150),
+    L("gbBlueLEDAlarm", "lblBlueLEDalarmTempTarget", "Temp. :", 12, 72, 45),
+    U("gbBlueLEDAlarm", "TempLbl2", 2, 57, 72),
+    E("gbBlueLEDAlarm", "eBlueLEDalarmTempTarget", "", 110, 72),
+    L("gbBlueLEDAlarm", "lblBlueLEDalarmTempHead", "Temp. :", 12, 98, 45),
+    U("gbBlueLEDAlarm", "TempLbl12", 12, 57, 98),
+    E("gbBlueLEDAlarm", "eBlueLEDalarmTempHead", "", 110, 98),
+    K("gbBlueLEDAlarm", "cbAL1DiffMode", "Difference Mode (To-Tamb) :", 12, 100, 250),
+    G("statusLED", "gbAimingSettings", "Sighting support settings :", 8, 58, 300, 110),
+    L("gbAimingSettings", "lblSightingMode", "Mode :", 12, 20, 100),
+    C("gbAimingSettings", "cbSightingMode", 120, 20, 160),
+    L("gbAimingSettings", "lblAimingHysterese", "Hysteresis :", 12, 46, 70),
+    U("gbAimingSettings", "TempLbl19", 19, 82, 46),
+    E("gbAimingSettings", "eAimingHysterese", "", 120, 46),
+    L("gbAimingSettings", "lblAimingresetTime", "Reset Time (s):", 12, 72, 105),
+    E("gbAimingSettings", "eAimingresetTime", "", 120, 72),
+    G("statusLED", "gbSelfdiagnosticInfo", "Self diagnostic  :", 8, 58, 470, 160),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagNormal", "normal :", 12, 20, 160),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagNormalCode", "intermittent on", 175, 20, 100),
+    B("gbSelfdiagnosticInfo", "bbNormal", ">", 282, 20, 30, 22),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagHot", "Sensor over heated :", 12, 46, 160),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagHotCode", "fast flash", 175, 46, 100),
+    B("gbSelfdiagnosticInfo", "bbHot", ">", 282, 46, 30, 22),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagRange", "out of measuring  range :", 12, 72, 160),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagRangeCode", "double flash", 175, 72, 100),
+    B("gbSelfdiagnosticInfo", "bbRange", ">", 282, 72, 30, 22),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagStable", "not stable :", 12, 98, 160),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagStableCode", "intermittent off", 175, 98, 100),
+    B("gbSelfdiagnosticInfo", "bbStable", ">", 282, 98, 30, 22),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagAlarm", "Alarm fault :", 12, 124, 160),
+    L("gbSelfdiagnosticInfo", "lblSelfDiagAlarmCode", "always on", 175, 124, 100),
+    B("gbSelfdiagnosticInfo", "bbALfault", ">", 282, 124, 30, 22),
+    G("gbSelfdiagnosticInfo", "gbSelfDiag_preview", "Preview :", 330, 18, 140, 90),
+    G("statusLED", "gbLED_PercentInfo", "Percent range settings :", 8, 58, 250, 80),
+    L("gbLED_PercentInfo", "lblLED_PercentMin", "Temp min", 8, 20, 55),
+    U("gbLED_PercentInfo", "TempLbl34", 34, 63, 20),
+    E("gbLED_PercentInfo", "eLED_Percent_Tmin", "", 110, 20, 60),
+    L("gbLED_PercentInfo", "lblLED_Percent0", "= 0%", 174, 20, 50),
+    L("gbLED_PercentInfo", "lblLED_PercentMax", "Temp max", 8, 46, 55),
+    U("gbLED_PercentInfo", "TempLbl35", 35, 63, 46),
+    E("gbLED_PercentInfo", "eLED_Percent_Tmax", "", 110, 46, 60),
+    L("gbLED_PercentInfo", "lblLED_Percent100", "= 100%", 174, 46, 50),
+    G("statusLED", "gbLEDTempCodeAnzBsp", "Beispiele :", 8, 145, 470, 110),
+    B("gbLEDTempCodeAnzBsp", "bbProzent1", ">", 12, 20, 30, 22, 24),
+    L("gbLEDTempCodeAnzBsp", "lblProzent1", "24%", 48, 20, 50),
+    B("gbLEDTempCodeAnzBsp", "bbProzent2", ">", 12, 46, 30, 22, 31),
+    L("gbLEDTempCodeAnzBsp", "lblProzent2", "31%", 48, 46, 50),
+    B("gbLEDTempCodeAnzBsp", "bbProzent3", ">", 12, 72, 30, 22, 8),
+    L("gbLEDTempCodeAnzBsp", "lblProzent3", "8%", 48, 72, 50),
+    G("gbLEDTempCodeAnzBsp", "gbTempCode_preview", "Preview :", 330, 14, 140, 86),
+};
+
+constexpr Row kHoldPage[] = {
+    G("Hold", "gbPostProcessing", "Post processing", 8, 8, 400, 137),
+    L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
+    C("gbPostProcessing", "cbHoldMode", 170, 18, 200),
+    L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
+    E("gbPostProcessing", "eHTime", "", 170, 46),
+    L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", 240, 46, 120),
+    L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
+    U("gbPostProcessing", "TempLbl7", 7, 123, 78),
+    E("gbPostProcessing", "eHSchwelle", "", 170, 78),
+    L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
+    U("gbPostProcessing", "TempLbl8", 8, 123, 104),
+    E("gbPostProcessing", "eHHysterese", "", 170, 104),
+};
+
+constexpr Row kCalibrationPage[] = {
+    G("Calibration", "gbCalibration", "Calibration", 8, 8, 300, 85),
+    L("gbCalibration", "lblGain", "Gain:", 12, 22, 60),
+    E("gbCalibration", "eGain", "0 ... 1.999", 110, 22),
+    L("gbCalibration", "lblOffset", "Offset:", 12, 48, 50),
+    U("gbCalibration", "TempLbl36", 36, 62, 48),
+    E("gbCalibration", "eOffs", "-200.0 ... 200.0", 110, 48),
+};
+
+constexpr Row kKaliPage[] = {
+    B("Kali", "bDaten_Anzeigen", "Daten anzeigen", 8, 8, 130, 25),
+    B("Kali", "bDaten_uebernehmen", "Daten übernehmen", 146, 8, 130, 25),
+};
+
+constexpr int kBurstTop = 20, kBurstStep = 26;
+
+}  // namespace
+
+BrioSecondGenPages::Rows BrioSecondGenPages::StatusLedPage() { return kStatusLedPage; }
+BrioSecondGenPages::Rows BrioSecondGenPages::HoldPage() { return kHoldPage; }
+BrioSecondGenPages::Rows BrioSecondGenPages::CalibrationPage() { return kCalibrationPage; }
+BrioSecondGenPages::Rows BrioSecondGenPages::KaliButtons() { return kKaliPage; }
+
+void BrioSecondGenPages::AddBurstRows(TSetupFormBuilder& builder, int channels) {
+  for (int n = 1; n <= channels; ++n) {
+    const int y = kBurstTop + kBurstStep * (n - 1);
+    const std::string caption = "Value " + std::to_string(n) + ":";
+    const std::string label = "lblBurst" + std::to_string(n);
+    const std::string combo = "cbBurst" + std::to_string(n);
+    builder.Add(L("gbOut_BurstSettings", label.c_str(), caption.c_str(), 12, y, 60));
+    builder.Add(C("gbOut_BurstSettings", combo.c_str(), 75, y, 180));
+  }
+}
+
+BrioSecondGenPages::TKaliGrid BrioSecondGenPages::CreateKaliGrid(QWidget* page, QWidget* owner) {
+  TKaliGrid k;
+  k.Grid = new TOptStringGrid(page);
+  k.Grid->setObjectName(QStringLiteral("sgKali"));
+  k.Grid->setGeometry(8, 40, 384, 312);
+  k.Grid->SetColCount(2);
+  k.Grid->SetFixedRows(1);
+  k.Grid->SetColWidths(0, 180);
+  k.Grid->SetColWidths(1, 180);
+  k.Menu = new QMenu(owner);
+  k.Menu->setObjectName(QStringLiteral("PopupMenu1"));
+  QMenu* menu = k.Menu;
+  const auto item = [menu](const char* name, const char* caption) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+  };
+  k.EnerTab = item("EingabeEnerTab1", "Eingabe EnerTab");
+  k.Lsb = item("BerechneLSBFolienspezial1", "Berechne LSB ( Folienspezial)");
+  TOptStringGrid* grid = k.Grid;
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
+                   [grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+  return k;
+}

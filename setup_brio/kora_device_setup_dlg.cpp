@@ -1,0 +1,734 @@
+#include "setup_brio/kora_device_setup_dlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+
+#include "drivers/sentinel_utils.h"
+#include "platform/number_text.h"
+#include "setup_brio/brio_in_mode_delegate.h"
+#include "setup_brio/brio_second_gen_texts.h"
+#include "setup_brio/brio_setup_widgets.h"
+#include "setup_brio/kora_config_file.h"
+#include "setup_brio/kora_factory_data.h"
+#include "setup_common/setup_change_timer.h"
+#include "ui/caption_panel.h"
+#include "ui/event_adapters.h"
+#include "ui/form_registry.h"
+#include "ui/lng_ini_supp.h"
+#include "ui/opt_string_grid.h"
+
+namespace {
+
+using W = BrioSetupWidgets;
+using Rules = TKoraSetupRules;
+
+// The caption label each unit-label slot stands behind (22 of the 36 slots
+// are filled).
+constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
+    nullptr,
+    "lblFixAmb",                  // 1
+    "lblBlueLEDalarmTempTarget",  // 2
+    "lblOutputTempMin",           // 3
+    "lblOutputTempMax",           // 4
+    "lblAmbFsTmin",               // 5
+    "lblAmbFsTmax",               // 6
+    "lblThreshold",               // 7
+    "lblHysterese",               // 8
+    nullptr,                      // 9
+    "lblTargetFsTmin",            // 10
+    "lblTargetFsTmax",            // 11
+    "lblBlueLEDalarmTempHead",    // 12
+    "lblOutAlarmTempTarget",      // 13
+    "lblOutAlarmTempHead",        // 14
+    "lblInAlarmTempTarget",       // 15
+    "lblInAlarmTempHead",         // 16
+    nullptr,                      // 17
+    nullptr,                      // 18
+    "lblAimingHysterese",         // 19
+    "lblAvgSmartHysterese",       // 20
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,              // 21-30
+    nullptr,              // 31
+    "lblMVinPercentMin",  // 32
+    "lblMVinPercentMax",  // 33
+    "lblLED_PercentMin",  // 34
+    "lblLED_PercentMax",  // 35
+    "lblOffset",          // 36
+};
+
+// The lists of this model, refilled from the language file at showing.
+const TBrioFormTexts::TList kOutModes = {
+    "cbOutMode", "_cbOutMode_", {"communication output", "burst output"}};
+const TBrioFormTexts::TList kMaModes = {"cbMAmode", "_cbMAmode_", {"mA output", "mA alarm output"}};
+const TBrioFormTexts::TList kBurstChannels = {
+    "cbBurst1",
+    "_cbBurst_",
+    {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity", "Ambient temp.",
+     "Act. target temp.", "Electronic temp."}};
+const TBrioFormTexts::TList kInModes = {
+    "cbInMode",
+    "_cbInMode_",
+    {"valid control high active  high Level > 0.8V", "valid control low active   low Level  < 0.8V ",
+     "ext. hold  _/¯ (rising edge)   edge Level > 0.8V", "ext. hold  ¯\\_ (falling edge)  edge Level < 0.8V",
+     "communication input", "alarm output (open collector)", "send percent"}};
+
+// Tenths of a milliampere of a typed current; a text that is no number
+// stands for the lowest current the slope dialog takes.
+int Tenths(const QString& text) {
+  const std::optional<double> mA = BrioFieldCodec::ParseNumber(text);
+  const double tenths = std::clamp(mA.value_or(4.0) * 10.0, -1e6, 1e6);
+  return static_cast<int>(NumberText::Round(tenths));
+}
+
+}  // namespace
+
+TKora_DeviceSetupDLg::TKora_DeviceSetupDLg(QWidget* owner)
+    : QDialog(owner),
+      pControl(new QTabWidget(this)),
+      binder_(loading_),
+      builder_(this, pControl),
+      texts_(kFormName, &FLng) {
+  ProgramArguments = QCoreApplication::arguments().mid(1);
+  caps_ = TKoraCaps::Of(all_);
+  CreatePages();
+  TakeComponents();
+  ledView_.Bind({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3},
+                tiLEDtimer);
+  cbInMode->setItemDelegate(new TBrioInModeDelegate(cbInMode, Rules::InModeMarks()));
+  FillLists();
+  FormCreate();
+  binder_.BindAll(this);
+  BindEvents();
+  FormRegistry::Add(this);
+  ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  AskFileName = [this](const TBrioFileQuestion& question) { return question.Ask(this); };
+  AskText = [this](const QString& caption) {
+    return QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, QString());
+  };
+  AskYesNo = [this](const QString& question) {
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
+  AdjustSlopeDlgKora = new TAdjustSlopeDlgKora(this);
+  AdjustOutputSlope = [this](TSlopeHandOver& v) {
+    AdjustSlopeDlgKora->FLng = FLng;
+    return AdjustSlopeDlgKora->Edit(v);
+  };
+}
+
+TKora_DeviceSetupDLg::~TKora_DeviceSetupDLg() { FormRegistry::Remove(this); }
+
+// --- Creation -----------------------------------------------------------------------------
+
+void TKora_DeviceSetupDLg::FormCreate() {
+  // The head row of each alarm group stands where its target row stands:
+  // one of them shows at a time.
+  const auto takeTop = [this](const char* moved, const char* place) {
+    QWidget* m = builder_.Widget(QString::fromLatin1(moved));
+    m->move(m->x(), builder_.Widget(QString::fromLatin1(place))->y());
+  };
+  takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
+  takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
+  takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
+  takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
+  takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
+  takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
+  gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), W::Bottom(cbAL1DiffMode) + 10);
+  gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
+  gbOut_mASettings->move(gbOut_BurstSettings->pos());
+  gbOut_AlarmSettings->resize(gbOut_AlarmSettings->width(),
+                              W::Bottom(builder_.Widget(QStringLiteral("eAlarmMAmax"))) + 10);
+  gbIn_AlarmSettings->resize(gbIn_AlarmSettings->width(), W::Bottom(cbAL2DiffMode) + 10 + 80);
+  gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
+    if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
+}
+
+void TKora_DeviceSetupDLg::BindEvents() {
+  const auto exit = [this](QWidget* w) { EventAdapters::OnExit(w, [this, w] { eAvgExit(w); }); };
+  for (QLineEdit* e : findChildren<QLineEdit*>()) {
+    if (e->parentWidget() != nullptr && qobject_cast<QComboBox*>(e->parentWidget()) != nullptr) continue;
+    exit(e);
+  }
+  for (QComboBox* c : {cbInMode, cbOutMode, cbMAmode, cbBlueLEDMode, cbHoldMode, cbInAlarmMode,
+                       cbOutAlarmMode, cbBlueLEDalarmMode})
+    exit(c);
+  for (QComboBox* c : cbBurst) exit(c);
+  for (QComboBox* c : {cbInMode, cbMAmode, cbOutMode})
+    EventAdapters::OnComboChange(c, [this, c] { eAvgExit(c); });
+  connect(cbIndicationAtAlarm, &QCheckBox::clicked, this, [this] { eAvgExit(cbIndicationAtAlarm); });
+  for (QComboBox* c : {cbAmb_Src, cbAvgMode}) {
+    EventAdapters::OnComboChange(c, [this, c] { cbAmb_SrcExit(c); });
+    EventAdapters::OnCloseUp(c, [this, c] { cbAmb_SrcExit(c); });
+    EventAdapters::OnExit(c, [this, c] { cbAmb_SrcExit(c); });
+  }
+  for (QComboBox* c : {cbBlueLEDalarmSource, cbInAlarmSource, cbOutAlarmSource, cbSightingMode})
+    EventAdapters::OnExit(c, [this, c] { cbBlueLEDalarmSourceExit(c); });
+  for (QComboBox* c : {cbMAmode, cbInMode, cbOutMode, cbBlueLEDMode})
+    EventAdapters::OnDropDown(c, [this] { cbEmissSrcDropDown(); });
+  EventAdapters::OnCloseUp(cbHoldMode, [this] { cbHoldModeCloseUp(); });
+  for (QCheckBox* c : {cbFailsafe, CheckBox1}) EventAdapters::OnCheckClick(c, [this] { cbFailsafeClick(); });
+  connect(pControl, &QTabWidget::currentChanged, this, [this] { pControlChange(); });
+  ChangeTimer->OnFire = [this](int) { ChangeTimerTimer(); };
+  connect(tiLEDtimer, &QTimer::timeout, this, [this] { tiLEDtimerTimer(); });
+
+  EventAdapters::OnComboChange(cbBlueLEDMode, [this] { cbBlueLEDModeChange(); });
+  for (QComboBox* c : {cbBlueLEDalarmSource, cbSightingMode})
+    EventAdapters::OnComboChange(c, [this] { cbBlueLEDalarmSourceChange(); });
+  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
+    EventAdapters::OnComboChange(c, [this] { cbOutAlarmSourceChange(); });
+  for (QLineEdit* e : {eTmin, eTmax, eMAmin, eMAmax})
+    connect(e, &QLineEdit::textChanged, this, [this] { eTminChange(); });
+  for (QPushButton* b : {bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3})
+    connect(b, &QPushButton::clicked, this, [this, b] { bbNormalClick(b); });
+  connect(btnAdjustOutputSlope, &QPushButton::clicked, this, [this] { btnAdjustOutputSlopeClick(); });
+
+  connect(bDaten_Anzeigen, &QPushButton::clicked, this, [this] { bDaten_AnzeigenClick(); });
+  connect(bDaten_uebernehmen, &QPushButton::clicked, this, [this] { bDaten_uebernehmenClick(); });
+  connect(EingabeEnerTab1, &QAction::triggered, this, [this] { EingabeEnerTab1Click(); });
+
+  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(btnDefault); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+  connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+}
+
+QLabel* TKora_DeviceSetupDLg::UnitLabel(int slot) const { return builder_.UnitLabel(slot); }
+
+QLabel* TKora_DeviceSetupDLg::UnitCaption(int slot) const {
+  if (slot < 1 || slot > Rules::kUnitSlots || kUnitCaptions[slot] == nullptr) return nullptr;
+  return Control<QLabel>(QString::fromLatin1(kUnitCaptions[slot]));
+}
+
+// --- Images in and out --------------------------------------------------------------------
+
+void TKora_DeviceSetupDLg::SetImages(const TBrioSetupImages& images, const TBrioSetupContext& context) {
+  all_ = images;
+  context_ = context;
+  caps_ = TKoraCaps::Of(images);
+  images_.Config = images.Config;
+  images_.Calibration = images.Calibration;
+  images_.NewCalibration = images.NewCalibration;
+  baseline_.reset();
+}
+
+TBrioSetupImages TKora_DeviceSetupDLg::Images() const {
+  TBrioSetupImages images = all_;
+  images.Config = images_.Config;
+  images.Calibration = images_.Calibration;
+  images.NewCalibration = images_.NewCalibration;
+  return images;
+}
+
+void TKora_DeviceSetupDLg::SelectFirstPage() {
+  LoadingGuard byCode(pageByCode_);
+  pControl->setCurrentIndex(kPageGeneral);
+}
+
+void TKora_DeviceSetupDLg::ParamsToControls() {
+  Decode();
+  UpdateControlStates();
+}
+
+void TKora_DeviceSetupDLg::Decode(bool keepPendingEdits) {
+  const SetupValues shown = binder_.Read();
+  SetupValues decoded = shown;
+  KoraCodec::Decode(images_, caps_, context_.Fahrenheit, decoded);
+  const SetupValues values = keepPendingEdits && baseline_
+                                 ? BrioFieldCodec::KeepingPendingEdits(decoded, baseline_->Values, shown)
+                                 : decoded;
+  baseline_ = KoraBaseline{images_, decoded};
+  binder_.Load(values);
+  lblINPinConfig->setText(cbInMode->currentText());
+  lblOUTPinConfig->setText(cbOutMode->currentText());
+  ApplyDecodeStates(Rules::DecodeStates(values));
+
+  // The current output's slope; a zero span keeps the caption.
+  const auto number = [&values](const char* name) {
+    return BrioFieldCodec::ParseNumber(values.Text(QString::fromLatin1(name)));
+  };
+  const auto t0 = number("eTmin"), t1 = number("eTmax"), m0 = number("eMAmin"), m1 = number("eMAmax");
+  if (t0 && t1 && m0 && m1) ShowSlope(*m1 - *m0, *t1 - *t0);
+
+  ChangeTimer->Change(0);
+  cbOutAlarmSourceChange();
+}
+
+void TKora_DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
+  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
+  W::Enable({w("lblAvgSmartHysterese"), w("eAvgSmartHysterese"), UnitLabel(20)}, s.AvgSmartEnabled);
+
+  gbIn_AlarmSettings->setVisible(s.InAlarmGroupVisible);
+  if (s.InAlarmGroupVisible) {
+    if (s.InPercentInAlarmGroup)
+      W::MoveInto(gbMVinPercentInfo, gbIn_AlarmSettings, cbIndicationAtAlarm->x(),
+                  W::Bottom(cbIndicationAtAlarm));
+  } else {
+    W::MoveInto(gbMVinPercentInfo, Input, gbIn_AlarmSettings->x(), gbIn_AlarmSettings->y());
+  }
+  gbMVinPercentInfo->setVisible(s.InPercentVisible);
+
+  eEmiss->setToolTip(QStringLiteral("0.1 .. 1.1"));
+  lblEmiss->setToolTip(eEmiss->toolTip());
+  W::Enable({lblAmbSource, cbAmb_Src, lblFixAmb, eFixAmb, UnitLabel(1)}, s.AmbientSourceEnabled);
+  cbAL2DiffMode->setVisible(s.InAlarmDiffVisible);
+
+  gbOut_BurstSettings->setVisible(s.OutBurstVisible);
+  gbOut_mASettings->setVisible(s.OutMilliampereVisible);
+  gbOut_AlarmSettings->setVisible(s.OutAlarmVisible);
+  if (s.OutAlarmRowIntoAlarmGroup) {
+    QLabel* unit13 = UnitLabel(13);
+    W::MoveInto(lblOutAlarmTempTarget, gbOut_AlarmSettings, lblOutAlarmTempTarget->x(), 80);
+    W::MoveInto(unit13, gbOut_AlarmSettings, unit13->x(), 80);
+    W::MoveInto(eOutAlarmTempTarget, gbOut_AlarmSettings, eOutAlarmTempTarget->x(), 76);
+    W::MoveInto(cbAL3DiffMode, gbOut_AlarmSettings, cbAL3DiffMode->x(), 104);
+    UpdateUnitLabels();
+  }
+  cbAL3DiffMode->setVisible(s.OutAlarmDiffVisible);
+
+  if (s.Hold.HoldTimeVisible) W::Show({eHTime, lblHoldTime}, *s.Hold.HoldTimeVisible);
+  if (s.Hold.Height > 0) gbPostProcessing->resize(gbPostProcessing->width(), s.Hold.Height);
+  lblHoldTimeRemark->setVisible(W::VisibleFlag(lblHoldTime));
+  cbAL1DiffMode->setVisible(s.LedAlarmDiffVisible);
+}
+
+bool TKora_DeviceSetupDLg::ControlsToParams(bool report) {
+  const std::optional<BrioFieldError> error = KoraCodec::Encode(
+      binder_.Read(), baseline_ ? &*baseline_ : nullptr, caps_, context_.Fahrenheit, images_);
+  if (!error) return true;
+  if (report) ShowValueError(error->Caption, binder_.Control(error->Control));
+  return false;
+}
+
+void TKora_DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* control) {
+  Message(BrioFieldError{QString(), caption}.Message());
+  if (control == nullptr) return;
+  {
+    LoadingGuard byCode(pageByCode_);
+    W::ShowPageOf(pControl, control);
+  }
+  // A field in a hidden group or a disabled one cannot take the focus: its
+  // page is in front and the dialog stays open all the same.
+  if (control->isVisibleTo(this) && control->isEnabled()) control->setFocus(Qt::OtherFocusReason);
+}
+
+// --- The common exit and the other handlers -------------------------------------------------
+
+void TKora_DeviceSetupDLg::eAvgExit(QObject* sender) {
+  if (busy_ || exiting_) return;
+  LoadingGuard running(exiting_);
+  UpdateControlStates();
+  ControlsToParams(false);
+  if (qobject_cast<QComboBox*>(sender) != nullptr || qobject_cast<QCheckBox*>(sender) != nullptr)
+    Decode(true);
+}
+
+void TKora_DeviceSetupDLg::cbEmissSrcDropDown() { ChangeTimer->Discard(); }
+
+void TKora_DeviceSetupDLg::cbHoldModeCloseUp() {
+  KoraCodec::HoldModeListClosed(images_);
+  eAvgExit(cbHoldMode);
+}
+
+void TKora_DeviceSetupDLg::cbFailsafeClick() { ChangeTimer->Change(0); }
+
+void TKora_DeviceSetupDLg::pControlChange() {
+  PlacePinBoxes();
+  // A page brought to the front by code (a refused field's page) is no
+  // change of the user's: the fields keep what was typed.
+  if (pageByCode_) return;
+  bbNormalClick(nullptr);
+  eAvgExit(cbInMode);
+}
+
+void TKora_DeviceSetupDLg::PlacePinBoxes() {
+  QWidget* page = pControl->currentWidget();
+  if (page == nullptr) return;
+  W::MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
+  W::MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
+}
+
+void TKora_DeviceSetupDLg::UpdateControlStates() {
+  const Rules::TControlStates c =
+      Rules::ControlStates(cbBlueLEDMode->currentIndex(), cbMAmode->currentIndex());
+  gbBlueLEDAlarm->setVisible(c.Led.AlarmVisible);
+  gbAimingSettings->setVisible(c.Led.AimingVisible);
+  gbSelfdiagnosticInfo->setVisible(c.Led.SelfDiagnosticVisible);
+  gbLED_PercentInfo->setVisible(c.Led.PercentVisible);
+  gbLEDTempCodeAnzBsp->setVisible(c.Led.PercentVisible);
+  gbOut_mASettings->setVisible(c.MilliampereVisible);
+  gbOut_AlarmSettings->setVisible(c.AlarmVisible);
+  // A running preview ends; the timer runs while the self-diagnostic group shows.
+  ledView_.Restart(c.Led.SelfDiagnosticVisible);
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
+    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
+      UnitLabel(slot)->setEnabled(caption->isEnabled());
+}
+
+void TKora_DeviceSetupDLg::ChangeTimerTimer() {
+  ChangeTimer->Discard();
+  Rules::TTickInput in;
+  for (int n = 0; n < Rules::kBurstChannels; ++n) in.Burst[n] = cbBurst[n]->currentIndex();
+  in.HoldMode = cbHoldMode->currentIndex();
+  in.AmbientSource = cbAmb_Src->currentIndex();
+  in.AmbientSourceLabelEnabled = lblAmbSource->isEnabled();
+  in.Failsafe = cbFailsafe->isChecked();
+  in.MilliampereGroupVisible = W::VisibleFlag(gbOut_mASettings);
+  const Rules::TTickResult r = Rules::Tick(in);
+  {
+    LoadingGuard guard(loading_);
+    for (int n = 0; n < Rules::kBurstChannels; ++n)
+      if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
+  }
+  W::Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
+  W::Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
+  W::Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
+  gbFailsafe->setEnabled(r.FailsafeEnabled);
+  gbFailsafe->setVisible(r.FailsafeVisible);
+  gbFailsafe->resize(Rules::kFailsafeWidth, Rules::kFailsafeHeight);
+  for (QWidget* child : gbFailsafe->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    child->setEnabled(r.FailsafeEnabled);
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
+    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
+      UnitLabel(slot)->setEnabled(caption->isEnabled());
+}
+
+void TKora_DeviceSetupDLg::cbBlueLEDModeChange() {
+  bbNormalClick(nullptr);
+  eAvgExit(this);
+}
+
+void TKora_DeviceSetupDLg::cbBlueLEDalarmSourceChange() {
+  const TBriov2SetupRules::TAlarmRows rows =
+      TBriov2SetupRules::AlarmRows(cbBlueLEDalarmSource->currentIndex());
+  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
+  W::Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
+  W::Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
+  cbAL1DiffMode->setVisible(rows.DiffVisible);
+}
+
+void TKora_DeviceSetupDLg::cbOutAlarmSourceChange() {
+  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
+  const TBriov2SetupRules::TAlarmRows out = TBriov2SetupRules::AlarmRows(cbOutAlarmSource->currentIndex());
+  W::Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
+  W::Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
+  cbAL3DiffMode->setVisible(out.DiffVisible);
+  const TBriov2SetupRules::TAlarmRows in = TBriov2SetupRules::AlarmRows(cbInAlarmSource->currentIndex());
+  W::Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
+  W::Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
+  cbAL2DiffMode->setVisible(in.DiffVisible);
+}
+
+void TKora_DeviceSetupDLg::eTminChange() {
+  if (slopeByCode_) return;
+  if (const auto caption = BrioSecondGenTexts::SlopeCaptionFromNumberFields(
+          texts_.Text("pmAslope", BrioSecondGenTexts::kMilliampereSlopeFormat), eTmin->text(), eTmax->text(),
+          eMAmin->text(), eMAmax->text(), texts_.UnitText(context_.Fahrenheit)))
+    pmAslope->SetCaption(*caption);
+}
+
+void TKora_DeviceSetupDLg::ShowSlope(double milliampereSpan, double temperatureSpan) {
+  if (const auto caption = BrioSecondGenTexts::SlopeCaption(
+          texts_.Text("pmAslope", BrioSecondGenTexts::kMilliampereSlopeFormat), milliampereSpan,
+          temperatureSpan, texts_.UnitText(context_.Fahrenheit)))
+    pmAslope->SetCaption(*caption);
+}
+
+void TKora_DeviceSetupDLg::btnAdjustOutputSlopeClick() {
+  if (!AdjustOutputSlope) return;
+  const auto temperature = [this](const QLineEdit* e) {
+    const double t = BrioFieldCodec::ParseNumber(e->text()).value_or(-1e9);
+    return SentinelUtils::UnitToCelsius(context_.Fahrenheit, static_cast<float>(t));
+  };
+  TSlopeHandOver v;
+  v.TempMin = context_.RangeLow;
+  v.TempMax = context_.RangeHigh;
+  v.Fahrenheit = context_.Fahrenheit;
+  v.TempRaster = context_.SlopeRasters.T;
+  v.OutputRaster = context_.SlopeRasters.O;
+  v.DiagramColor = context_.AdjustColor;
+  v.LoTemp = temperature(eTmin);
+  v.HiTemp = temperature(eTmax);
+  v.LoOutput = Tenths(eMAmin->text());
+  v.HiOutput = Tenths(eMAmax->text());
+  if (!AdjustOutputSlope(v)) return;
+  context_.SlopeRasters.T = v.TempRaster;
+  context_.SlopeRasters.O = v.OutputRaster;
+  context_.AdjustColor = v.DiagramColor;
+  QString lo, hi;
+  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, lo, v.LoTemp);
+  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, hi, v.HiTemp);
+  {
+    // The caption follows the four values together, not each text's step.
+    LoadingGuard together(slopeByCode_);
+    eTmin->setText(lo);
+    eTmax->setText(hi);
+    // One decimal: the device keeps tenths of a milliampere.
+    eMAmin->setText(NumberText::FormatFixed(v.LoOutput / 10.0, 1));
+    eMAmax->setText(NumberText::FormatFixed(v.HiOutput / 10.0, 1));
+  }
+  // Equal temperatures have no slope: the caption keeps its text.
+  ShowSlope((v.HiOutput - v.LoOutput) / 10.0,
+            SentinelUtils::DeltaCelsiusToUnit(context_.Fahrenheit, v.HiTemp - v.LoTemp));
+}
+
+void TKora_DeviceSetupDLg::bbNormalClick(QObject* sender) { ledView_.Press(sender); }
+
+void TKora_DeviceSetupDLg::tiLEDtimerTimer() { ledView_.Tick(); }
+
+// --- Factory-data page ----------------------------------------------------------------------
+
+void TKora_DeviceSetupDLg::bDaten_AnzeigenClick() {
+  ShowFactoryData();
+  bDaten_uebernehmen->setEnabled(true);
+}
+
+void TKora_DeviceSetupDLg::bDaten_uebernehmenClick() { TakeFactoryData(); }
+
+void TKora_DeviceSetupDLg::EingabeEnerTab1Click() {
+  // The new layout has no energy table.
+  if (caps_.NewLayout) return;
+  const QString answer = AskText ? AskText(KoraFactoryData::EnerTabCaption()) : QString();
+  BrioFactoryGrid grid = W::CellsOf(*sgKali);
+  if (!KoraFactoryData::EnterEnerTab(answer, grid, caps_.NewLayout)) {
+    Message(BrioFactoryData::TableErrorText());
+    return;
+  }
+  W::SetCells(*sgKali, grid);
+}
+
+void TKora_DeviceSetupDLg::ShowFactoryData() {
+  W::SetCells(*sgKali, KoraFactoryData::Show(images_, caps_.NewLayout));
+}
+
+void TKora_DeviceSetupDLg::TakeFactoryData() {
+  KoraImages images = images_;
+  if (!KoraFactoryData::Take(W::CellsOf(*sgKali), images, caps_.NewLayout)) {
+    Message(BrioFactoryData::TakeErrorText());
+    return;
+  }
+  images_ = images;
+}
+
+// --- OK, Cancel, factory defaults, configuration file --------------------------------------------
+
+void TKora_DeviceSetupDLg::btnOKClick() {
+  if (ControlsToParams(true)) accept();
+}
+
+void TKora_DeviceSetupDLg::btnCancelClick() { reject(); }
+
+void TKora_DeviceSetupDLg::btnDefaultClick(QObject* sender) {
+  const QString question =
+      sender != nullptr && sender == btnDefault
+          ? texts_.MessageText("AreYouSure", "Are you sure ?")
+          : texts_.MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
+  if (!AskYesNo || !AskYesNo(question)) return;
+  {
+    LoadingGuard busy(busy_);
+    binder_.Load(KoraCodec::FactoryDefaults(caps_, context_.Fahrenheit));
+    ChangeTimer->Discard();
+  }
+  // Every field is stored from its control; what the images hold then is
+  // the new baseline of the exits that follow.
+  baseline_.reset();
+  ControlsToParams(false);
+  SetupValues decoded = binder_.Read();
+  KoraCodec::Decode(images_, caps_, context_.Fahrenheit, decoded);
+  baseline_ = KoraBaseline{images_, decoded};
+  {
+    LoadingGuard guard(loading_);
+    eAmbFsmAmin->setText(QStringLiteral("4"));
+    eAmbFsmAmax->setText(QStringLiteral("20"));
+  }
+  eAvgExit(nullptr);
+}
+
+void TKora_DeviceSetupDLg::btnSaveClick() {
+  const TBrioFileQuestion question{TBrioFileQuestion::TMode::Save, KoraConfigFile::NameFilters(),
+                                   KoraConfigFile::SelectedNameFilter(),
+                                   KoraConfigFile::DefaultFileName(KoraCodec::SerialNumber(images_))};
+  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) SaveConfig(file);
+}
+
+void TKora_DeviceSetupDLg::btnLoadClick() {
+  const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, KoraConfigFile::NameFilters(),
+                                   KoraConfigFile::SelectedNameFilter(), KoraConfigFile::LoadPattern()};
+  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) LoadConfig(file);
+}
+
+BrioControlRegistry TKora_DeviceSetupDLg::Registry() {
+  BrioControlRegistry registry;
+  for (const KoraConfigFile::ControlName& c : KoraConfigFile::Controls()) {
+    const QString name = QString::fromLatin1(c.Name);
+    // A check box set from the file runs its click action as a user's click
+    // would; the indication box's, the common exit, follows the load.
+    std::function<void()> onMarkChanged;
+    if (name == QLatin1String("cbFailsafe") || name == QLatin1String("CheckBox1"))
+      onMarkChanged = [this] { cbFailsafeClick(); };
+    registry.AddBound(binder_, name, c.Kind, std::move(onMarkChanged));
+  }
+  return registry;
+}
+
+BrioConfigFileProfile TKora_DeviceSetupDLg::FileProfile() {
+  return KoraConfigFile::Profile([this] {
+    cbAmb_SrcExit(nullptr);
+    eAvgExit(btnLoad);
+  });
+}
+
+bool TKora_DeviceSetupDLg::SaveConfig(const QString& fileName) {
+  return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
+}
+
+bool TKora_DeviceSetupDLg::LoadConfig(const QString& fileName) {
+  return BrioConfigFile::LoadReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
+                                       context_.RangeHigh, FLng,
+                                       [this](const QString& text) { Message(text); });
+}
+
+// --- Showing ------------------------------------------------------------------------------
+
+void TKora_DeviceSetupDLg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TKora_DeviceSetupDLg::done(int result) {
+  // Closing ends the preview.
+  ledView_.Stop();
+  QDialog::done(result);
+}
+
+void TKora_DeviceSetupDLg::FormShow() {
+  busy_ = false;
+  const bool service = ProgramArguments.contains(QStringLiteral("/SRVC"), Qt::CaseSensitive);
+  Kali->setEnabled(service);
+  pControl->setTabVisible(kPageKali, service);
+  W::ClearCells(*sgKali);
+  bDaten_uebernehmen->setEnabled(false);
+  // The energy table belongs to the old layout.
+  EingabeEnerTab1->setVisible(!caps_.NewLayout);
+  EingabeEnerTab1->setEnabled(!caps_.NewLayout);
+
+  FillLists();
+  SetHints();
+  PlacePinBoxes();
+  {
+    LoadingGuard guard(loading_);
+    const std::uint8_t byte38 = images_.Config.Data[38];
+    cbFailsafe->setChecked((byte38 & 0x18) != 0);
+    cbAmbFailSafe->setChecked((byte38 & 0x08) != 0);
+    cbTargetFailSafe->setChecked((byte38 & 0x10) != 0);
+  }
+  UpdateUnitLabels();
+  cbBlueLEDalarmSourceChange();
+  try {
+    Decode();
+    UpdateControlStates();
+  } catch (const BrioDecodeError&) {
+    btnDefaultClick(nullptr);
+  }
+  W::Show({bbNormal, bbHot, bbRange, bbStable}, true);
+}
+
+void TKora_DeviceSetupDLg::FillLists() {
+  LoadingGuard guard(loading_);
+  const auto list = [this](const TBrioFormTexts::TList& texts) {
+    texts_.Fill(Control<QComboBox>(QString::fromLatin1(texts.Control)), texts.KeyPrefix, texts.Defaults);
+  };
+  list(TBrioFormTexts::kHoldModes);
+  texts_.FillAmbientSources(cbAmb_Src);
+  list(kOutModes);
+  list(kMaModes);
+  list(kBurstChannels);
+  list(TBrioFormTexts::kAlarmSources);
+  texts_.FillAlarmModes(cbOutAlarmMode, "_cbOutAlarmMode_");
+  texts_.FillAlarmModes(cbBlueLEDalarmMode, "_cbBlueLEDalarmMode_");
+  texts_.FillAlarmModes(cbInAlarmMode, "_cbInAlarmMode_");
+  list(TBrioFormTexts::kLedModes);
+  list(TBrioFormTexts::kSightingModes);
+  list(kInModes);
+  // The burst copies keep their item where they can.
+  for (int n = 1; n < Rules::kBurstChannels; ++n) TBrioFormTexts::CopyItems(cbBurst[0], cbBurst[n], true);
+  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
+    TBrioFormTexts::CopyItems(cbBlueLEDalarmSource, c, false);
+}
+
+void TKora_DeviceSetupDLg::SetHints() {
+  const bool f = context_.Fahrenheit;
+  const QString unit = texts_.UnitText(f);
+  const auto c = [f](float t) { return SentinelUtils::CelsiusToUnit(f, t); };
+  const auto d = [f](float t) { return SentinelUtils::DeltaCelsiusToUnit(f, t); };
+  const auto fixed = [](float v) { return NumberText::FormatFixed(v, 1); };
+  const auto pair = [&unit](const char* format, float lo, float hi) {
+    return NumberText::Format(QString::fromLatin1(format), {lo, hi, unit});
+  };
+  const float low = caps_.Base.RangeLow, high = caps_.Base.RangeHigh;
+  const auto hint = [this](const char* name, const QString& text) {
+    builder_.Widget(QString::fromLatin1(name))->setToolTip(text);
+  };
+  hint("eFixAmb", fixed(c(caps_.HeadLow)) + QStringLiteral("..") + fixed(c(high)) + unit);
+  const QString r = pair("%.1f .. %.1f%s", c(low), c(high));
+  const QString h = pair("%.1f .. %.1f%s", c(caps_.HeadLow), c(caps_.HeadHigh));
+  for (const char* name : {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin",
+                           "eLED_Percent_Tmax", "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax",
+                           "eOutAlarmTempTarget", "eInAlarmTempTarget", "eHSchwelle"})
+    hint(name, r);
+  for (const char* name :
+       {"eBlueLEDalarmTempHead", "eInAlarmTempHead", "eOutAlarmTempHead", "eAmbFsTmin", "eAmbFsTmax"})
+    hint(name, h);
+  hint("eHHysterese", pair("%8.1f .. %8.1f%s", d(0), d(high)));
+  hint("eOffs", pair("%8.1f .. %8.1f%s", d(-100), d(100)));
+  hint("eAimingHysterese", fixed(d(0)) + QStringLiteral("..") + fixed(d(high)) + QStringLiteral("K"));
+}
+
+void TKora_DeviceSetupDLg::UpdateUnitLabels() {
+  const QString unit = texts_.UnitText(context_.Fahrenheit);
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
+    QLabel* label = UnitLabel(slot);
+    QLabel* caption = UnitCaption(slot);
+    if (caption == nullptr || label == nullptr) continue;
+    caption->resize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height());
+    label->move(caption->x() + caption->width(), caption->y());
+    label->setEnabled(caption->isEnabled());
+  }
+  const QString text =
+      QStringLiteral(" ") +
+      NumberText::Format(texts_.OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:")), {unit});
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (!label->objectName().toUpper().startsWith(QStringLiteral("TEMPLBL"))) continue;
+    label->setText(text);
+    label->adjustSize();
+  }
+}
+
+// --- Texts ------------------------------------------------------------------------------
+
+void TKora_DeviceSetupDLg::Message(const QString& text) {
+  if (ShowMessage) ShowMessage(text);
+}

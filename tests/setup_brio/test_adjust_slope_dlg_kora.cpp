@@ -1,0 +1,144 @@
+// The Kora output slope dialog on the values its setup dialog hands in: the
+// texts of the 4..20 mA output, the points exchanged in tenths of a
+// milliampere, what OK and Cancel hand back.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+
+#include "drivers/sentinel_utils.h"
+#include "platform/number_text.h"
+#include "setup_brio/adjust_slope_dlg_kora.h"
+#include "setup_common/slope_write_planner.h"
+#include "tests/support/modal_dialog.h"
+#include "tests/support/wait_for.h"
+#include "ui/d_spin_edit.h"
+
+namespace {
+
+using test_support::WaitForEvents;
+using test_support::WhenShown;
+
+class AdjustSlopeDlgKoraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SentinelUtils::UnitCelsiusText = QStringLiteral("°C");
+    SentinelUtils::UnitFahrenheitText = QStringLiteral("°F");
+    NumberText::SetDecimalSeparator(QChar('.'));
+    dlg_.TempMin = 0;
+    dlg_.TempMax = 1000;
+    dlg_.OutputRaster = 0;
+  }
+  void TearDown() override { NumberText::SetDecimalSeparator(QChar()); }
+
+  // Outputs in tenths of a milliampere.
+  void HandIn(float loTemp, float hiTemp, std::int32_t loOutput, std::int32_t hiOutput) {
+    dlg_.LoTemp = loTemp;
+    dlg_.HiTemp = hiTemp;
+    dlg_.LoOutput = loOutput;
+    dlg_.HiOutput = hiOutput;
+  }
+  bool Settled() const { return !dlg_.WritePending() && !dlg_.SequenceRunning() && dlg_.btnOk->isEnabled(); }
+  int ShowModal(const std::function<void()>& act) {
+    WhenShown(&dlg_, act, 20000);
+    return dlg_.exec();
+  }
+
+  TAdjustSlopeDlgKora dlg_;
+};
+
+TEST_F(AdjustSlopeDlgKoraTest, TextsOfTheCurrentOutput) {
+  HandIn(0, 1000, 40, 200);
+  ShowModal([&] {
+    ASSERT_TRUE(WaitForEvents([&] { return Settled() && dlg_.stSlope->text() == QStringLiteral("16uA/°C"); }))
+        << dlg_.stSlope->text().toStdString();
+    EXPECT_EQ(dlg_.stOffset->text(), QStringLiteral("4.000mA"));
+    EXPECT_EQ(dlg_.seLoRangeAnalogy->MinValue(), 4.0);
+    EXPECT_EQ(dlg_.seHiRangeAnalogy->MaxValue(), 20.0);
+    EXPECT_EQ(dlg_.seLoRangeAnalogy->Value(), 4.0);
+    EXPECT_EQ(dlg_.seHiRangeAnalogy->Value(), 20.0);
+    EXPECT_EQ(dlg_.objectName(), QStringLiteral("AdjustSlopeDlgKora"));
+    dlg_.btnOk->click();
+  });
+  // From one milliampere per degree up the slope counts in milliamperes.
+  HandIn(0, 10, 40, 200);
+  ShowModal([&] {
+    ASSERT_TRUE(WaitForEvents([&] { return Settled() && dlg_.stSlope->text() == QStringLiteral("2mA/°C"); }))
+        << dlg_.stSlope->text().toStdString();
+    dlg_.btnOk->click();
+  });
+}
+
+// A point set between two tenths (typed, or where a drag left it) is kept
+// on the nearest tenth, halves to the even one, and handed back in tenths.
+TEST_F(AdjustSlopeDlgKoraTest, OutputsAreExchangedInTenthsOfAMilliampere) {
+  const struct {
+    double typed;
+    std::int32_t tenths;
+  } cases[] = {{7.45, 74}, {7.55, 76}, {7.46, 75}, {12.3, 123}, {4.04, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    HandIn(0, 1000, 40, 200);
+    const int result = ShowModal([&] {
+      ASSERT_TRUE(WaitForEvents([&] { return Settled(); }));
+      dlg_.seLoRangeAnalogy->SetValue(c.typed);
+      ASSERT_TRUE(WaitForEvents([&] { return Settled(); }, 10000));
+      EXPECT_DOUBLE_EQ(dlg_.seLoRangeAnalogy->Value(), c.tenths / 10.0);
+      dlg_.btnOk->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(dlg_.LoOutput, c.tenths);
+    EXPECT_EQ(dlg_.HiOutput, 200);
+  }
+}
+
+// Outputs pushed apart stay a whole tenth apart, so they never come back
+// equal.
+TEST_F(AdjustSlopeDlgKoraTest, PushedOutputsStayATenthApart) {
+  HandIn(0, 1000, 40, 200);
+  ShowModal([&] {
+    ASSERT_TRUE(WaitForEvents([&] { return Settled(); }));
+    dlg_.seHiRangeAnalogy->SetValue(4.0);
+    ASSERT_TRUE(WaitForEvents([&] { return Settled(); }, 10000));
+    dlg_.btnOk->click();
+  });
+  EXPECT_EQ(dlg_.LoOutput, 40);
+  EXPECT_EQ(dlg_.HiOutput, 41);
+}
+
+TEST_F(AdjustSlopeDlgKoraTest, CancelReturnsTheValuesHandedIn) {
+  HandIn(50, 950, 45, 187);
+  const int result = ShowModal([&] {
+    ASSERT_TRUE(WaitForEvents([&] { return Settled(); }));
+    dlg_.seLoRangeTemp->SetValue(200);
+    dlg_.seLoRangeAnalogy->SetValue(6.2);
+    ASSERT_TRUE(WaitForEvents([&] { return Settled(); }, 10000));
+    dlg_.seHiRangeAnalogy->SetValue(15);
+    dlg_.btnCancel->click();
+  });
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_EQ(dlg_.LoTemp, 50.0f);
+  EXPECT_EQ(dlg_.HiTemp, 950.0f);
+  EXPECT_EQ(dlg_.LoOutput, 45);
+  EXPECT_EQ(dlg_.HiOutput, 187);
+}
+
+// The planner on its own: the step rounds both outputs and widens the gap.
+TEST(AdjustSlopeKoraPlannerTest, OutputStepRoundsAndKeepsApart) {
+  SlopeWritePlanner::TInput in;
+  in.outputMin = 4;
+  in.outputMax = 20;
+  in.outputStep = 100;
+  in.loOutput = 7.45;
+  in.hiOutput = 7.42;
+  in.pending = SlopeWritePlanner::kLowOutput;
+  const SlopeWritePlanner::TPlan plan = SlopeWritePlanner::Plan(in);
+  ASSERT_EQ(plan.writes.size(), 2u);
+  EXPECT_EQ(plan.writes[0].output, 7400);
+  EXPECT_EQ(plan.writes[1].output, 7500);
+  EXPECT_TRUE(plan.pushed);
+}
+
+}  // namespace
