@@ -54,6 +54,7 @@ class TScanDeviceDlg;
 class TBrioDeviceSetupDLg;
 class TBriov2DeviceSetupDLg;
 class TDazo4_20DeviceSetupDLg;
+class TKora_DeviceSetupDLg;
 class TDisplayLink;
 class TSetDefaultSettingsDlg;
 class TViewSettingsDlg;
@@ -350,6 +351,7 @@ class TThermaSentinelForm : public QMainWindow {
   TBrioDeviceSetupDLg* BrioDeviceSetupDLg = nullptr;
   TBriov2DeviceSetupDLg* Briov2DeviceSetupDLg = nullptr;
   TDazo4_20DeviceSetupDLg* Dazo4_20DeviceSetupDLg = nullptr;
+  TKora_DeviceSetupDLg* Kora_DeviceSetupDLg = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

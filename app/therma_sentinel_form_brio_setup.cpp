@@ -19,6 +19,7 @@
 #include "setup_brio/brio_device_setup_dlg.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
+#include "setup_brio/kora_device_setup_dlg.h"
 #include "setup_brio/loop_maintenance_dlg_brio.h"
 #include "setup_brio/loop_maintenance_dlg_briov2.h"
 #include "setup_brio/loop_maintenance_dlg_dazo4_20.h"
@@ -82,6 +83,10 @@ void TThermaSentinelForm::CreateBrioSetupDialogs() {
     StartBrioSwitchRead(std::move(done));
   };
   brioSetup_.SetDialog(Kind::Dazo4_20, Dazo4_20DeviceSetupDLg);
+  Kora_DeviceSetupDLg = new TKora_DeviceSetupDLg(this);
+  Kora_DeviceSetupDLg->FLng = LIS_;
+  Kora_DeviceSetupDLg->ProgramArguments = commandLine_.Parameters();
+  brioSetup_.SetDialog(Kind::Kora, Kora_DeviceSetupDLg);
 }
 
 void TThermaSentinelForm::StartBrioSwitchRead(std::function<void(std::optional<std::uint8_t>)> done) {

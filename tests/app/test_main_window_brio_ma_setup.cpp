@@ -1,8 +1,9 @@
-// The 4-20 mA setup command end to end, against the emulated second-
-// generation device served over RFC 2217 (which carries the DTR supply and
-// the loader's parity): the window's own dialog opens on the device's
-// images; OK programs the configuration with the calibration layout the
-// device holds and reports "OK!"; a device whose calibration layout no write
+// The setup command of the 4-20 mA and Kora models end to end, against the
+// emulated second-generation device served over RFC 2217 (which carries the
+// DTR supply and the loader's parity): the window's own dialog opens on the
+// device's images; OK programs the configuration with the calibration
+// layout the device holds and reports "OK!", the window answering all the
+// while; a device whose calibration layout no write
 // fits gets nothing written, "Failed!" and a plain message; on a type 7
 // device the emissivity switches are read every half second while the
 // dialog is shown, one read at a time, none after it closed, and a failed
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -27,7 +29,9 @@
 #include "app/therma_sentinel_form.h"
 #include "drivers/device_type.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
+#include "setup_brio/kora_device_setup_dlg.h"
 #include "tests/setup_brio/dazo4_20_test_images.h"
+#include "tests/setup_brio/kora_test_images.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
@@ -45,22 +49,31 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kDevicePort = 9;
 
-class MainWindowDazo4_20SetupTest : public ::testing::Test {
+// The configuration a test device holds: as a user would leave it.
+using ConfigOf = BrioConfigImage (*)(std::uint8_t code);
+BrioConfigImage Dazo4_20Config(std::uint8_t code) {
+  dazo4_20_test::Device device;
+  device.type = code;
+  return dazo4_20_test::CanonicalImages(device).Config;
+}
+BrioConfigImage KoraConfig(std::uint8_t code) {
+  return kora_test::CanonicalImages(code == DeviceType::Duna2W2Mv2).Config;
+}
+
+class MainWindowBrioMaSetupTest : public ::testing::Test {
  protected:
   void TearDown() override {
     form_.reset();
     emulator_.Stop();
   }
 
-  // The emulated device of `profileName` with a configuration as a user
-  // would leave it; its calibration image stays the profile's.
-  void Prepare(const char* profileName) {
+  // The emulated device of `profileName` with the configuration `configOf`
+  // gives; its calibration image stays the profile's.
+  void Prepare(const char* profileName, ConfigOf configOf = &Dazo4_20Config) {
     ASSERT_TRUE(home_.IsValid());
     BrioProfile profile = *BrioProfiles::Find(2, QString::fromLatin1(profileName));
-    dazo4_20_test::Device device;
-    device.type = static_cast<std::uint8_t>(profile.deviceTypeCode);
-    const TBrioSetupImages canonical = dazo4_20_test::CanonicalImages(device);
-    BrioProfiles::SetConfiguration(profile, canonical.Config.Data);
+    BrioProfiles::SetConfiguration(profile,
+                                   configOf(static_cast<std::uint8_t>(profile.deviceTypeCode)).Data);
     config_ = Bytes(profile.configuration.begin(), profile.configuration.end());
     calibration_ = Bytes(profile.calibration.begin(), profile.calibration.end());
     ASSERT_TRUE(emulator_.Start(profile, dir_.path(), kDevicePort, {},
@@ -83,11 +96,16 @@ class MainWindowDazo4_20SetupTest : public ::testing::Test {
     };
     form_->show();
     dlg_ = form_->Dazo4_20DeviceSetupDLg;
-    dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
-    dlg_->AskYesNo = [this](const QString& text) {
+    kora_ = form_->Kora_DeviceSetupDLg;
+    const auto message = [this](const QString& text) { messages_.push_back(text); };
+    const auto no = [this](const QString& text) {
       messages_.push_back(text);
       return false;
     };
+    dlg_->ShowMessage = message;
+    dlg_->AskYesNo = no;
+    kora_->ShowMessage = message;
+    kora_->AskYesNo = no;
     return *form_;
   }
 
@@ -116,6 +134,7 @@ class MainWindowDazo4_20SetupTest : public ::testing::Test {
   test_support::BrioEmulator emulator_;
   std::unique_ptr<TThermaSentinelForm> form_;
   TDazo4_20DeviceSetupDLg* dlg_ = nullptr;
+  TKora_DeviceSetupDLg* kora_ = nullptr;
   Bytes config_, calibration_;
   std::vector<QString> messages_;
   std::vector<QString> keptQuestions_;
@@ -125,39 +144,48 @@ struct OkCase {
   const char* name;
   const char* profile;
   std::uint8_t code;
+  ConfigOf configOf;
 };
 void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
 
-class MainWindowDazo4_20SetupOk : public MainWindowDazo4_20SetupTest,
-                                  public ::testing::WithParamInterface<OkCase> {};
+class MainWindowBrioMaSetupOk : public MainWindowBrioMaSetupTest,
+                                public ::testing::WithParamInterface<OkCase> {};
 
 // An edited emissivity reaches flash bytes 0-1; every other byte stays, the
-// calibration image included.
-TEST_P(MainWindowDazo4_20SetupOk, OkProgramsTheConfigurationAndScansAgain) {
+// calibration image included (the Kora models on the new layout write it
+// after the configuration, in a loader session of its own).
+TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   const OkCase& c = GetParam();
-  Prepare(c.profile);
+  Prepare(c.profile, c.configOf);
   TThermaSentinelForm& f = Start();
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
   ASSERT_EQ(f.DeviceTypeCode(), c.code);
   ASSERT_TRUE(f.mDeviceSetup->isEnabled());
+  QDialog* dialog = dlg_;
+  if (c.configOf == &KoraConfig) dialog = kora_;
+  auto* eEmiss = dialog->findChild<QLineEdit*>(QStringLiteral("eEmiss"));
+  auto* btnOK = dialog->findChild<QPushButton*>(QStringLiteral("btnOK"));
+  auto* pControl = dialog->findChild<QTabWidget*>(QStringLiteral("pControl"));
+  ASSERT_TRUE(eEmiss && btnOK && pControl);
   EXPECT_EQ(dlg_->FLng, f.LIS());
+  EXPECT_EQ(kora_->FLng, f.LIS());
 
   QString emissivity;
   bool shown = false;
   test_support::StallProbe probe;
   qint64 dialogGap = -1;
-  test_support::WhenShown(dlg_, [&] {
+  test_support::WhenShown(dialog, [&] {
     shown = true;
-    emissivity = dlg_->eEmiss->text();
+    emissivity = eEmiss->text();
     probe.Start();
-    test_support::TypeAndLeave(dlg_->pControl, dlg_->eEmiss, QStringLiteral("0.800"), dlg_->btnOK);
+    test_support::TypeAndLeave(pControl, eEmiss, QStringLiteral("0.800"), btnOK);
     dialogGap = probe.Stop();
     emulator_.Model().ClearRequests();
     probe.Start();
-    dlg_->btnOK->click();
+    btnOK->click();
   });
   f.mDeviceSetupClick(f.mDeviceSetup);
-  ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitForEvents([&] { return shown && !dialog->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_EQ(emissivity, QStringLiteral("0.950"));
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_LT(dialogGap, test_support::StallLimitMs(50)) << "the dialog stalled the window";
@@ -177,17 +205,22 @@ TEST_P(MainWindowDazo4_20SetupOk, OkProgramsTheConfigurationAndScansAgain) {
   ASSERT_TRUE(WaitCommandOver(f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MainWindowDazo4_20SetupOk,
-                         ::testing::Values(OkCase{"Type5OldLayout", "brio-2w", DeviceType::Brio2W},
-                                           OkCase{"Type5NewLayout", "brio-2w-new-layout", DeviceType::Brio2W},
-                                           OkCase{"Type7OldLayout", "fenn-2w", DeviceType::Fenn2W}),
+INSTANTIATE_TEST_SUITE_P(
+    Models, MainWindowBrioMaSetupOk,
+    ::testing::Values(OkCase{"Type5OldLayout", "brio-2w", DeviceType::Brio2W, &Dazo4_20Config},
+                      OkCase{"Type5NewLayout", "brio-2w-new-layout", DeviceType::Brio2W, &Dazo4_20Config},
+                      OkCase{"Type7OldLayout", "fenn-2w", DeviceType::Fenn2W, &Dazo4_20Config},
+                      OkCase{"KoraOldLayout", "duna-2w-v2", DeviceType::Duna2Wv2, &KoraConfig},
+                      OkCase{"KoraNewLayout", "duna-2w2m-v2", DeviceType::Duna2W2Mv2, &KoraConfig},
+                      OkCase{"KoraNewLayoutHundredths", "duna-2w2m-v2-hires", DeviceType::Duna2W2Mv2,
+                             &KoraConfig}),
                          [](const ::testing::TestParamInfo<OkCase>& info) {
                            return std::string(info.param.name);
                          });
 
 // A calibration version no layout rule knows: OK writes nothing, the status
 // says "Failed!" and the user is told that nothing was written.
-TEST_F(MainWindowDazo4_20SetupTest, NoLayoutWritesNothingAndSaysSo) {
+TEST_F(MainWindowBrioMaSetupTest, NoLayoutWritesNothingAndSaysSo) {
   Prepare("brio-2w-unknown-layout");
   TThermaSentinelForm& f = Start();
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
@@ -215,7 +248,7 @@ TEST_F(MainWindowDazo4_20SetupTest, NoLayoutWritesNothingAndSaysSo) {
 // Type 7: the switches are read every half second while the dialog is
 // shown, never two reads at once; a failed read shows no reading and leaves
 // the mode caption; after the dialog closed no read follows.
-TEST_F(MainWindowDazo4_20SetupTest, TypeSevenReadsTheSwitchesOnlyWhileShown) {
+TEST_F(MainWindowBrioMaSetupTest, TypeSevenReadsTheSwitchesOnlyWhileShown) {
   Prepare("fenn-2w");
   TThermaSentinelForm& f = Start();
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
