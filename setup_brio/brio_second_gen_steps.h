@@ -192,6 +192,39 @@ class BrioSecondGenSteps {
   static void TakeSlopeBack(TBrioSetupContext& context, const TBrioSlopeHandOver& v, QString& tmin,
                             QString& tmax);
 
+  // The head row of each alarm group (status LED, OUT, IN) stands where
+  // its target row stands: one of them shows at a time.
+  template <class D>
+  static void StackAlarmHeadRows(D& d) {
+    const auto takeTop = [&d](const char* moved, const char* place) {
+      QWidget* m = d.template Control<QWidget>(QString::fromLatin1(moved));
+      m->move(m->x(), d.template Control<QWidget>(QString::fromLatin1(place))->y());
+    };
+    takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
+    takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
+    takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
+    takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
+    takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
+    takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
+  }
+
+  // The unit labels' text until the first showing sets the display unit's.
+  template <class D>
+  static void SetCelsiusUnitLabels(D& d, int slots) {
+    for (int slot = 1; slot <= slots; ++slot)
+      if (d.UnitLabel(slot) != nullptr) d.UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
+  }
+
+  // The name of the caption label a unit-label slot 1..36 stands behind
+  // (null: none), and that label of the dialog (null also where the dialog
+  // has no such label).
+  static const char* UnitCaptionName(int slot);
+  template <class D>
+  static QLabel* UnitCaption(const D& d, int slot) {
+    const char* name = UnitCaptionName(slot);
+    return name == nullptr ? nullptr : d.template Control<QLabel>(QString::fromLatin1(name));
+  }
+
  private:
   using W = BrioSetupWidgets;
 };

@@ -3,13 +3,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,48 +35,6 @@ namespace {
 
 using W = BrioSetupWidgets;
 using Rules = TBriov2SetupRules;
-
-// The caption label each unit-label slot stands behind (slot 9 is empty;
-// slots 21 to 30 have a unit label alone).
-constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
-    nullptr,
-    "lblFixAmb",                  // 1
-    "lblBlueLEDalarmTempTarget",  // 2
-    "lblOutputTempMin",           // 3
-    "lblOutputTempMax",           // 4
-    "lblAmbFsTmin",               // 5
-    "lblAmbFsTmax",               // 6
-    "lblThreshold",               // 7
-    "lblHysterese",               // 8
-    nullptr,                      // 9
-    "lblTargetFsTmin",            // 10
-    "lblTargetFsTmax",            // 11
-    "lblBlueLEDalarmTempHead",    // 12
-    "lblOutAlarmTempTarget",      // 13
-    "lblOutAlarmTempHead",        // 14
-    "lblInAlarmTempTarget",       // 15
-    "lblInAlarmTempHead",         // 16
-    "lblAmbientAt0V",             // 17
-    "lblAmbientAt10V",            // 18
-    "lblAimingHysterese",         // 19
-    "lblAvgSmartHysterese",       // 20
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,              // 21-30
-    "lblPreAlarmDiff",    // 31
-    "lblMVinPercentMin",  // 32
-    "lblMVinPercentMax",  // 33
-    "lblLED_PercentMin",  // 34
-    "lblLED_PercentMax",  // 35
-    "lblOffset",          // 36
-};
 
 // The lists of this model, refilled from the language file at showing.
 const TBrioFormTexts::TList kOutModes = {"cbOutMode",
@@ -132,30 +87,20 @@ TBriov2DeviceSetupDLg::~TBriov2DeviceSetupDLg() { FormRegistry::Remove(this); }
 
 void TBriov2DeviceSetupDLg::FormCreate() {
   // The alternative controls stacked on each other.
-  const auto takeTop = [this](const char* moved, const char* place) {
-    QWidget* m = builder_.Widget(QString::fromLatin1(moved));
-    m->move(m->x(), builder_.Widget(QString::fromLatin1(place))->y());
-  };
-  takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
-  takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
+  BrioSecondGenSteps::StackAlarmHeadRows(*this);
   gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), W::Bottom(cbAL1DiffMode) + 10);
   gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
   gbOut_mVSettings->move(gbOut_BurstSettings->pos());
-  takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
-  takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
   gbOut_AlarmSettings->resize(gbOut_AlarmSettings->width(),
                               W::Bottom(builder_.Widget(QStringLiteral("eAlarmMVmax"))) + 10);
   gbMVin_Emiss_Settings->move(gbMVin_Emiss_Settings->x(), gbIn_AlarmSettings->y());
   gbMVin_Ambient_Settings->move(gbMVin_Ambient_Settings->x(), gbIn_AlarmSettings->y());
-  takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
-  takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
   gbIn_AlarmSettings->resize(
       gbIn_AlarmSettings->width(),
       10 + W::Bottom(cbMaterialTable->isChecked() ? static_cast<QWidget*>(memHintYellowPortAlarm)
                                                   : cbAL2DiffMode));
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
+  BrioSecondGenSteps::SetCelsiusUnitLabels(*this, Rules::kUnitSlots);
 }
 
 void TBriov2DeviceSetupDLg::BindEvents() {
@@ -185,10 +130,7 @@ void TBriov2DeviceSetupDLg::BindEvents() {
 
 QLabel* TBriov2DeviceSetupDLg::UnitLabel(int slot) const { return builder_.UnitLabel(slot); }
 
-QLabel* TBriov2DeviceSetupDLg::UnitCaption(int slot) const {
-  if (slot < 1 || slot > Rules::kUnitSlots || kUnitCaptions[slot] == nullptr) return nullptr;
-  return Control<QLabel>(QString::fromLatin1(kUnitCaptions[slot]));
-}
+QLabel* TBriov2DeviceSetupDLg::UnitCaption(int slot) const { return BrioSecondGenSteps::UnitCaption(*this, slot); }
 
 // --- Images in and out --------------------------------------------------------------------
 

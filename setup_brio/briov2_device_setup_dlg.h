@@ -27,22 +27,14 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
-class QTimer;
 class CaptionPanel;
 class RadioGroup;
-class SetupChangeTimer;
 class TDSpinEdit;
-class TLedShape;
-class TLngINISupp;
-class TOptStringGrid;
 
 // The setup dialog of the second-generation Brio models (device type codes
 // 8 and 9). It never talks to the device: it edits copies of the device's

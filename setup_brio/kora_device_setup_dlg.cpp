@@ -3,13 +3,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -34,48 +31,6 @@ namespace {
 
 using W = BrioSetupWidgets;
 using Rules = TKoraSetupRules;
-
-// The caption label each unit-label slot stands behind (22 of the 36 slots
-// are filled).
-constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
-    nullptr,
-    "lblFixAmb",                  // 1
-    "lblBlueLEDalarmTempTarget",  // 2
-    "lblOutputTempMin",           // 3
-    "lblOutputTempMax",           // 4
-    "lblAmbFsTmin",               // 5
-    "lblAmbFsTmax",               // 6
-    "lblThreshold",               // 7
-    "lblHysterese",               // 8
-    nullptr,                      // 9
-    "lblTargetFsTmin",            // 10
-    "lblTargetFsTmax",            // 11
-    "lblBlueLEDalarmTempHead",    // 12
-    "lblOutAlarmTempTarget",      // 13
-    "lblOutAlarmTempHead",        // 14
-    "lblInAlarmTempTarget",       // 15
-    "lblInAlarmTempHead",         // 16
-    nullptr,                      // 17
-    nullptr,                      // 18
-    "lblAimingHysterese",         // 19
-    "lblAvgSmartHysterese",       // 20
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,              // 21-30
-    nullptr,              // 31
-    "lblMVinPercentMin",  // 32
-    "lblMVinPercentMax",  // 33
-    "lblLED_PercentMin",  // 34
-    "lblLED_PercentMax",  // 35
-    "lblOffset",          // 36
-};
 
 // The lists of this model, refilled from the language file at showing.
 const TBrioFormTexts::TList kOutModes = {
@@ -133,18 +88,7 @@ TKora_DeviceSetupDLg::~TKora_DeviceSetupDLg() { FormRegistry::Remove(this); }
 // --- Creation -----------------------------------------------------------------------------
 
 void TKora_DeviceSetupDLg::FormCreate() {
-  // The head row of each alarm group stands where its target row stands:
-  // one of them shows at a time.
-  const auto takeTop = [this](const char* moved, const char* place) {
-    QWidget* m = builder_.Widget(QString::fromLatin1(moved));
-    m->move(m->x(), builder_.Widget(QString::fromLatin1(place))->y());
-  };
-  takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
-  takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
-  takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
-  takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
-  takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
-  takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
+  BrioSecondGenSteps::StackAlarmHeadRows(*this);
   gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), W::Bottom(cbAL1DiffMode) + 10);
   gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
   gbOut_mASettings->move(gbOut_BurstSettings->pos());
@@ -152,8 +96,7 @@ void TKora_DeviceSetupDLg::FormCreate() {
                               W::Bottom(builder_.Widget(QStringLiteral("eAlarmMAmax"))) + 10);
   gbIn_AlarmSettings->resize(gbIn_AlarmSettings->width(), W::Bottom(cbAL2DiffMode) + 10 + 80);
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
+  BrioSecondGenSteps::SetCelsiusUnitLabels(*this, Rules::kUnitSlots);
 }
 
 void TKora_DeviceSetupDLg::BindEvents() {
@@ -178,10 +121,7 @@ void TKora_DeviceSetupDLg::BindEvents() {
 
 QLabel* TKora_DeviceSetupDLg::UnitLabel(int slot) const { return builder_.UnitLabel(slot); }
 
-QLabel* TKora_DeviceSetupDLg::UnitCaption(int slot) const {
-  if (slot < 1 || slot > Rules::kUnitSlots || kUnitCaptions[slot] == nullptr) return nullptr;
-  return Control<QLabel>(QString::fromLatin1(kUnitCaptions[slot]));
-}
+QLabel* TKora_DeviceSetupDLg::UnitCaption(int slot) const { return BrioSecondGenSteps::UnitCaption(*this, slot); }
 
 // --- Images in and out --------------------------------------------------------------------
 

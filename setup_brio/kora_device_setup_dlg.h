@@ -25,21 +25,13 @@
 #include "setup_common/setup_form_builder.h"
 #include "ui/loading_guard.h"
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QPushButton;
 class QTabWidget;
-class QTimer;
 class CaptionPanel;
-class SetupChangeTimer;
-class TLedShape;
-class TLngINISupp;
-class TOptStringGrid;
 
 // The setup dialog of the Kora models (device type codes 10 and 11): a
 // 4-20 mA current output, the IN and OUT pins, the status LED, post
