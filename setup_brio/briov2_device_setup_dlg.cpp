@@ -3,13 +3,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -20,6 +17,7 @@
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
 #include "setup_brio/brio_in_mode_delegate.h"
+#include "setup_brio/brio_second_gen_steps.h"
 #include "setup_brio/brio_second_gen_texts.h"
 #include "setup_brio/brio_setup_widgets.h"
 #include "setup_brio/briov2_config_file.h"
@@ -37,48 +35,6 @@ namespace {
 
 using W = BrioSetupWidgets;
 using Rules = TBriov2SetupRules;
-
-// The caption label each unit-label slot stands behind (slot 9 is empty;
-// slots 21 to 30 have a unit label alone).
-constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
-    nullptr,
-    "lblFixAmb",                  // 1
-    "lblBlueLEDalarmTempTarget",  // 2
-    "lblOutputTempMin",           // 3
-    "lblOutputTempMax",           // 4
-    "lblAmbFsTmin",               // 5
-    "lblAmbFsTmax",               // 6
-    "lblThreshold",               // 7
-    "lblHysterese",               // 8
-    nullptr,                      // 9
-    "lblTargetFsTmin",            // 10
-    "lblTargetFsTmax",            // 11
-    "lblBlueLEDalarmTempHead",    // 12
-    "lblOutAlarmTempTarget",      // 13
-    "lblOutAlarmTempHead",        // 14
-    "lblInAlarmTempTarget",       // 15
-    "lblInAlarmTempHead",         // 16
-    "lblAmbientAt0V",             // 17
-    "lblAmbientAt10V",            // 18
-    "lblAimingHysterese",         // 19
-    "lblAvgSmartHysterese",       // 20
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,              // 21-30
-    "lblPreAlarmDiff",    // 31
-    "lblMVinPercentMin",  // 32
-    "lblMVinPercentMax",  // 33
-    "lblLED_PercentMin",  // 34
-    "lblLED_PercentMax",  // 35
-    "lblOffset",          // 36
-};
 
 // The lists of this model, refilled from the language file at showing.
 const TBrioFormTexts::TList kOutModes = {"cbOutMode",
@@ -106,9 +62,7 @@ TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
       binder_(loading_),
       builder_(this, pControl),
       texts_(kFormName, &FLng) {
-  const QStringList arguments = QCoreApplication::arguments();
-  ProgramArguments = arguments.mid(1);
-  caps_ = TBrioSecondGenCaps::Of(all_);
+  session_.Caps = TBrioSecondGenCaps::Of(all_);
   CreatePages();
   TakeComponents();
   ledView_.Bind({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3},
@@ -119,15 +73,7 @@ TBriov2DeviceSetupDLg::TBriov2DeviceSetupDLg(QWidget* owner)
   binder_.BindAll(this);
   BindEvents();
   FormRegistry::Add(this);
-  ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-  AskFileName = [this](const TBrioFileQuestion& question) { return question.Ask(this); };
-  AskText = [this](const QString& caption) {
-    return QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, QString());
-  };
-  AskYesNo = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-  };
+  InstallDefaultHooks(this);
   AdjustSlopeDlgBriov2 = new TAdjustSlopeDlgBriov2(this);
   AdjustOutputSlope = [this](TSlopeHandOver& v) {
     AdjustSlopeDlgBriov2->FLng = FLng;
@@ -141,30 +87,20 @@ TBriov2DeviceSetupDLg::~TBriov2DeviceSetupDLg() { FormRegistry::Remove(this); }
 
 void TBriov2DeviceSetupDLg::FormCreate() {
   // The alternative controls stacked on each other.
-  const auto takeTop = [this](const char* moved, const char* place) {
-    QWidget* m = builder_.Widget(QString::fromLatin1(moved));
-    m->move(m->x(), builder_.Widget(QString::fromLatin1(place))->y());
-  };
-  takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
-  takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
+  BrioSecondGenSteps::StackAlarmHeadRows(*this);
   gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), W::Bottom(cbAL1DiffMode) + 10);
   gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
   gbOut_mVSettings->move(gbOut_BurstSettings->pos());
-  takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
-  takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
   gbOut_AlarmSettings->resize(gbOut_AlarmSettings->width(),
                               W::Bottom(builder_.Widget(QStringLiteral("eAlarmMVmax"))) + 10);
   gbMVin_Emiss_Settings->move(gbMVin_Emiss_Settings->x(), gbIn_AlarmSettings->y());
   gbMVin_Ambient_Settings->move(gbMVin_Ambient_Settings->x(), gbIn_AlarmSettings->y());
-  takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
-  takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
   gbIn_AlarmSettings->resize(
       gbIn_AlarmSettings->width(),
       10 + W::Bottom(cbMaterialTable->isChecked() ? static_cast<QWidget*>(memHintYellowPortAlarm)
                                                   : cbAL2DiffMode));
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
+  BrioSecondGenSteps::SetCelsiusUnitLabels(*this, Rules::kUnitSlots);
 }
 
 void TBriov2DeviceSetupDLg::BindEvents() {
@@ -176,78 +112,45 @@ void TBriov2DeviceSetupDLg::BindEvents() {
   for (QComboBox* c : {cbInMode, cbOutMode, cbBlueLEDMode, cbHoldMode, cbInAlarmMode, cbOutAlarmMode,
                        cbBlueLEDalarmMode, cbBurst[0], cbBurst[1], cbBurst[2], cbBurst[3]})
     exit(c);
-  connect(cbIndicationAtAlarm, &QCheckBox::clicked, this, [this] { eAvgExit(cbIndicationAtAlarm); });
-  for (QComboBox* c : {cbAmb_Src, cbAvgMode}) {
-    EventAdapters::OnComboChange(c, [this, c] { cbAmb_SrcExit(c); });
-    EventAdapters::OnCloseUp(c, [this, c] { cbAmb_SrcExit(c); });
-    EventAdapters::OnExit(c, [this, c] { cbAmb_SrcExit(c); });
-  }
-  for (QComboBox* c : {cbBlueLEDalarmSource, cbInAlarmSource, cbOutAlarmSource, cbSightingMode})
-    EventAdapters::OnExit(c, [this, c] { cbBlueLEDalarmSourceExit(c); });
   for (QComboBox* c : {cbInMode, cbOutMode, cbBlueLEDMode}) {
     EventAdapters::OnDropDown(c, [this] { cbEmissSrcDropDown(); });
     EventAdapters::OnCloseUp(c, [this, c] { cbEmissSrcCloseUp(c); });
   }
-  EventAdapters::OnCloseUp(cbHoldMode, [this] { cbHoldModeCloseUp(); });
   EventAdapters::OnCheckClick(cbFailsafe, [this] { cbFailsafeClick(); });
-  connect(pControl, &QTabWidget::currentChanged, this, [this] { pControlChange(); });
-  ChangeTimer->OnFire = [this](int) { ChangeTimerTimer(); };
-  connect(tiLEDtimer, &QTimer::timeout, this, [this] { tiLEDtimerTimer(); });
-
   EventAdapters::OnComboChange(cbInMode, [this] { cbInModeChange(); });
   EventAdapters::OnComboChange(cbOutMode, [this] { cbOutModeChange(); });
-  EventAdapters::OnComboChange(cbBlueLEDMode, [this] { cbBlueLEDModeChange(); });
-  for (QComboBox* c : {cbBlueLEDalarmSource, cbSightingMode})
-    EventAdapters::OnComboChange(c, [this] { cbBlueLEDalarmSourceChange(); });
-  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
-    EventAdapters::OnComboChange(c, [this] { cbOutAlarmSourceChange(); });
   for (QLineEdit* e : {eTmin, eTmax, eMVmin, eMVmax})
     connect(e, &QLineEdit::textChanged, this, [this] { eTminChange(); });
   dseVoltageForService->OnChange = [this](QObject*) { dseVoltageForServiceChange(); };
   EventAdapters::OnCheckClick(cbMaterialTable, [this] { cbMaterialTableClick(); });
   rgMatTabPower->OnClick = [this](QObject*) { rgMatTabPowerClick(); };
-  for (QPushButton* b : {bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3})
-    connect(b, &QPushButton::clicked, this, [this, b] { bbNormalClick(b); });
-  connect(btnAdjustOutputSlope, &QPushButton::clicked, this, [this] { btnAdjustOutputSlopeClick(); });
-
-  connect(bDaten_Anzeigen, &QPushButton::clicked, this, [this] { bDaten_AnzeigenClick(); });
-  connect(bDaten_uebernehmen, &QPushButton::clicked, this, [this] { bDaten_uebernehmenClick(); });
-  connect(EingabeEnerTab1, &QAction::triggered, this, [this] { EingabeEnerTab1Click(); });
   connect(EingabeTCKTab1, &QAction::triggered, this, [this] { EingabeTCKTab1Click(); });
-
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-  connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(btnDefault); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-  connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+  BrioSecondGenSteps::BindCommonEvents(*this);
 }
 
 QLabel* TBriov2DeviceSetupDLg::UnitLabel(int slot) const { return builder_.UnitLabel(slot); }
 
-QLabel* TBriov2DeviceSetupDLg::UnitCaption(int slot) const {
-  if (slot < 1 || slot > Rules::kUnitSlots || kUnitCaptions[slot] == nullptr) return nullptr;
-  return Control<QLabel>(QString::fromLatin1(kUnitCaptions[slot]));
-}
+QLabel* TBriov2DeviceSetupDLg::UnitCaption(int slot) const { return BrioSecondGenSteps::UnitCaption(*this, slot); }
 
 // --- Images in and out --------------------------------------------------------------------
 
 void TBriov2DeviceSetupDLg::SetImages(const TBrioSetupImages& images, const TBrioSetupContext& context) {
   all_ = images;
   context_ = context;
-  caps_ = TBrioSecondGenCaps::Of(images);
-  images_.Config = images.Config;
-  images_.Extended = images.Extended;
-  images_.Calibration = images.Calibration;
-  baseline_.reset();
+  session_.Caps = TBrioSecondGenCaps::Of(images);
+  session_.Images.Config = images.Config;
+  session_.Images.Extended = images.Extended;
+  session_.Images.Calibration = images.Calibration;
+  session_.Baseline.reset();
   // The mode lists offer what this device has before the first decode.
   FillLists();
 }
 
 TBrioSetupImages TBriov2DeviceSetupDLg::Images() const {
   TBrioSetupImages images = all_;
-  images.Config = images_.Config;
-  images.Extended = images_.Extended;
-  images.Calibration = images_.Calibration;
+  images.Config = session_.Images.Config;
+  images.Extended = session_.Images.Extended;
+  images.Calibration = session_.Images.Calibration;
   return images;
 }
 
@@ -269,13 +172,7 @@ void TBriov2DeviceSetupDLg::ParamsToControls() {
 void TBriov2DeviceSetupDLg::Decode(bool keepPendingEdits) {
   // The material-table box as it stands now: the decode sets it only at its end.
   const bool materialTable = cbMaterialTable->isChecked();
-  const SetupValues shown = binder_.Read();
-  SetupValues decoded = shown;
-  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, decoded);
-  const SetupValues values = keepPendingEdits && baseline_
-                                 ? BrioFieldCodec::KeepingPendingEdits(decoded, baseline_->Values, shown)
-                                 : decoded;
-  baseline_ = Briov2Baseline{images_, decoded};
+  const SetupValues values = session_.Decode(binder_.Read(), context_.Fahrenheit, keepPendingEdits);
   binder_.Load(values);
   lblINPinConfig->setText(cbInMode->currentText());
   lblOUTPinConfig->setText(cbOutMode->currentText());
@@ -378,25 +275,14 @@ void TBriov2DeviceSetupDLg::SetEmissivityHint(Rules::TEmissivityHint hint) {
 }
 
 bool TBriov2DeviceSetupDLg::ControlsToParams(bool report) {
-  const std::optional<BrioFieldError> error = Briov2Codec::Encode(
-      binder_.Read(), baseline_ ? &*baseline_ : nullptr, caps_, context_.Fahrenheit, images_);
+  const std::optional<BrioFieldError> error = session_.Encode(binder_.Read(), context_.Fahrenheit);
   if (!error) return true;
   if (report) ShowValueError(error->Caption, binder_.Control(error->Control));
   return false;
 }
 
 void TBriov2DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* control) {
-  Message(BrioFieldError{QString(), caption}.Message());
-  if (control == nullptr) return;
-  {
-    LoadingGuard byCode(pageByCode_);
-    W::ShowPageOf(pControl, control);
-  }
-  // A field in a hidden group or a disabled one cannot take the focus: its
-  // page is in front and the dialog stays open all the same.
-  if (control->isVisibleTo(this) && control->isEnabled()) {
-    control->setFocus(Qt::OtherFocusReason);
-  }
+  ShowFieldError(caption, control, pControl, this, pageByCode_);
 }
 
 // --- The common exit and the close-up handlers -----------------------------------------------
@@ -432,14 +318,14 @@ void TBriov2DeviceSetupDLg::cbEmissSrcCloseUp(QObject* sender) {
     cbInMode->setCurrentIndex(inMode);
   }
   const Rules::TSourceBytes bytes =
-      Rules::EmissivitySourceCloseUp({images_.Config.Data[40], images_.Config.Data[41]});
-  images_.Config.Data[40] = bytes.Byte40;
-  images_.Config.Data[41] = bytes.Byte41;
+      Rules::EmissivitySourceCloseUp({session_.Images.Config.Data[40], session_.Images.Config.Data[41]});
+  session_.Images.Config.Data[40] = bytes.Byte40;
+  session_.Images.Config.Data[41] = bytes.Byte41;
   eAvgExit(sender);
 }
 
 void TBriov2DeviceSetupDLg::cbHoldModeCloseUp() {
-  images_.Config.Data[40] = Rules::HoldModeCloseUp(images_.Config.Data[40]);
+  session_.Images.Config.Data[40] = Rules::HoldModeCloseUp(session_.Images.Config.Data[40]);
   eAvgExit(cbHoldMode);
 }
 
@@ -454,27 +340,16 @@ void TBriov2DeviceSetupDLg::pControlChange() {
   eAvgExit(cbInMode);
 }
 
-void TBriov2DeviceSetupDLg::PlacePinBoxes() {
-  QWidget* page = pControl->currentWidget();
-  if (page == nullptr) return;
-  W::MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
-  W::MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
-}
+void TBriov2DeviceSetupDLg::PlacePinBoxes() { BrioSecondGenSteps::PlacePinBoxes(*this); }
 
 // --- Control states and the change timer -----------------------------------------------------
 
 void TBriov2DeviceSetupDLg::UpdateControlStates() {
   const Rules::TLedGroups g = Rules::LedGroups(cbBlueLEDMode->currentIndex());
-  gbBlueLEDAlarm->setVisible(g.AlarmVisible);
-  gbAimingSettings->setVisible(g.AimingVisible);
-  gbSelfdiagnosticInfo->setVisible(g.SelfDiagnosticVisible);
-  gbLED_PercentInfo->setVisible(g.PercentVisible);
-  gbLEDTempCodeAnzBsp->setVisible(g.PercentVisible);
+  BrioSecondGenSteps::ShowLedGroups(*this, g);
   // A running preview ends; the timer runs while the self-diagnostic group shows.
   ledView_.Restart(g.SelfDiagnosticVisible);
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
-      UnitLabel(slot)->setEnabled(caption->isEnabled());
+  BrioSecondGenSteps::EnableUnitLabels(*this, Rules::kUnitSlots);
 }
 
 void TBriov2DeviceSetupDLg::ChangeTimerTimer() {
@@ -488,25 +363,11 @@ void TBriov2DeviceSetupDLg::ChangeTimerTimer() {
   in.MillivoltGroupVisible = W::VisibleFlag(gbOut_mVSettings);
   in.OutMode = cbOutMode->currentIndex();
   const Rules::TTickResult r = Rules::Tick(in);
-  {
-    LoadingGuard guard(loading_);
-    for (int n = 0; n < Rules::kBurstChannels; ++n)
-      if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
-  }
-  W::Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
-  W::Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
-  W::Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
-  gbFailsafe->setEnabled(r.FailsafeEnabled);
-  gbFailsafe->setVisible(r.FailsafeVisible);
-  gbFailsafe->resize(Rules::kFailsafeWidth, Rules::kFailsafeHeight);
-  for (QWidget* child : gbFailsafe->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    child->setEnabled(r.FailsafeEnabled);
+  BrioSecondGenSteps::ApplyTick(*this, r, loading_, Rules::kFailsafeWidth, Rules::kFailsafeHeight);
   gbOut_BurstSettings->setVisible(r.OutBurstVisible);
   gbOut_AlarmSettings->setVisible(r.OutAlarmVisible);
   gbOut_mVSettings->setVisible(r.OutMillivoltVisible);
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
-      UnitLabel(slot)->setEnabled(caption->isEnabled());
+  BrioSecondGenSteps::EnableUnitLabels(*this, Rules::kUnitSlots);
 }
 
 // --- OK, Cancel, factory defaults, configuration file --------------------------------------------
@@ -518,24 +379,8 @@ void TBriov2DeviceSetupDLg::btnOKClick() {
 void TBriov2DeviceSetupDLg::btnCancelClick() { reject(); }
 
 void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
-  const QString question =
-      sender != nullptr && sender == btnDefault
-          ? texts_.MessageText("AreYouSure", "Are you sure ?")
-          : texts_.MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
-  if (!AskYesNo || !AskYesNo(question)) return;
-  {
-    LoadingGuard busy(busy_);
-    binder_.Load(Briov2Codec::FactoryDefaults(caps_, context_.Fahrenheit));
-    ChangeTimer->Discard();
-  }
-  // Every field is stored from its control: a default that reads like the
-  // value shown before must not keep the bits that value came from. What
-  // the images hold then is the new baseline of the exits that follow.
-  baseline_.reset();
-  ControlsToParams(false);
-  SetupValues decoded = binder_.Read();
-  Briov2Codec::Decode(images_, caps_, context_.Fahrenheit, decoded);
-  baseline_ = Briov2Baseline{images_, decoded};
+  if (!BrioSecondGenSteps::LoadFactoryDefaults(*this, sender, texts_, binder_, session_, busy_, context_.Fahrenheit))
+    return;
   {
     LoadingGuard guard(loading_);
     eAmbFsmVmin->setText(QStringLiteral("0"));
@@ -547,15 +392,15 @@ void TBriov2DeviceSetupDLg::btnDefaultClick(QObject* sender) {
 void TBriov2DeviceSetupDLg::btnSaveClick() {
   const TBrioFileQuestion question{TBrioFileQuestion::TMode::Save, Briov2ConfigFile::NameFilters(),
                                    Briov2ConfigFile::SelectedNameFilter(),
-                                   Briov2ConfigFile::DefaultFileName(images_.Calibration)};
-  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) SaveConfig(file);
+                                   Briov2ConfigFile::DefaultFileName(session_.Images.Calibration)};
+  AskFileThen(question, [this](const QString& file) { SaveConfig(file); });
 }
 
 void TBriov2DeviceSetupDLg::btnLoadClick() {
   const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, Briov2ConfigFile::LoadNameFilters(),
                                    Briov2ConfigFile::LoadSelectedNameFilter(),
                                    Briov2ConfigFile::LoadPattern()};
-  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) LoadConfig(file);
+  AskFileThen(question, [this](const QString& file) { LoadConfig(file); });
 }
 
 BrioControlRegistry TBriov2DeviceSetupDLg::Registry() {
@@ -580,15 +425,11 @@ BrioConfigFileProfile TBriov2DeviceSetupDLg::FileProfile() {
 }
 
 bool TBriov2DeviceSetupDLg::SaveConfig(const QString& fileName) {
-  return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
-                                       context_.RangeHigh, FLng,
-                                       [this](const QString& text) { Message(text); });
+  return SaveConfigReporting(fileName, FileProfile(), Registry(), context_);
 }
 
 bool TBriov2DeviceSetupDLg::LoadConfig(const QString& fileName) {
-  return BrioConfigFile::LoadReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
-                                       context_.RangeHigh, FLng,
-                                       [this](const QString& text) { Message(text); });
+  return LoadConfigReporting(fileName, FileProfile(), Registry(), context_);
 }
 
 // --- Pages' handlers --------------------------------------------------------------------------
@@ -598,7 +439,7 @@ void TBriov2DeviceSetupDLg::cbInModeChange() { lblINPinConfig->setText(cbInMode-
 void TBriov2DeviceSetupDLg::cbOutModeChange() {
   lblOUTPinConfig->setText(cbOutMode->currentText());
   const int inMode =
-      Rules::InputOffRule(cbOutMode->currentIndex(), caps_.SupportsInputOff, cbInMode->currentIndex());
+      Rules::InputOffRule(cbOutMode->currentIndex(), session_.Caps.SupportsInputOff, cbInMode->currentIndex());
   if (inMode != cbInMode->currentIndex()) {
     LoadingGuard guard(loading_);
     cbInMode->setCurrentIndex(inMode);
@@ -641,49 +482,21 @@ void TBriov2DeviceSetupDLg::rgMatTabPowerClick() {
 
 void TBriov2DeviceSetupDLg::cbBlueLEDModeChange() { bbNormalClick(nullptr); }
 
-void TBriov2DeviceSetupDLg::cbBlueLEDalarmSourceChange() {
-  const Rules::TAlarmRows rows = Rules::AlarmRows(cbBlueLEDalarmSource->currentIndex());
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  W::Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
-  W::Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
-  cbAL1DiffMode->setVisible(rows.DiffVisible);
-}
+void TBriov2DeviceSetupDLg::cbBlueLEDalarmSourceChange() { BrioSecondGenSteps::ShowLedAlarmRows(*this); }
 
-void TBriov2DeviceSetupDLg::cbOutAlarmSourceChange() {
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  const Rules::TAlarmRows out = Rules::AlarmRows(cbOutAlarmSource->currentIndex());
-  W::Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
-  W::Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
-  cbAL3DiffMode->setVisible(out.DiffVisible);
-  const Rules::TAlarmRows in = Rules::AlarmRows(cbInAlarmSource->currentIndex());
-  W::Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
-  W::Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
-  cbAL2DiffMode->setVisible(in.DiffVisible);
-}
+void TBriov2DeviceSetupDLg::cbOutAlarmSourceChange() { BrioSecondGenSteps::ShowPinAlarmRows(*this); }
 
 void TBriov2DeviceSetupDLg::btnAdjustOutputSlopeClick() {
   if (!AdjustOutputSlope) return;
   const auto number = [](const QLineEdit* e) {
     return BrioFieldCodec::ParseNumber(e->text()).value_or(-1e9);
   };
-  TSlopeHandOver v;
-  v.TempMin = context_.RangeLow;
-  v.TempMax = context_.RangeHigh;
-  v.Fahrenheit = context_.Fahrenheit;
-  v.TempRaster = context_.SlopeRasters.T;
-  v.OutputRaster = context_.SlopeRasters.O;
-  v.DiagramColor = context_.AdjustColor;
-  v.LoTemp = SentinelUtils::UnitToCelsius(context_.Fahrenheit, static_cast<float>(number(eTmin)));
-  v.HiTemp = SentinelUtils::UnitToCelsius(context_.Fahrenheit, static_cast<float>(number(eTmax)));
+  TSlopeHandOver v = BrioSecondGenSteps::SlopeHandOver(context_, eTmin->text(), eTmax->text());
   v.LoOutput = static_cast<int>(NumberText::Round(number(eMVmin)));
   v.HiOutput = static_cast<int>(NumberText::Round(number(eMVmax)));
   if (!AdjustOutputSlope(v)) return;
-  context_.SlopeRasters.T = v.TempRaster;
-  context_.SlopeRasters.O = v.OutputRaster;
-  context_.AdjustColor = v.DiagramColor;
   QString lo, hi;
-  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, lo, v.LoTemp);
-  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, hi, v.HiTemp);
+  BrioSecondGenSteps::TakeSlopeBack(context_, v, lo, hi);
   eTmin->setText(lo);
   eTmax->setText(hi);
   eMVmin->setText(QString::number(v.LoOutput));
@@ -713,17 +526,15 @@ void TBriov2DeviceSetupDLg::EingabeTCKTab1Click() {
 }
 
 void TBriov2DeviceSetupDLg::ShowFactoryData() {
-  EingabeTCKTab1->setVisible(caps_.HasTCKTable);
-  W::SetCells(*sgKali, Briov2FactoryData::Show(images_, caps_.HasTCKTable));
+  EingabeTCKTab1->setVisible(session_.Caps.HasTCKTable);
+  W::SetCells(*sgKali, Briov2FactoryData::Show(session_.Images, session_.Caps.HasTCKTable));
 }
 
 void TBriov2DeviceSetupDLg::TakeFactoryData() {
-  Briov2Images images = images_;
-  if (!Briov2FactoryData::Take(W::CellsOf(*sgKali), images, caps_.HasTCKTable)) {
+  const BrioFactoryGrid cells = W::CellsOf(*sgKali);
+  const bool tck = session_.Caps.HasTCKTable;
+  if (!session_.EditImages([&](Briov2Images& images) { return Briov2FactoryData::Take(cells, images, tck); }))
     Message(BrioFactoryData::TakeErrorText());
-    return;
-  }
-  images_ = images;
 }
 
 void TBriov2DeviceSetupDLg::EnterFactoryTable(const QString& caption,
@@ -751,27 +562,17 @@ void TBriov2DeviceSetupDLg::done(int result) {
 }
 
 void TBriov2DeviceSetupDLg::FormShow() {
-  btnDefault->setVisible(!caps_.IsDuna2W2Mv2);
+  btnDefault->setVisible(!session_.Caps.IsDuna2W2Mv2);
   busy_ = false;
   for (QGroupBox* g : {gbMaterialTable, gbOnlineMaintenance})
     if (!g->title().startsWith(QLatin1Char(' '))) g->setTitle(QStringLiteral("     ") + g->title());
 
-  const bool service = ProgramArguments.contains(QStringLiteral("/SRVC"), Qt::CaseSensitive);
-  Kali->setEnabled(service);
-  pControl->setTabVisible(kPageKali, service);
-  W::ClearCells(*sgKali);
-  bDaten_uebernehmen->setEnabled(false);
+  BrioSecondGenSteps::PrepareFactoryPage(*this, kPageKali, ServiceMode());
 
   FillLists();
   SetHints();
   PlacePinBoxes();
-  {
-    LoadingGuard guard(loading_);
-    const std::uint8_t byte38 = images_.Config.Data[38];
-    cbFailsafe->setChecked((byte38 & 0x18) != 0);
-    cbAmbFailSafe->setChecked((byte38 & 0x08) != 0);
-    cbTargetFailSafe->setChecked((byte38 & 0x10) != 0);
-  }
+  BrioSecondGenSteps::ShowFailsafeMarks(*this, loading_, session_.Images.Config.Data[38]);
   UpdateUnitLabels();
   cbBlueLEDalarmSourceChange();
   try {
@@ -796,7 +597,7 @@ void TBriov2DeviceSetupDLg::FillLists() {
   };
   list(TBrioFormTexts::kHoldModes, 5);
   texts_.FillAmbientSources(cbAmb_Src);
-  list(kOutModes, Briov2Codec::OutModeCount(caps_));
+  list(kOutModes, Briov2Codec::OutModeCount(session_.Caps));
   list(kBurstChannels, 10);
   list(TBrioFormTexts::kAlarmSources, 4);
   texts_.FillAlarmModes(cbOutAlarmMode, "_cbOutAlarmMode_");
@@ -804,7 +605,7 @@ void TBriov2DeviceSetupDLg::FillLists() {
   texts_.FillAlarmModes(cbInAlarmMode, "_cbInAlarmMode_");
   list(TBrioFormTexts::kLedModes, 5);
   list(TBrioFormTexts::kSightingModes, 2);
-  list(kInModes, Briov2Codec::InModeCount(caps_));
+  list(kInModes, Briov2Codec::InModeCount(session_.Caps));
   for (int n = 1; n < Rules::kBurstChannels; ++n) TBrioFormTexts::CopyItems(cbBurst[0], cbBurst[n], false);
   for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
     TBrioFormTexts::CopyItems(cbBlueLEDalarmSource, c, false);
@@ -819,12 +620,12 @@ void TBriov2DeviceSetupDLg::SetHints() {
   const auto range = [&unit](float lo, float hi) {
     return NumberText::Format(QStringLiteral("%8.1f .. %8.1f%s"), {lo, hi, unit});
   };
-  const float high = caps_.RangeHigh;
+  const float high = session_.Caps.RangeHigh;
   const auto hint = [this](const char* name, const QString& text) {
     builder_.Widget(QString::fromLatin1(name))->setToolTip(text);
   };
   hint("eFixAmb", fixed(c(-20)) + QStringLiteral("..") + fixed(c(high)) + unit);
-  const QString r = range(c(caps_.RangeLow), c(high));
+  const QString r = range(c(session_.Caps.RangeLow), c(high));
   for (const char* name :
        {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin",
         "eLED_Percent_Tmax", "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax",
@@ -865,8 +666,3 @@ void TBriov2DeviceSetupDLg::UpdateUnitLabels() {
   }
 }
 
-// --- Texts ------------------------------------------------------------------------------
-
-void TBriov2DeviceSetupDLg::Message(const QString& text) {
-  if (ShowMessage) ShowMessage(text);
-}

@@ -15,7 +15,10 @@
 #include "setup_brio/brio_file_question.h"
 #include "setup_brio/brio_form_texts.h"
 #include "setup_brio/brio_led_preview_view.h"
+#include "setup_brio/brio_second_gen_components.h"
 #include "setup_brio/brio_setup_dialog.h"
+#include "setup_brio/brio_setup_hooks.h"
+#include "setup_brio/brio_setup_session.h"
 #include "setup_brio/briov2_codec.h"
 #include "setup_brio/briov2_setup_rules.h"
 #include "setup_common/control_binder.h"
@@ -24,22 +27,14 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
-class QTimer;
 class CaptionPanel;
 class RadioGroup;
-class SetupChangeTimer;
 class TDSpinEdit;
-class TLedShape;
-class TLngINISupp;
-class TOptStringGrid;
 
 // The setup dialog of the second-generation Brio models (device type codes
 // 8 and 9). It never talks to the device: it edits copies of the device's
@@ -53,7 +48,10 @@ class TOptStringGrid;
 // this class applies it to the widgets. Every exit from a field encodes the
 // controls into the images silently; a mode list or check box decodes again
 // so that the dependent groups follow. OK encodes with the report.
-class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
+class TBriov2DeviceSetupDLg : public QDialog,
+                              public TBrioSetupDialog,
+                              public TBrioSetupHooks,
+                              public TBrioSecondGenComponents {
   Q_OBJECT
 
  public:
@@ -78,13 +76,13 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   TBrioSetupImages Images() const override;
 
   // The images and the driver facts as the dialog holds them now.
-  const Briov2Images& EditedImages() const { return images_; }
+  const Briov2Images& EditedImages() const { return session_.Images; }
   // Replaces the images being edited (the factory data taken back).
-  void SetEditedImages(const Briov2Images& images) { images_ = images; }
+  void SetEditedImages(const Briov2Images& images) { session_.Images = images; }
   // The named controls' values (the configuration file reads and sets them
   // through it).
   TControlBinder& Binder() { return binder_; }
-  const TBrioSecondGenCaps& Caps() const { return caps_; }
+  const TBrioSecondGenCaps& Caps() const { return session_.Caps; }
 
   // Decodes the images into the controls and sets what the modes show,
   // enable and move. With `keepPendingEdits` (a decode right after a field's
@@ -168,18 +166,7 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // The status-LED preview's state machine.
   const TBrioLedPreview& LedPreview() const { return ledView_.State(); }
 
-  // Error and information boxes, the Yes/No question, the file dialogs and
-  // the input box of the factory tables (its answer, "" when cancelled);
-  // tests replace them.
-  std::function<void(const QString& text)> ShowMessage;
-  std::function<bool(const QString& question)> AskYesNo;
-  std::function<QString(const TBrioFileQuestion& question)> AskFileName;
-  std::function<QString(const QString& caption)> AskText;
-  // The program's arguments after the program name; "/SRVC" shows the
-  // factory-data page. Taken from the application at creation.
-  QStringList ProgramArguments;
-
-  TLngINISupp* FLng = nullptr;
+  // The boxes, questions, program arguments and language: TBrioSetupHooks.
   bool Fahrenheit() const { return context_.Fahrenheit; }
   // The range pair (degrees Celsius) the configuration file and the slope
   // dialog get.
@@ -203,69 +190,29 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   QLabel* UnitLabel(int slot) const;
   QLabel* UnitCaption(int slot) const;
 
-  // Components the handlers use, named as the form names them.
+  // Components the handlers use, named as the form names them (the ones
+  // the Kora dialog has as well: TBrioSecondGenComponents).
   QTabWidget* pControl = nullptr;
-  QWidget *General = nullptr, *Input = nullptr, *Output = nullptr, *statusLED = nullptr, *Hold = nullptr,
-          *MaterialTable = nullptr, *Calibration = nullptr, *Kali = nullptr;
+  QWidget* MaterialTable = nullptr;
   // General
-  QLineEdit *eEmiss = nullptr, *eTrans = nullptr, *eAvg = nullptr, *eFixAmb = nullptr;
-  QLabel *lblEmiss = nullptr, *lblAmbSource = nullptr, *lblFixAmb = nullptr;
-  QComboBox *cbAvgMode = nullptr, *cbAmb_Src = nullptr;
-  QGroupBox *gbINPinConfig = nullptr, *gbOUTPinConfig = nullptr;
-  QLabel *lblINPinConfig = nullptr, *lblOUTPinConfig = nullptr;
   QPlainTextEdit *memHintEmissivity = nullptr, *memHintYellowPortAlarm = nullptr,
                  *memHintGreenPortAlarm = nullptr;
   // IN
-  QGroupBox *gbInputMode = nullptr, *gbIn_AlarmSettings = nullptr, *gbMVinPercentInfo = nullptr,
-            *gbMVin_Emiss_Settings = nullptr, *gbMVin_Ambient_Settings = nullptr;
-  QComboBox *cbInMode = nullptr, *cbInAlarmSource = nullptr, *cbInAlarmMode = nullptr;
-  QCheckBox *cbAL2DiffMode = nullptr, *cbIndicationAtAlarm = nullptr;
-  QLineEdit *eInAlarmTempTarget = nullptr, *eInAlarmTempHead = nullptr;
+  QGroupBox *gbMVin_Emiss_Settings = nullptr, *gbMVin_Ambient_Settings = nullptr;
   // OUT
-  QGroupBox *gbOutputMode = nullptr, *gbOut_mVSettings = nullptr, *gbFailsafe = nullptr,
-            *gbOut_AlarmSettings = nullptr, *gbOut_BurstSettings = nullptr, *gbOnlineMaintenance = nullptr;
-  QComboBox *cbOutMode = nullptr, *cbOutAlarmSource = nullptr, *cbOutAlarmMode = nullptr;
-  std::array<QComboBox*, TBriov2SetupRules::kBurstChannels> cbBurst{};
-  QLineEdit *eTmin = nullptr, *eTmax = nullptr, *eMVmin = nullptr, *eMVmax = nullptr;
+  QGroupBox *gbOut_mVSettings = nullptr, *gbOnlineMaintenance = nullptr;
+  QLineEdit *eMVmin = nullptr, *eMVmax = nullptr;
   QLineEdit *eAmbFsmVmin = nullptr, *eAmbFsmVmax = nullptr;
-  QLineEdit *eOutAlarmTempTarget = nullptr, *eOutAlarmTempHead = nullptr;
-  QLabel* lblOutAlarmTempTarget = nullptr;
-  QCheckBox *cbFailsafe = nullptr, *cbAmbFailSafe = nullptr, *cbTargetFailSafe = nullptr,
-            *cbAL3DiffMode = nullptr;
   CaptionPanel* pmVslope = nullptr;
-  QPushButton* btnAdjustOutputSlope = nullptr;
   TDSpinEdit* dseVoltageForService = nullptr;
   QLabel* lblVoltageForServiceHint = nullptr;
-  // Status LED
-  QGroupBox *gbBlueLEDMode = nullptr, *gbBlueLEDAlarm = nullptr, *gbAimingSettings = nullptr,
-            *gbSelfdiagnosticInfo = nullptr, *gbLED_PercentInfo = nullptr, *gbLEDTempCodeAnzBsp = nullptr;
-  QComboBox *cbBlueLEDMode = nullptr, *cbBlueLEDalarmSource = nullptr, *cbBlueLEDalarmMode = nullptr,
-            *cbSightingMode = nullptr;
-  QCheckBox* cbAL1DiffMode = nullptr;
-  QPushButton *bbNormal = nullptr, *bbHot = nullptr, *bbRange = nullptr, *bbStable = nullptr,
-              *bbALfault = nullptr, *bbProzent1 = nullptr, *bbProzent2 = nullptr, *bbProzent3 = nullptr;
-  TLedShape *shLED = nullptr, *shPreview = nullptr, *shLEDprozent = nullptr, *shPreviewProzent = nullptr;
-  QTimer* tiLEDtimer = nullptr;
-  // Post processing
-  QGroupBox* gbPostProcessing = nullptr;
-  QComboBox* cbHoldMode = nullptr;
-  QLineEdit *eHTime = nullptr, *eHSchwelle = nullptr, *eHHysterese = nullptr;
-  QLabel *lblHoldTime = nullptr, *lblHoldTimeRemark = nullptr, *lblThreshold = nullptr,
-         *lblHysterese = nullptr;
   // Material table
   QCheckBox* cbMaterialTable = nullptr;
   QGroupBox* gbMaterialTable = nullptr;
   RadioGroup* rgMatTabPower = nullptr;
   std::array<CaptionPanel*, 10> pnlPos{};
   // Factory data
-  QPushButton *bDaten_Anzeigen = nullptr, *bDaten_uebernehmen = nullptr;
-  TOptStringGrid* sgKali = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction *EingabeEnerTab1 = nullptr, *BerechneLSBFolienspezial1 = nullptr, *EingabeTCKTab1 = nullptr;
-  // Buttons and the change timer.
-  QPushButton *btnSave = nullptr, *btnLoad = nullptr, *btnDefault = nullptr, *btnCancel = nullptr,
-              *btnOK = nullptr;
-  SetupChangeTimer* ChangeTimer = nullptr;
+  QAction* EingabeTCKTab1 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -293,16 +240,13 @@ class TBriov2DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // A factory table typed into the input box, into the grid.
   void EnterFactoryTable(const QString& caption, bool (*enter)(const QString&, BrioFactoryGrid&));
 
-  void Message(const QString& text);
-
   LoadingFlag loading_;
   TControlBinder binder_;
   TSetupFormBuilder builder_;
   TBrioSetupImages all_;
-  Briov2Images images_;
-  TBrioSecondGenCaps caps_;
+  // The images, the device's facts and the baseline of the last decode.
+  TBrioSetupSession<Briov2Codec, Briov2Images, TBrioSecondGenCaps, Briov2Baseline> session_;
   TBrioSetupContext context_;
-  std::optional<Briov2Baseline> baseline_;
   TBrioLedPreviewView ledView_;
   TBrioFormTexts texts_;
   bool busy_ = false;

@@ -146,7 +146,9 @@ class TBriov2SetupRules {
     friend bool operator==(const TSourceBytes&, const TSourceBytes&) = default;
   };
   static TSourceBytes EmissivitySourceCloseUp(TSourceBytes bytes);
-  // The hold list's close-up: byte 40 bit 4 moves to bit 1.
+  // The hold list's close-up: with bit 4 of byte 40 set, bits 0, 1 and 4
+  // become 0x02 (bit 4 moves to bit 1); else the byte stays. The Kora
+  // models' list does the same (KoraCodec::HoldModeListClosed).
   static std::uint8_t HoldModeCloseUp(std::uint8_t byte40);
 
   // Unit-label slots whose values are never converted (the material table's

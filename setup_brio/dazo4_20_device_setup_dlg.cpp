@@ -3,17 +3,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include "platform/number_text.h"
+#include "setup_brio/brio_setup_widgets.h"
 #include "setup_brio/dazo4_20_config_file.h"
 #include "setup_brio/dazo4_20_factory_data.h"
 #include "setup_brio/dazo4_20_switches.h"
@@ -27,21 +25,7 @@
 namespace {
 
 using Rules = TDazo4_20SetupRules;
-
-void Enable(std::initializer_list<QWidget*> widgets, bool enabled) {
-  for (QWidget* w : widgets)
-    if (w != nullptr) w->setEnabled(enabled);
-}
-
-void Show(std::initializer_list<QWidget*> widgets, bool visible) {
-  for (QWidget* w : widgets)
-    if (w != nullptr) w->setVisible(visible);
-}
-
-// The widget's own visibility (not its window's).
-bool VisibleFlag(const QWidget* w) {
-  return w->parentWidget() != nullptr ? w->isVisibleTo(w->parentWidget()) : w->isVisible();
-}
+using W = BrioSetupWidgets;
 
 // The emissivity switches on (bit 0x20 of the sources byte clear) or off
 // (the emissivity source bits all set), as the encode stores them.
@@ -53,8 +37,11 @@ void SetSwitchBit(Dazo4_20Images& images, bool on) {
 }  // namespace
 
 TDazo4_20DeviceSetupDLg::TDazo4_20DeviceSetupDLg(QWidget* owner)
-    : QDialog(owner), pControl(new QTabWidget(this)), binder_(loading_), builder_(this, pControl) {
-  ProgramArguments = QCoreApplication::arguments().mid(1);
+    : QDialog(owner),
+      pControl(new QTabWidget(this)),
+      binder_(loading_),
+      builder_(this, pControl),
+      texts_(kFormName, &FLng) {
   CreatePages();
   TakeComponents();
   FillLists();
@@ -62,15 +49,7 @@ TDazo4_20DeviceSetupDLg::TDazo4_20DeviceSetupDLg(QWidget* owner)
   BindEvents();
   FormRegistry::Add(this);
   holdRange_ = Dazo4_20Codec::UpdateHoldRangeTexts(false);
-  ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-  AskYesNo = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-  };
-  AskFileName = [this](const TBrioFileQuestion& question) { return question.Ask(this); };
-  AskText = [this](const QString& caption) {
-    return QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, QString());
-  };
+  InstallDefaultHooks(this);
 }
 
 TDazo4_20DeviceSetupDLg::~TDazo4_20DeviceSetupDLg() { FormRegistry::Remove(this); }
@@ -174,9 +153,9 @@ void TDazo4_20DeviceSetupDLg::Decode() {
   binder_.Load(values);
   ChangeTimer->Change(0);
   const Rules::TPostProcessing p = Rules::PostProcessing(cbHoldMode->currentIndex());
-  if (p.HoldTimeVisible) Show({eHTime, lblHoldTime}, *p.HoldTimeVisible);
+  if (p.HoldTimeVisible) W::Show({eHTime, lblHoldTime}, *p.HoldTimeVisible);
   gbPostProcessing->resize(gbPostProcessing->width(), p.Height);
-  lblHoldTimeRemark->setVisible(VisibleFlag(lblHoldTime));
+  lblHoldTimeRemark->setVisible(W::VisibleFlag(lblHoldTime));
   ShowInPinLabel(Dazo4_20Codec::InPinConfigText(images_));
 }
 
@@ -210,8 +189,7 @@ bool TDazo4_20DeviceSetupDLg::ControlsToParams(bool bringToFront) {
 void TDazo4_20DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* control, bool bringToFront) {
   Message(BrioFieldError{QString(), caption}.Message());
   if (!bringToFront || control == nullptr) return;
-  for (int page = 0; page < pControl->count(); ++page)
-    if (pControl->widget(page)->isAncestorOf(control)) pControl->setCurrentIndex(page);
+  W::ShowPageOf(pControl, control);
   if (control->isVisibleTo(this) && control->isEnabled()) control->setFocus(Qt::OtherFocusReason);
 }
 
@@ -256,8 +234,8 @@ void TDazo4_20DeviceSetupDLg::cbHoldModeCloseUp() {
 
 void TDazo4_20DeviceSetupDLg::cbAlarmSourceChange() {
   const Rules::TAlarmRows rows = Rules::AlarmRows(cbAlarmSource->currentIndex());
-  Show({lblAl_Object, eAl_Object, UnitLabel(2)}, rows.TargetVisible);
-  Show({lblAl_Head, eAl_Head, UnitLabel(12)}, rows.HeadVisible);
+  W::Show({lblAl_Object, eAl_Object, UnitLabel(2)}, rows.TargetVisible);
+  W::Show({lblAl_Head, eAl_Head, UnitLabel(12)}, rows.HeadVisible);
 }
 
 void TDazo4_20DeviceSetupDLg::cbSwitchesUserClick() {
@@ -301,9 +279,9 @@ void TDazo4_20DeviceSetupDLg::ChangeTimerTimer() {
       if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
   }
   gbBurst->setVisible(r.BurstVisible);
-  Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
-  Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
-  Enable({lblEmiss, eEmiss}, r.EmissivityEnabled);
+  W::Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
+  W::Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
+  W::Enable({lblEmiss, eEmiss}, r.EmissivityEnabled);
   lblFixAmb->setEnabled(r.FixedAmbientShown);
   eFixAmb->setVisible(r.FixedAmbientShown);
   gbFailsafe->setEnabled(r.FailsafeEnabled);
@@ -366,7 +344,7 @@ void TDazo4_20DeviceSetupDLg::btnSaveClick() {
   const TBrioFileQuestion question{TBrioFileQuestion::TMode::Save, Dazo4_20ConfigFile::NameFilters(type),
                                    Dazo4_20ConfigFile::SelectedNameFilter(type),
                                    Dazo4_20ConfigFile::DefaultFileName(type, images_.Calibration)};
-  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) SaveConfig(file);
+  AskFileThen(question, [this](const QString& file) { SaveConfig(file); });
 }
 
 void TDazo4_20DeviceSetupDLg::btnLoadClick() {
@@ -374,7 +352,7 @@ void TDazo4_20DeviceSetupDLg::btnLoadClick() {
   const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, Dazo4_20ConfigFile::NameFilters(type),
                                    Dazo4_20ConfigFile::SelectedNameFilter(type),
                                    Dazo4_20ConfigFile::LoadPattern(type)};
-  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) LoadConfig(file);
+  AskFileThen(question, [this](const QString& file) { LoadConfig(file); });
 }
 
 bool TDazo4_20DeviceSetupDLg::SaveConfig(const QString& fileName) {
@@ -455,7 +433,7 @@ void TDazo4_20DeviceSetupDLg::done(int result) {
 }
 
 void TDazo4_20DeviceSetupDLg::FormShow() {
-  const bool service = ProgramArguments.contains(QStringLiteral("/SRVC"), Qt::CaseSensitive);
+  const bool service = ServiceMode();
   Kali->setEnabled(service);
   pControl->setTabVisible(kPageKali, service);
   btnDefault->setVisible(!caps_.IsDuna2W2Mv2);
@@ -556,25 +534,4 @@ void TDazo4_20DeviceSetupDLg::UpdateUnitLabels() {
     label->setText(QStringLiteral(" ") + NumberText::Format(format, {unit}));
     label->adjustSize();
   }
-}
-
-// --- Texts ------------------------------------------------------------------------------
-
-QString TDazo4_20DeviceSetupDLg::UnitText() const {
-  return context_.Fahrenheit ? OtherText(LNG_OTHER_TEXT("UnitFahrenheit", "°F"))
-                             : OtherText(LNG_OTHER_TEXT("UnitCelsius", "°C"));
-}
-
-QString TDazo4_20DeviceSetupDLg::OtherText(const char* key, const char* defaultText) const {
-  const QString k = QString::fromLatin1(key), d = QString::fromUtf8(defaultText);
-  return FLng ? FLng->OtherText(k, d) : d;
-}
-
-QString TDazo4_20DeviceSetupDLg::OtherTextOrKey(const char* key) const {
-  const QString k = QString::fromLatin1(key);
-  return FLng ? FLng->OtherTextOrKey(k) : k;
-}
-
-void TDazo4_20DeviceSetupDLg::Message(const QString& text) {
-  if (ShowMessage) ShowMessage(text);
 }

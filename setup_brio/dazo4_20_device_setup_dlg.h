@@ -12,7 +12,9 @@
 #include "setup_brio/brio_factory_page.h"
 #include "setup_brio/brio_field_codec.h"
 #include "setup_brio/brio_file_question.h"
+#include "setup_brio/brio_form_texts.h"
 #include "setup_brio/brio_setup_dialog.h"
+#include "setup_brio/brio_setup_hooks.h"
 #include "setup_brio/dazo4_20_codec.h"
 #include "setup_brio/dazo4_20_setup_rules.h"
 #include "setup_common/control_binder.h"
@@ -45,7 +47,7 @@ class TOptStringGrid;
 // step: the pin functions, the check and encode (a refused field is
 // reported), and the decode, so every field shows what the device will
 // store. What the modes show and enable is TDazo4_20SetupRules'.
-class TDazo4_20DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
+class TDazo4_20DeviceSetupDLg : public QDialog, public TBrioSetupDialog, public TBrioSetupHooks {
   Q_OBJECT
 
  public:
@@ -131,17 +133,7 @@ class TDazo4_20DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // device's dialog is shown.
   EmissivitySwitchPoller* SwitchPoller = nullptr;
 
-  // Error boxes, the Yes/No question, the file dialogs and the input box of
-  // the energy table (its answer, "" when cancelled); tests replace them.
-  std::function<void(const QString& text)> ShowMessage;
-  std::function<bool(const QString& question)> AskYesNo;
-  std::function<QString(const TBrioFileQuestion& question)> AskFileName;
-  std::function<QString(const QString& caption)> AskText;
-  // The program's arguments after the program name; "/SRVC" shows the
-  // factory-data page. Taken from the application at creation.
-  QStringList ProgramArguments;
-
-  TLngINISupp* FLng = nullptr;
+  // The boxes, questions, program arguments and language: TBrioSetupHooks.
   bool Fahrenheit() const { return context_.Fahrenheit; }
   std::uint8_t DeviceType() const { return context_.DeviceType; }
   QString DeviceName() const { return context_.DeviceName; }
@@ -223,10 +215,9 @@ class TDazo4_20DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // A handler's image edit, then the exit step.
   void EditImageThenExit(const std::function<void(Dazo4_20Images&)>& edit);
 
-  QString OtherText(const char* key, const char* defaultText) const;
-  QString OtherTextOrKey(const char* key) const;
-  QString UnitText() const;
-  void Message(const QString& text);
+  QString OtherText(const char* key, const char* defaultText) const { return texts_.OtherText(key, defaultText); }
+  QString OtherTextOrKey(const char* key) const { return texts_.OtherTextOrKey(key); }
+  QString UnitText() const { return texts_.UnitText(context_.Fahrenheit); }
 
   LoadingFlag loading_;
   TControlBinder binder_;
@@ -234,6 +225,7 @@ class TDazo4_20DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   TBrioFactoryPage factoryPage_;
   TBrioSetupImages all_;
   TBrioSetupContext context_;
+  TBrioFormTexts texts_;
   Dazo4_20Images images_;
   TDazo4_20Caps caps_;
   TDazo4_20HoldRange holdRange_;

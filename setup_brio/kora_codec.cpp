@@ -5,6 +5,7 @@
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_brio/briov2_setup_rules.h"
 
 namespace {
 
@@ -252,8 +253,9 @@ BrioCodecContext KoraCodec::ContextOf(const TKoraCaps& caps, bool fahrenheit) {
 }
 
 void KoraCodec::HoldModeListClosed(KoraImages& images) {
+  // The same byte and rule as the Briov2 models'.
   std::uint8_t& b = images.Config.Data[kHoldListByte];
-  if (b & 0x10) b = static_cast<std::uint8_t>((b & ~0x13) | 0x02);
+  b = TBriov2SetupRules::HoldModeCloseUp(b);
 }
 
 std::uint32_t KoraCodec::SerialNumber(const KoraImages& images) {

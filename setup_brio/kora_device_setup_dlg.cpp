@@ -3,13 +3,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,6 +15,7 @@
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
 #include "setup_brio/brio_in_mode_delegate.h"
+#include "setup_brio/brio_second_gen_steps.h"
 #include "setup_brio/brio_second_gen_texts.h"
 #include "setup_brio/brio_setup_widgets.h"
 #include "setup_brio/kora_config_file.h"
@@ -33,48 +31,6 @@ namespace {
 
 using W = BrioSetupWidgets;
 using Rules = TKoraSetupRules;
-
-// The caption label each unit-label slot stands behind (22 of the 36 slots
-// are filled).
-constexpr const char* kUnitCaptions[Rules::kUnitSlots + 1] = {
-    nullptr,
-    "lblFixAmb",                  // 1
-    "lblBlueLEDalarmTempTarget",  // 2
-    "lblOutputTempMin",           // 3
-    "lblOutputTempMax",           // 4
-    "lblAmbFsTmin",               // 5
-    "lblAmbFsTmax",               // 6
-    "lblThreshold",               // 7
-    "lblHysterese",               // 8
-    nullptr,                      // 9
-    "lblTargetFsTmin",            // 10
-    "lblTargetFsTmax",            // 11
-    "lblBlueLEDalarmTempHead",    // 12
-    "lblOutAlarmTempTarget",      // 13
-    "lblOutAlarmTempHead",        // 14
-    "lblInAlarmTempTarget",       // 15
-    "lblInAlarmTempHead",         // 16
-    nullptr,                      // 17
-    nullptr,                      // 18
-    "lblAimingHysterese",         // 19
-    "lblAvgSmartHysterese",       // 20
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,              // 21-30
-    nullptr,              // 31
-    "lblMVinPercentMin",  // 32
-    "lblMVinPercentMax",  // 33
-    "lblLED_PercentMin",  // 34
-    "lblLED_PercentMax",  // 35
-    "lblOffset",          // 36
-};
 
 // The lists of this model, refilled from the language file at showing.
 const TBrioFormTexts::TList kOutModes = {
@@ -108,8 +64,7 @@ TKora_DeviceSetupDLg::TKora_DeviceSetupDLg(QWidget* owner)
       binder_(loading_),
       builder_(this, pControl),
       texts_(kFormName, &FLng) {
-  ProgramArguments = QCoreApplication::arguments().mid(1);
-  caps_ = TKoraCaps::Of(all_);
+  session_.Caps = TKoraCaps::Of(all_);
   CreatePages();
   TakeComponents();
   ledView_.Bind({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3},
@@ -120,15 +75,7 @@ TKora_DeviceSetupDLg::TKora_DeviceSetupDLg(QWidget* owner)
   binder_.BindAll(this);
   BindEvents();
   FormRegistry::Add(this);
-  ShowMessage = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-  AskFileName = [this](const TBrioFileQuestion& question) { return question.Ask(this); };
-  AskText = [this](const QString& caption) {
-    return QInputDialog::getText(this, caption, QString(), QLineEdit::Normal, QString());
-  };
-  AskYesNo = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-  };
+  InstallDefaultHooks(this);
   AdjustSlopeDlgKora = new TAdjustSlopeDlgKora(this);
   AdjustOutputSlope = [this](TSlopeHandOver& v) {
     AdjustSlopeDlgKora->FLng = FLng;
@@ -141,18 +88,7 @@ TKora_DeviceSetupDLg::~TKora_DeviceSetupDLg() { FormRegistry::Remove(this); }
 // --- Creation -----------------------------------------------------------------------------
 
 void TKora_DeviceSetupDLg::FormCreate() {
-  // The head row of each alarm group stands where its target row stands:
-  // one of them shows at a time.
-  const auto takeTop = [this](const char* moved, const char* place) {
-    QWidget* m = builder_.Widget(QString::fromLatin1(moved));
-    m->move(m->x(), builder_.Widget(QString::fromLatin1(place))->y());
-  };
-  takeTop("lblBlueLEDalarmTempHead", "lblBlueLEDalarmTempTarget");
-  takeTop("eBlueLEDalarmTempHead", "eBlueLEDalarmTempTarget");
-  takeTop("lblOutAlarmTempHead", "lblOutAlarmTempTarget");
-  takeTop("eOutAlarmTempHead", "eOutAlarmTempTarget");
-  takeTop("lblInAlarmTempHead", "lblInAlarmTempTarget");
-  takeTop("eInAlarmTempHead", "eInAlarmTempTarget");
+  BrioSecondGenSteps::StackAlarmHeadRows(*this);
   gbBlueLEDAlarm->resize(gbBlueLEDAlarm->width(), W::Bottom(cbAL1DiffMode) + 10);
   gbOut_AlarmSettings->move(gbOut_BurstSettings->pos());
   gbOut_mASettings->move(gbOut_BurstSettings->pos());
@@ -160,8 +96,7 @@ void TKora_DeviceSetupDLg::FormCreate() {
                               W::Bottom(builder_.Widget(QStringLiteral("eAlarmMAmax"))) + 10);
   gbIn_AlarmSettings->resize(gbIn_AlarmSettings->width(), W::Bottom(cbAL2DiffMode) + 10 + 80);
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (UnitLabel(slot) != nullptr) UnitLabel(slot)->setText(QStringLiteral(" [\u00B0C]:"));
+  BrioSecondGenSteps::SetCelsiusUnitLabels(*this, Rules::kUnitSlots);
 }
 
 void TKora_DeviceSetupDLg::BindEvents() {
@@ -176,68 +111,35 @@ void TKora_DeviceSetupDLg::BindEvents() {
   for (QComboBox* c : cbBurst) exit(c);
   for (QComboBox* c : {cbInMode, cbMAmode, cbOutMode})
     EventAdapters::OnComboChange(c, [this, c] { eAvgExit(c); });
-  connect(cbIndicationAtAlarm, &QCheckBox::clicked, this, [this] { eAvgExit(cbIndicationAtAlarm); });
-  for (QComboBox* c : {cbAmb_Src, cbAvgMode}) {
-    EventAdapters::OnComboChange(c, [this, c] { cbAmb_SrcExit(c); });
-    EventAdapters::OnCloseUp(c, [this, c] { cbAmb_SrcExit(c); });
-    EventAdapters::OnExit(c, [this, c] { cbAmb_SrcExit(c); });
-  }
-  for (QComboBox* c : {cbBlueLEDalarmSource, cbInAlarmSource, cbOutAlarmSource, cbSightingMode})
-    EventAdapters::OnExit(c, [this, c] { cbBlueLEDalarmSourceExit(c); });
   for (QComboBox* c : {cbMAmode, cbInMode, cbOutMode, cbBlueLEDMode})
     EventAdapters::OnDropDown(c, [this] { cbEmissSrcDropDown(); });
-  EventAdapters::OnCloseUp(cbHoldMode, [this] { cbHoldModeCloseUp(); });
   for (QCheckBox* c : {cbFailsafe, CheckBox1}) EventAdapters::OnCheckClick(c, [this] { cbFailsafeClick(); });
-  connect(pControl, &QTabWidget::currentChanged, this, [this] { pControlChange(); });
-  ChangeTimer->OnFire = [this](int) { ChangeTimerTimer(); };
-  connect(tiLEDtimer, &QTimer::timeout, this, [this] { tiLEDtimerTimer(); });
-
-  EventAdapters::OnComboChange(cbBlueLEDMode, [this] { cbBlueLEDModeChange(); });
-  for (QComboBox* c : {cbBlueLEDalarmSource, cbSightingMode})
-    EventAdapters::OnComboChange(c, [this] { cbBlueLEDalarmSourceChange(); });
-  for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
-    EventAdapters::OnComboChange(c, [this] { cbOutAlarmSourceChange(); });
   for (QLineEdit* e : {eTmin, eTmax, eMAmin, eMAmax})
     connect(e, &QLineEdit::textChanged, this, [this] { eTminChange(); });
-  for (QPushButton* b : {bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3})
-    connect(b, &QPushButton::clicked, this, [this, b] { bbNormalClick(b); });
-  connect(btnAdjustOutputSlope, &QPushButton::clicked, this, [this] { btnAdjustOutputSlopeClick(); });
-
-  connect(bDaten_Anzeigen, &QPushButton::clicked, this, [this] { bDaten_AnzeigenClick(); });
-  connect(bDaten_uebernehmen, &QPushButton::clicked, this, [this] { bDaten_uebernehmenClick(); });
-  connect(EingabeEnerTab1, &QAction::triggered, this, [this] { EingabeEnerTab1Click(); });
-
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-  connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(btnDefault); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-  connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+  BrioSecondGenSteps::BindCommonEvents(*this);
 }
 
 QLabel* TKora_DeviceSetupDLg::UnitLabel(int slot) const { return builder_.UnitLabel(slot); }
 
-QLabel* TKora_DeviceSetupDLg::UnitCaption(int slot) const {
-  if (slot < 1 || slot > Rules::kUnitSlots || kUnitCaptions[slot] == nullptr) return nullptr;
-  return Control<QLabel>(QString::fromLatin1(kUnitCaptions[slot]));
-}
+QLabel* TKora_DeviceSetupDLg::UnitCaption(int slot) const { return BrioSecondGenSteps::UnitCaption(*this, slot); }
 
 // --- Images in and out --------------------------------------------------------------------
 
 void TKora_DeviceSetupDLg::SetImages(const TBrioSetupImages& images, const TBrioSetupContext& context) {
   all_ = images;
   context_ = context;
-  caps_ = TKoraCaps::Of(images);
-  images_.Config = images.Config;
-  images_.Calibration = images.Calibration;
-  images_.NewCalibration = images.NewCalibration;
-  baseline_.reset();
+  session_.Caps = TKoraCaps::Of(images);
+  session_.Images.Config = images.Config;
+  session_.Images.Calibration = images.Calibration;
+  session_.Images.NewCalibration = images.NewCalibration;
+  session_.Baseline.reset();
 }
 
 TBrioSetupImages TKora_DeviceSetupDLg::Images() const {
   TBrioSetupImages images = all_;
-  images.Config = images_.Config;
-  images.Calibration = images_.Calibration;
-  images.NewCalibration = images_.NewCalibration;
+  images.Config = session_.Images.Config;
+  images.Calibration = session_.Images.Calibration;
+  images.NewCalibration = session_.Images.NewCalibration;
   return images;
 }
 
@@ -252,13 +154,7 @@ void TKora_DeviceSetupDLg::ParamsToControls() {
 }
 
 void TKora_DeviceSetupDLg::Decode(bool keepPendingEdits) {
-  const SetupValues shown = binder_.Read();
-  SetupValues decoded = shown;
-  KoraCodec::Decode(images_, caps_, context_.Fahrenheit, decoded);
-  const SetupValues values = keepPendingEdits && baseline_
-                                 ? BrioFieldCodec::KeepingPendingEdits(decoded, baseline_->Values, shown)
-                                 : decoded;
-  baseline_ = KoraBaseline{images_, decoded};
+  const SetupValues values = session_.Decode(binder_.Read(), context_.Fahrenheit, keepPendingEdits);
   binder_.Load(values);
   lblINPinConfig->setText(cbInMode->currentText());
   lblOUTPinConfig->setText(cbOutMode->currentText());
@@ -314,23 +210,14 @@ void TKora_DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
 }
 
 bool TKora_DeviceSetupDLg::ControlsToParams(bool report) {
-  const std::optional<BrioFieldError> error = KoraCodec::Encode(
-      binder_.Read(), baseline_ ? &*baseline_ : nullptr, caps_, context_.Fahrenheit, images_);
+  const std::optional<BrioFieldError> error = session_.Encode(binder_.Read(), context_.Fahrenheit);
   if (!error) return true;
   if (report) ShowValueError(error->Caption, binder_.Control(error->Control));
   return false;
 }
 
 void TKora_DeviceSetupDLg::ShowValueError(const QString& caption, QWidget* control) {
-  Message(BrioFieldError{QString(), caption}.Message());
-  if (control == nullptr) return;
-  {
-    LoadingGuard byCode(pageByCode_);
-    W::ShowPageOf(pControl, control);
-  }
-  // A field in a hidden group or a disabled one cannot take the focus: its
-  // page is in front and the dialog stays open all the same.
-  if (control->isVisibleTo(this) && control->isEnabled()) control->setFocus(Qt::OtherFocusReason);
+  ShowFieldError(caption, control, pControl, this, pageByCode_);
 }
 
 // --- The common exit and the other handlers -------------------------------------------------
@@ -347,7 +234,7 @@ void TKora_DeviceSetupDLg::eAvgExit(QObject* sender) {
 void TKora_DeviceSetupDLg::cbEmissSrcDropDown() { ChangeTimer->Discard(); }
 
 void TKora_DeviceSetupDLg::cbHoldModeCloseUp() {
-  KoraCodec::HoldModeListClosed(images_);
+  KoraCodec::HoldModeListClosed(session_.Images);
   eAvgExit(cbHoldMode);
 }
 
@@ -362,28 +249,17 @@ void TKora_DeviceSetupDLg::pControlChange() {
   eAvgExit(cbInMode);
 }
 
-void TKora_DeviceSetupDLg::PlacePinBoxes() {
-  QWidget* page = pControl->currentWidget();
-  if (page == nullptr) return;
-  W::MoveInto(gbINPinConfig, page, gbINPinConfig->x(), gbINPinConfig->y());
-  W::MoveInto(gbOUTPinConfig, page, gbOUTPinConfig->x(), gbOUTPinConfig->y());
-}
+void TKora_DeviceSetupDLg::PlacePinBoxes() { BrioSecondGenSteps::PlacePinBoxes(*this); }
 
 void TKora_DeviceSetupDLg::UpdateControlStates() {
   const Rules::TControlStates c =
       Rules::ControlStates(cbBlueLEDMode->currentIndex(), cbMAmode->currentIndex());
-  gbBlueLEDAlarm->setVisible(c.Led.AlarmVisible);
-  gbAimingSettings->setVisible(c.Led.AimingVisible);
-  gbSelfdiagnosticInfo->setVisible(c.Led.SelfDiagnosticVisible);
-  gbLED_PercentInfo->setVisible(c.Led.PercentVisible);
-  gbLEDTempCodeAnzBsp->setVisible(c.Led.PercentVisible);
+  BrioSecondGenSteps::ShowLedGroups(*this, c.Led);
   gbOut_mASettings->setVisible(c.MilliampereVisible);
   gbOut_AlarmSettings->setVisible(c.AlarmVisible);
   // A running preview ends; the timer runs while the self-diagnostic group shows.
   ledView_.Restart(c.Led.SelfDiagnosticVisible);
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
-      UnitLabel(slot)->setEnabled(caption->isEnabled());
+  BrioSecondGenSteps::EnableUnitLabels(*this, Rules::kUnitSlots);
 }
 
 void TKora_DeviceSetupDLg::ChangeTimerTimer() {
@@ -396,22 +272,8 @@ void TKora_DeviceSetupDLg::ChangeTimerTimer() {
   in.Failsafe = cbFailsafe->isChecked();
   in.MilliampereGroupVisible = W::VisibleFlag(gbOut_mASettings);
   const Rules::TTickResult r = Rules::Tick(in);
-  {
-    LoadingGuard guard(loading_);
-    for (int n = 0; n < Rules::kBurstChannels; ++n)
-      if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
-  }
-  W::Enable({lblHoldTime, lblHoldTimeRemark, eHTime}, r.HoldTimeEnabled);
-  W::Enable({eHSchwelle, eHHysterese, lblThreshold, lblHysterese}, r.ThresholdEnabled);
-  W::Enable({lblFixAmb, eFixAmb}, r.FixedAmbientEnabled);
-  gbFailsafe->setEnabled(r.FailsafeEnabled);
-  gbFailsafe->setVisible(r.FailsafeVisible);
-  gbFailsafe->resize(Rules::kFailsafeWidth, Rules::kFailsafeHeight);
-  for (QWidget* child : gbFailsafe->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    child->setEnabled(r.FailsafeEnabled);
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot)
-    if (QLabel* caption = UnitCaption(slot); caption != nullptr && UnitLabel(slot) != nullptr)
-      UnitLabel(slot)->setEnabled(caption->isEnabled());
+  BrioSecondGenSteps::ApplyTick(*this, r, loading_, Rules::kFailsafeWidth, Rules::kFailsafeHeight);
+  BrioSecondGenSteps::EnableUnitLabels(*this, Rules::kUnitSlots);
 }
 
 void TKora_DeviceSetupDLg::cbBlueLEDModeChange() {
@@ -419,26 +281,9 @@ void TKora_DeviceSetupDLg::cbBlueLEDModeChange() {
   eAvgExit(this);
 }
 
-void TKora_DeviceSetupDLg::cbBlueLEDalarmSourceChange() {
-  const TBriov2SetupRules::TAlarmRows rows =
-      TBriov2SetupRules::AlarmRows(cbBlueLEDalarmSource->currentIndex());
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  W::Show({w("lblBlueLEDalarmTempTarget"), w("eBlueLEDalarmTempTarget"), UnitLabel(2)}, rows.TargetVisible);
-  W::Show({w("lblBlueLEDalarmTempHead"), w("eBlueLEDalarmTempHead"), UnitLabel(12)}, rows.HeadVisible);
-  cbAL1DiffMode->setVisible(rows.DiffVisible);
-}
+void TKora_DeviceSetupDLg::cbBlueLEDalarmSourceChange() { BrioSecondGenSteps::ShowLedAlarmRows(*this); }
 
-void TKora_DeviceSetupDLg::cbOutAlarmSourceChange() {
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  const TBriov2SetupRules::TAlarmRows out = TBriov2SetupRules::AlarmRows(cbOutAlarmSource->currentIndex());
-  W::Show({lblOutAlarmTempTarget, eOutAlarmTempTarget, UnitLabel(13)}, out.TargetVisible);
-  W::Show({w("lblOutAlarmTempHead"), eOutAlarmTempHead, UnitLabel(14)}, out.HeadVisible);
-  cbAL3DiffMode->setVisible(out.DiffVisible);
-  const TBriov2SetupRules::TAlarmRows in = TBriov2SetupRules::AlarmRows(cbInAlarmSource->currentIndex());
-  W::Show({w("lblInAlarmTempTarget"), eInAlarmTempTarget, UnitLabel(15)}, in.TargetVisible);
-  W::Show({w("lblInAlarmTempHead"), eInAlarmTempHead, UnitLabel(16)}, in.HeadVisible);
-  cbAL2DiffMode->setVisible(in.DiffVisible);
-}
+void TKora_DeviceSetupDLg::cbOutAlarmSourceChange() { BrioSecondGenSteps::ShowPinAlarmRows(*this); }
 
 void TKora_DeviceSetupDLg::eTminChange() {
   if (slopeByCode_) return;
@@ -457,28 +302,12 @@ void TKora_DeviceSetupDLg::ShowSlope(double milliampereSpan, double temperatureS
 
 void TKora_DeviceSetupDLg::btnAdjustOutputSlopeClick() {
   if (!AdjustOutputSlope) return;
-  const auto temperature = [this](const QLineEdit* e) {
-    const double t = BrioFieldCodec::ParseNumber(e->text()).value_or(-1e9);
-    return SentinelUtils::UnitToCelsius(context_.Fahrenheit, static_cast<float>(t));
-  };
-  TSlopeHandOver v;
-  v.TempMin = context_.RangeLow;
-  v.TempMax = context_.RangeHigh;
-  v.Fahrenheit = context_.Fahrenheit;
-  v.TempRaster = context_.SlopeRasters.T;
-  v.OutputRaster = context_.SlopeRasters.O;
-  v.DiagramColor = context_.AdjustColor;
-  v.LoTemp = temperature(eTmin);
-  v.HiTemp = temperature(eTmax);
+  TSlopeHandOver v = BrioSecondGenSteps::SlopeHandOver(context_, eTmin->text(), eTmax->text());
   v.LoOutput = Tenths(eMAmin->text());
   v.HiOutput = Tenths(eMAmax->text());
   if (!AdjustOutputSlope(v)) return;
-  context_.SlopeRasters.T = v.TempRaster;
-  context_.SlopeRasters.O = v.OutputRaster;
-  context_.AdjustColor = v.DiagramColor;
   QString lo, hi;
-  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, lo, v.LoTemp);
-  SentinelUtils::FormatTemperatureNoUnit(v.Fahrenheit, hi, v.HiTemp);
+  BrioSecondGenSteps::TakeSlopeBack(context_, v, lo, hi);
   {
     // The caption follows the four values together, not each text's step.
     LoadingGuard together(slopeByCode_);
@@ -508,10 +337,10 @@ void TKora_DeviceSetupDLg::bDaten_uebernehmenClick() { TakeFactoryData(); }
 
 void TKora_DeviceSetupDLg::EingabeEnerTab1Click() {
   // The new layout has no energy table.
-  if (caps_.NewLayout) return;
+  if (session_.Caps.NewLayout) return;
   const QString answer = AskText ? AskText(KoraFactoryData::EnerTabCaption()) : QString();
   BrioFactoryGrid grid = W::CellsOf(*sgKali);
-  if (!KoraFactoryData::EnterEnerTab(answer, grid, caps_.NewLayout)) {
+  if (!KoraFactoryData::EnterEnerTab(answer, grid, session_.Caps.NewLayout)) {
     Message(BrioFactoryData::TableErrorText());
     return;
   }
@@ -519,16 +348,14 @@ void TKora_DeviceSetupDLg::EingabeEnerTab1Click() {
 }
 
 void TKora_DeviceSetupDLg::ShowFactoryData() {
-  W::SetCells(*sgKali, KoraFactoryData::Show(images_, caps_.NewLayout));
+  W::SetCells(*sgKali, KoraFactoryData::Show(session_.Images, session_.Caps.NewLayout));
 }
 
 void TKora_DeviceSetupDLg::TakeFactoryData() {
-  KoraImages images = images_;
-  if (!KoraFactoryData::Take(W::CellsOf(*sgKali), images, caps_.NewLayout)) {
+  const BrioFactoryGrid cells = W::CellsOf(*sgKali);
+  const bool newLayout = session_.Caps.NewLayout;
+  if (!session_.EditImages([&](KoraImages& images) { return KoraFactoryData::Take(cells, images, newLayout); }))
     Message(BrioFactoryData::TakeErrorText());
-    return;
-  }
-  images_ = images;
 }
 
 // --- OK, Cancel, factory defaults, configuration file --------------------------------------------
@@ -540,23 +367,8 @@ void TKora_DeviceSetupDLg::btnOKClick() {
 void TKora_DeviceSetupDLg::btnCancelClick() { reject(); }
 
 void TKora_DeviceSetupDLg::btnDefaultClick(QObject* sender) {
-  const QString question =
-      sender != nullptr && sender == btnDefault
-          ? texts_.MessageText("AreYouSure", "Are you sure ?")
-          : texts_.MessageText("BriosettingsAreWrong", "Brio settings are wrong ! Set to factory default ?");
-  if (!AskYesNo || !AskYesNo(question)) return;
-  {
-    LoadingGuard busy(busy_);
-    binder_.Load(KoraCodec::FactoryDefaults(caps_, context_.Fahrenheit));
-    ChangeTimer->Discard();
-  }
-  // Every field is stored from its control; what the images hold then is
-  // the new baseline of the exits that follow.
-  baseline_.reset();
-  ControlsToParams(false);
-  SetupValues decoded = binder_.Read();
-  KoraCodec::Decode(images_, caps_, context_.Fahrenheit, decoded);
-  baseline_ = KoraBaseline{images_, decoded};
+  if (!BrioSecondGenSteps::LoadFactoryDefaults(*this, sender, texts_, binder_, session_, busy_, context_.Fahrenheit))
+    return;
   {
     LoadingGuard guard(loading_);
     eAmbFsmAmin->setText(QStringLiteral("4"));
@@ -568,14 +380,14 @@ void TKora_DeviceSetupDLg::btnDefaultClick(QObject* sender) {
 void TKora_DeviceSetupDLg::btnSaveClick() {
   const TBrioFileQuestion question{TBrioFileQuestion::TMode::Save, KoraConfigFile::NameFilters(),
                                    KoraConfigFile::SelectedNameFilter(),
-                                   KoraConfigFile::DefaultFileName(KoraCodec::SerialNumber(images_))};
-  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) SaveConfig(file);
+                                   KoraConfigFile::DefaultFileName(KoraCodec::SerialNumber(session_.Images))};
+  AskFileThen(question, [this](const QString& file) { SaveConfig(file); });
 }
 
 void TKora_DeviceSetupDLg::btnLoadClick() {
   const TBrioFileQuestion question{TBrioFileQuestion::TMode::Open, KoraConfigFile::NameFilters(),
                                    KoraConfigFile::SelectedNameFilter(), KoraConfigFile::LoadPattern()};
-  if (const QString file = AskFileName ? AskFileName(question) : QString(); !file.isEmpty()) LoadConfig(file);
+  AskFileThen(question, [this](const QString& file) { LoadConfig(file); });
 }
 
 BrioControlRegistry TKora_DeviceSetupDLg::Registry() {
@@ -600,15 +412,11 @@ BrioConfigFileProfile TKora_DeviceSetupDLg::FileProfile() {
 }
 
 bool TKora_DeviceSetupDLg::SaveConfig(const QString& fileName) {
-  return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
-                                       context_.RangeHigh, FLng,
-                                       [this](const QString& text) { Message(text); });
+  return SaveConfigReporting(fileName, FileProfile(), Registry(), context_);
 }
 
 bool TKora_DeviceSetupDLg::LoadConfig(const QString& fileName) {
-  return BrioConfigFile::LoadReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
-                                       context_.RangeHigh, FLng,
-                                       [this](const QString& text) { Message(text); });
+  return LoadConfigReporting(fileName, FileProfile(), Registry(), context_);
 }
 
 // --- Showing ------------------------------------------------------------------------------
@@ -626,25 +434,15 @@ void TKora_DeviceSetupDLg::done(int result) {
 
 void TKora_DeviceSetupDLg::FormShow() {
   busy_ = false;
-  const bool service = ProgramArguments.contains(QStringLiteral("/SRVC"), Qt::CaseSensitive);
-  Kali->setEnabled(service);
-  pControl->setTabVisible(kPageKali, service);
-  W::ClearCells(*sgKali);
-  bDaten_uebernehmen->setEnabled(false);
+  BrioSecondGenSteps::PrepareFactoryPage(*this, kPageKali, ServiceMode());
   // The energy table belongs to the old layout.
-  EingabeEnerTab1->setVisible(!caps_.NewLayout);
-  EingabeEnerTab1->setEnabled(!caps_.NewLayout);
+  EingabeEnerTab1->setVisible(!session_.Caps.NewLayout);
+  EingabeEnerTab1->setEnabled(!session_.Caps.NewLayout);
 
   FillLists();
   SetHints();
   PlacePinBoxes();
-  {
-    LoadingGuard guard(loading_);
-    const std::uint8_t byte38 = images_.Config.Data[38];
-    cbFailsafe->setChecked((byte38 & 0x18) != 0);
-    cbAmbFailSafe->setChecked((byte38 & 0x08) != 0);
-    cbTargetFailSafe->setChecked((byte38 & 0x10) != 0);
-  }
+  BrioSecondGenSteps::ShowFailsafeMarks(*this, loading_, session_.Images.Config.Data[38]);
   UpdateUnitLabels();
   cbBlueLEDalarmSourceChange();
   try {
@@ -688,13 +486,13 @@ void TKora_DeviceSetupDLg::SetHints() {
   const auto pair = [&unit](const char* format, float lo, float hi) {
     return NumberText::Format(QString::fromLatin1(format), {lo, hi, unit});
   };
-  const float low = caps_.Base.RangeLow, high = caps_.Base.RangeHigh;
+  const float low = session_.Caps.Base.RangeLow, high = session_.Caps.Base.RangeHigh;
   const auto hint = [this](const char* name, const QString& text) {
     builder_.Widget(QString::fromLatin1(name))->setToolTip(text);
   };
-  hint("eFixAmb", fixed(c(caps_.HeadLow)) + QStringLiteral("..") + fixed(c(high)) + unit);
+  hint("eFixAmb", fixed(c(session_.Caps.HeadLow)) + QStringLiteral("..") + fixed(c(high)) + unit);
   const QString r = pair("%.1f .. %.1f%s", c(low), c(high));
-  const QString h = pair("%.1f .. %.1f%s", c(caps_.HeadLow), c(caps_.HeadHigh));
+  const QString h = pair("%.1f .. %.1f%s", c(session_.Caps.HeadLow), c(session_.Caps.HeadHigh));
   for (const char* name : {"eTmin", "eTmax", "eMVin_Percent_Tmin", "eMVin_Percent_Tmax", "eLED_Percent_Tmin",
                            "eLED_Percent_Tmax", "eBlueLEDalarmTempTarget", "eTargetFsTmin", "eTargetFsTmax",
                            "eOutAlarmTempTarget", "eInAlarmTempTarget", "eHSchwelle"})
@@ -727,8 +525,3 @@ void TKora_DeviceSetupDLg::UpdateUnitLabels() {
   }
 }
 
-// --- Texts ------------------------------------------------------------------------------
-
-void TKora_DeviceSetupDLg::Message(const QString& text) {
-  if (ShowMessage) ShowMessage(text);
-}

@@ -15,28 +15,23 @@
 #include "setup_brio/brio_file_question.h"
 #include "setup_brio/brio_form_texts.h"
 #include "setup_brio/brio_led_preview_view.h"
+#include "setup_brio/brio_second_gen_components.h"
 #include "setup_brio/brio_setup_dialog.h"
+#include "setup_brio/brio_setup_hooks.h"
+#include "setup_brio/brio_setup_session.h"
 #include "setup_brio/kora_codec.h"
 #include "setup_brio/kora_setup_rules.h"
 #include "setup_common/control_binder.h"
 #include "setup_common/setup_form_builder.h"
 #include "ui/loading_guard.h"
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QPushButton;
 class QTabWidget;
-class QTimer;
 class CaptionPanel;
-class SetupChangeTimer;
-class TLedShape;
-class TLngINISupp;
-class TOptStringGrid;
 
 // The setup dialog of the Kora models (device type codes 10 and 11): a
 // 4-20 mA current output, the IN and OUT pins, the status LED, post
@@ -51,7 +46,10 @@ class TOptStringGrid;
 // class applies it to the widgets. Every exit from a field encodes the
 // controls into the images silently; a list or check box decodes again so
 // that the dependent groups follow. OK encodes with the report.
-class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
+class TKora_DeviceSetupDLg : public QDialog,
+                             public TBrioSetupDialog,
+                             public TBrioSetupHooks,
+                             public TBrioSecondGenComponents {
   Q_OBJECT
 
  public:
@@ -75,9 +73,9 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   int ShowModal() override { return exec(); }
   TBrioSetupImages Images() const override;
 
-  const KoraImages& EditedImages() const { return images_; }
+  const KoraImages& EditedImages() const { return session_.Images; }
   TControlBinder& Binder() { return binder_; }
-  const TKoraCaps& Caps() const { return caps_; }
+  const TKoraCaps& Caps() const { return session_.Caps; }
 
   // Decodes the images into the controls and sets what the modes show,
   // enable and move. With `keepPendingEdits` (a decode right after a field's
@@ -148,17 +146,7 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
 
   const TBrioLedPreview& LedPreview() const { return ledView_.State(); }
 
-  // Error boxes, the Yes/No question, the file dialogs and the input box
-  // of the energy table (its answer, "" when cancelled); tests replace them.
-  std::function<void(const QString& text)> ShowMessage;
-  std::function<bool(const QString& question)> AskYesNo;
-  std::function<QString(const TBrioFileQuestion& question)> AskFileName;
-  std::function<QString(const QString& caption)> AskText;
-  // The program's arguments after the program name; "/SRVC" shows the
-  // factory-data page. Taken from the application at creation.
-  QStringList ProgramArguments;
-
-  TLngINISupp* FLng = nullptr;
+  // The boxes, questions, program arguments and language: TBrioSetupHooks.
   bool Fahrenheit() const { return context_.Fahrenheit; }
   // The range pair (degrees Celsius) the configuration file and the slope
   // dialog get.
@@ -175,61 +163,17 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   QLabel* UnitLabel(int slot) const;
   QLabel* UnitCaption(int slot) const;
 
-  // Components the handlers use, named as the form names them.
+  // Components the handlers use, named as the form names them (the ones
+  // the Briov2 dialog has as well: TBrioSecondGenComponents).
   QTabWidget* pControl = nullptr;
-  QWidget *General = nullptr, *mAoutput = nullptr, *Input = nullptr, *Output = nullptr, *statusLED = nullptr,
-          *Hold = nullptr, *Calibration = nullptr, *Kali = nullptr;
-  // General
-  QLineEdit *eEmiss = nullptr, *eTrans = nullptr, *eAvg = nullptr, *eFixAmb = nullptr;
-  QLabel *lblEmiss = nullptr, *lblAmbSource = nullptr, *lblFixAmb = nullptr;
-  QComboBox *cbAvgMode = nullptr, *cbAmb_Src = nullptr;
-  QGroupBox *gbINPinConfig = nullptr, *gbOUTPinConfig = nullptr;
-  QLabel *lblINPinConfig = nullptr, *lblOUTPinConfig = nullptr;
+  QWidget* mAoutput = nullptr;
   // mA output
-  QComboBox *cbMAmode = nullptr, *cbOutAlarmSource = nullptr, *cbOutAlarmMode = nullptr;
-  QGroupBox *gbOut_mASettings = nullptr, *gbFailsafe = nullptr, *gbOut_AlarmSettings = nullptr;
-  QLineEdit *eTmin = nullptr, *eTmax = nullptr, *eMAmin = nullptr, *eMAmax = nullptr;
+  QComboBox* cbMAmode = nullptr;
+  QGroupBox* gbOut_mASettings = nullptr;
+  QLineEdit *eMAmin = nullptr, *eMAmax = nullptr;
   QLineEdit *eAmbFsmAmin = nullptr, *eAmbFsmAmax = nullptr;
-  QLineEdit *eOutAlarmTempTarget = nullptr, *eOutAlarmTempHead = nullptr;
-  QLabel* lblOutAlarmTempTarget = nullptr;
-  QCheckBox *cbFailsafe = nullptr, *cbAmbFailSafe = nullptr, *cbTargetFailSafe = nullptr,
-            *cbAL3DiffMode = nullptr, *CheckBox1 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
   CaptionPanel* pmAslope = nullptr;
-  QPushButton* btnAdjustOutputSlope = nullptr;
-  // IN
-  QGroupBox *gbInputMode = nullptr, *gbIn_AlarmSettings = nullptr, *gbMVinPercentInfo = nullptr;
-  QComboBox *cbInMode = nullptr, *cbInAlarmSource = nullptr, *cbInAlarmMode = nullptr;
-  QCheckBox *cbAL2DiffMode = nullptr, *cbIndicationAtAlarm = nullptr;
-  QLineEdit *eInAlarmTempTarget = nullptr, *eInAlarmTempHead = nullptr;
-  // OUT
-  QGroupBox *gbOutputMode = nullptr, *gbOut_BurstSettings = nullptr;
-  QComboBox* cbOutMode = nullptr;
-  std::array<QComboBox*, TKoraSetupRules::kBurstChannels> cbBurst{};
-  // Status LED
-  QGroupBox *gbBlueLEDMode = nullptr, *gbBlueLEDAlarm = nullptr, *gbAimingSettings = nullptr,
-            *gbSelfdiagnosticInfo = nullptr, *gbLED_PercentInfo = nullptr, *gbLEDTempCodeAnzBsp = nullptr;
-  QComboBox *cbBlueLEDMode = nullptr, *cbBlueLEDalarmSource = nullptr, *cbBlueLEDalarmMode = nullptr,
-            *cbSightingMode = nullptr;
-  QCheckBox* cbAL1DiffMode = nullptr;
-  QPushButton *bbNormal = nullptr, *bbHot = nullptr, *bbRange = nullptr, *bbStable = nullptr,
-              *bbALfault = nullptr, *bbProzent1 = nullptr, *bbProzent2 = nullptr, *bbProzent3 = nullptr;
-  TLedShape *shLED = nullptr, *shPreview = nullptr, *shLEDprozent = nullptr, *shPreviewProzent = nullptr;
-  QTimer* tiLEDtimer = nullptr;
-  // Post processing
-  QGroupBox* gbPostProcessing = nullptr;
-  QComboBox* cbHoldMode = nullptr;
-  QLineEdit *eHTime = nullptr, *eHSchwelle = nullptr, *eHHysterese = nullptr;
-  QLabel *lblHoldTime = nullptr, *lblHoldTimeRemark = nullptr, *lblThreshold = nullptr,
-         *lblHysterese = nullptr;
-  // Factory data
-  QPushButton *bDaten_Anzeigen = nullptr, *bDaten_uebernehmen = nullptr;
-  TOptStringGrid* sgKali = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction *EingabeEnerTab1 = nullptr, *BerechneLSBFolienspezial1 = nullptr;
-  // Buttons and the change timer.
-  QPushButton *btnSave = nullptr, *btnLoad = nullptr, *btnDefault = nullptr, *btnCancel = nullptr,
-              *btnOK = nullptr;
-  SetupChangeTimer* ChangeTimer = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -253,16 +197,13 @@ class TKora_DeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   // (display unit); a zero span keeps the caption.
   void ShowSlope(double milliampereSpan, double temperatureSpan);
 
-  void Message(const QString& text);
-
   LoadingFlag loading_;
   TControlBinder binder_;
   TSetupFormBuilder builder_;
   TBrioSetupImages all_;
-  KoraImages images_;
-  TKoraCaps caps_;
+  // The images, the device's facts and the baseline of the last decode.
+  TBrioSetupSession<KoraCodec, KoraImages, TKoraCaps, KoraBaseline> session_;
   TBrioSetupContext context_;
-  std::optional<KoraBaseline> baseline_;
   TBrioLedPreviewView ledView_;
   TBrioFormTexts texts_;
   bool busy_ = false;
