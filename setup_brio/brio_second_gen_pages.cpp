@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <cctype>
 #include <string>
+#include <utility>
 
 #include "setup_brio/brio_form_rows.h"
 #include "ui/opt_string_grid.h"
@@ -10,6 +12,33 @@
 namespace {
 
 using namespace brio_form_rows;
+
+constexpr Row kGeneralSetupGroup[] = {
+    G("General", "gbGeneral", "General setup", 8, 4, 470, 208),
+    L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
+    E("gbGeneral", "eTrans", "0.1 ... 1.1", 200, 20),
+    L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
+    E("gbGeneral", "eAvg", "0 ... 999.95", 200, 45),
+    L("gbGeneral", "lblAvgMode", "Avg. mode:", 12, 70, 150),
+    C("gbGeneral", "cbAvgMode", 200, 70, 100, "normal|smart"),
+    L("gbGeneral", "lblAvgSmartHysterese", "Avg. hysteresis:", 12, 95, 100),
+    U("gbGeneral", "TempLbl20", 20, 112, 95),
+    E("gbGeneral", "eAvgSmartHysterese", "", 200, 95),
+    L("gbGeneral", "lblEmiss", "Emissivity fix value:", 12, 120, 150),
+    E("gbGeneral", "eEmiss", "0.1 .. 1.1", 200, 120),
+    L("gbGeneral", "lblAmbSource", "Ambient temp. source:", 12, 145, 150),
+    C("gbGeneral", "cbAmb_Src", 200, 145, 180),
+    L("gbGeneral", "lblFixAmb", "Ambient temperature:", 12, 170, 130),
+    U("gbGeneral", "TempLbl1", 1, 142, 170),
+    E("gbGeneral", "eFixAmb", "", 200, 170),
+};
+
+constexpr Row kPinBoxes[] = {
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 400, 232, 46),
+    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
+    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
+    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
+};
 
 constexpr Row kStatusLedPage[] = {
     G("statusLED", "gbBlueLEDMode", "Mode:", 8, 4, 470, 50),
@@ -103,19 +132,80 @@ constexpr int kBurstTop = 20, kBurstStep = 26;
 
 }  // namespace
 
+BrioSecondGenPages::Rows BrioSecondGenPages::GeneralSetupGroup() { return kGeneralSetupGroup; }
+BrioSecondGenPages::Rows BrioSecondGenPages::PinBoxes() { return kPinBoxes; }
 BrioSecondGenPages::Rows BrioSecondGenPages::StatusLedPage() { return kStatusLedPage; }
 BrioSecondGenPages::Rows BrioSecondGenPages::HoldPage() { return kHoldPage; }
 BrioSecondGenPages::Rows BrioSecondGenPages::CalibrationPage() { return kCalibrationPage; }
 BrioSecondGenPages::Rows BrioSecondGenPages::KaliButtons() { return kKaliPage; }
 
-void BrioSecondGenPages::AddBurstRows(TSetupFormBuilder& builder, int channels) {
-  for (int n = 1; n <= channels; ++n) {
+void BrioSecondGenPages::AddAnalogOutputRows(TSetupFormBuilder& builder, const TAnalogOutput& output) {
+  const std::string unit = output.Unit;
+  std::string upper = unit;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string settings = "gbOut_" + unit + "Settings", caption = unit + " settings :";
+  // The builder copies the texts, so the strings need only live for the call.
+  const auto add = [&builder](const Row& row) { builder.Add(row); };
+  const char* box = settings.c_str();
+
+  add(G(output.Page, box, caption.c_str(), 8, 58, 174, 250));
+  add(L(box, "lblOutputTempMin", "Temp min", 8, 20, 50));
+  add(U(box, "TempLbl3", 3, 58, 20));
+  add(E(box, "eTmin", "", 108, 20, 62));
+  add(L(box, "lblOutputTempMax", "Temp max", 8, 46, 50));
+  add(U(box, "TempLbl4", 4, 58, 46));
+  add(E(box, "eTmax", "", 108, 46, 62));
+  for (const auto& [end, y] : {std::pair<const char*, int>{"min", 72}, {"max", 98}}) {
+    const std::string name = "lbl" + upper + end, text = unit + " " + end + " :", edit = "e" + upper + end;
+    add(L(box, name.c_str(), text.c_str(), 8, y, 90));
+    add(E(box, edit.c_str(), output.RangeHint, 108, y, 62));
+  }
+  const std::string slope = "p" + unit + "slope";
+  add(N(box, slope.c_str(), "- - - - -", 8, 126, 164, 40));
+  add(B(box, "btnAdjustOutputSlope", "Adjust output slope", 8, 172, 164, 25));
+  add(K(box, "cbFailsafe", "enable failsafe", 8, 206, 164));
+
+  add(G(output.Page, "gbFailsafe", "Failsafe settings :", 184, 58, 297, 195));
+  const std::string unitCaption = "[ " + unit + " ] :";
+  struct TFailSafe {
+    const char* Source;  // "Amb", "Target"
+    const char* Check;
+    const char* Caption;
+    int Y;
+    int MinSlot;
+  };
+  constexpr TFailSafe kFailSafes[] = {{"Amb", "cbAmbFailSafe", "Headtemp. FailSafe", 20, 5},
+                                      {"Target", "cbTargetFailSafe", "Targettemp. FailSafe", 102, 10}};
+  for (const TFailSafe& fs : kFailSafes) {
+    add(K("gbFailsafe", fs.Check, fs.Caption, 8, fs.Y, 200));
+    for (int i = 0; i < 2; ++i) {
+      const char* end = i == 0 ? "min" : "max";
+      const int y = fs.Y + 22 + 26 * i, slot = fs.MinSlot + i;
+      const std::string prefix = std::string(fs.Source) + "Fs", temp = "lbl" + prefix + "T" + end,
+                        tempEdit = "e" + prefix + "T" + end, unitLabel = "TempLbl" + std::to_string(slot),
+                        valueLabel = "lbl" + prefix + unit + end, valueEdit = "e" + prefix + unit + end,
+                        tempCaption = std::string("Temp ") + end + ":";
+      add(L("gbFailsafe", temp.c_str(), tempCaption.c_str(), 8, y, 55));
+      add(U("gbFailsafe", unitLabel.c_str(), slot, 63, y));
+      add(E("gbFailsafe", tempEdit.c_str(), "", 105, y, 55));
+      add(L("gbFailsafe", valueLabel.c_str(), unitCaption.c_str(), 168, y, 45));
+      add(E("gbFailsafe", valueEdit.c_str(), output.FailSafeHint, 215, y, 70));
+    }
+  }
+}
+
+void BrioSecondGenPages::AddBurstRows(TSetupFormBuilder& builder, const TBurstRows& burst) {
+  for (int n = 1; n <= burst.Channels; ++n) {
     const int y = kBurstTop + kBurstStep * (n - 1);
     const std::string caption = "Value " + std::to_string(n) + ":";
     const std::string label = "lblBurst" + std::to_string(n);
     const std::string combo = "cbBurst" + std::to_string(n);
-    builder.Add(L("gbOut_BurstSettings", label.c_str(), caption.c_str(), 12, y, 60));
-    builder.Add(C("gbOut_BurstSettings", combo.c_str(), 75, y, 180));
+    QWidget* l = builder.Add(L(burst.Group, label.c_str(), caption.c_str(), 12, y, 60));
+    QWidget* c = builder.Add(C(burst.Group, combo.c_str(), burst.ComboX, y, 180));
+    if (burst.Shown >= 0 && n > burst.Shown) {
+      l->hide();
+      c->hide();
+    }
   }
 }
 

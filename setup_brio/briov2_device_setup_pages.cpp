@@ -21,7 +21,6 @@
 
 #include "setup_brio/brio_form_rows.h"
 #include "setup_brio/brio_second_gen_pages.h"
-#include "setup_brio/brio_setup_buttons.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
@@ -47,30 +46,9 @@ constexpr Row kPages[] = {
     P("Calibration", "Calibration"), P("Kali", "Kali"),
 };
 
-constexpr Row kGeneralPage[] = {
-    G("General", "gbGeneral", "General setup", 8, 4, 470, 208),
-    L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
-    E("gbGeneral", "eTrans", "0.1 ... 1.1", 200, 20),
-    L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
-    E("gbGeneral", "eAvg", "0 ... 999.95", 200, 45),
-    L("gbGeneral", "lblAvgMode", "Avg. mode:", 12, 70, 150),
-    C("gbGeneral", "cbAvgMode", 200, 70, 100, "normal|smart"),
-    L("gbGeneral", "lblAvgSmartHysterese", "Avg. hysteresis:", 12, 95, 100),
-    U("gbGeneral", "TempLbl20", 20, 112, 95),
-    E("gbGeneral", "eAvgSmartHysterese", "", 200, 95),
-    L("gbGeneral", "lblEmiss", "Emissivity fix value:", 12, 120, 150),
-    E("gbGeneral", "eEmiss", "0.1 .. 1.1", 200, 120),
-    L("gbGeneral", "lblAmbSource", "Ambient temp. source:", 12, 145, 150),
-    C("gbGeneral", "cbAmb_Src", 200, 145, 180),
-    L("gbGeneral", "lblFixAmb", "Ambient temperature:", 12, 170, 130),
-    U("gbGeneral", "TempLbl1", 1, 142, 170),
-    E("gbGeneral", "eFixAmb", "", 200, 170),
+// Beside the general setup group's own rows.
+constexpr Row kGeneralPageExtra[] = {
     M("gbGeneral", "memHintEmissivity", 275, 95, 195, 46),
-    // The pin boxes, moved onto the page shown.
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 400, 232, 46),
-    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
-    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
-    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
 };
 
 constexpr Row kInputPage[] = {
@@ -116,44 +94,11 @@ constexpr Row kInputPage[] = {
 constexpr Row kOutputPage[] = {
     G("Output", "gbOutputMode", "Mode:", 8, 4, 470, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 300),
-    // mV output with its fail-safe group beside it.
-    G("Output", "gbOut_mVSettings", "mV settings :", 8, 58, 174, 250),
-    L("gbOut_mVSettings", "lblOutputTempMin", "Temp min", 8, 20, 50),
-    U("gbOut_mVSettings", "TempLbl3", 3, 58, 20),
-    E("gbOut_mVSettings", "eTmin", "", 108, 20, 62),
-    L("gbOut_mVSettings", "lblOutputTempMax", "Temp max", 8, 46, 50),
-    U("gbOut_mVSettings", "TempLbl4", 4, 58, 46),
-    E("gbOut_mVSettings", "eTmax", "", 108, 46, 62),
-    L("gbOut_mVSettings", "lblMVmin", "mV min :", 8, 72, 90),
-    E("gbOut_mVSettings", "eMVmin", kMvHint, 108, 72, 62),
-    L("gbOut_mVSettings", "lblMVmax", "mV max :", 8, 98, 90),
-    E("gbOut_mVSettings", "eMVmax", kMvHint, 108, 98, 62),
-    N("gbOut_mVSettings", "pmVslope", "- - - - -", 8, 126, 164, 40),
-    B("gbOut_mVSettings", "btnAdjustOutputSlope", "Adjust output slope", 8, 172, 164, 25),
-    K("gbOut_mVSettings", "cbFailsafe", "enable failsafe", 8, 206, 164),
-    G("Output", "gbFailsafe", "Failsafe settings :", 184, 58, 297, 195),
-    K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
-    L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 42, 55),
-    U("gbFailsafe", "TempLbl5", 5, 63, 42),
-    E("gbFailsafe", "eAmbFsTmin", "", 105, 42, 55),
-    L("gbFailsafe", "lblAmbFsmVmin", "[ mV ] :", 168, 42, 45),
-    E("gbFailsafe", "eAmbFsmVmin", kFsMvHint, 215, 42, 70),
-    L("gbFailsafe", "lblAmbFsTmax", "Temp max:", 8, 68, 55),
-    U("gbFailsafe", "TempLbl6", 6, 63, 68),
-    E("gbFailsafe", "eAmbFsTmax", "", 105, 68, 55),
-    L("gbFailsafe", "lblAmbFsmVmax", "[ mV ] :", 168, 68, 45),
-    E("gbFailsafe", "eAmbFsmVmax", kFsMvHint, 215, 68, 70),
-    K("gbFailsafe", "cbTargetFailSafe", "Targettemp. FailSafe", 8, 102, 200),
-    L("gbFailsafe", "lblTargetFsTmin", "Temp min:", 8, 124, 55),
-    U("gbFailsafe", "TempLbl10", 10, 63, 124),
-    E("gbFailsafe", "eTargetFsTmin", "", 105, 124, 55),
-    L("gbFailsafe", "lblTargetFsmVmin", "[ mV ] :", 168, 124, 45),
-    E("gbFailsafe", "eTargetFsmVmin", kFsMvHint, 215, 124, 70),
-    L("gbFailsafe", "lblTargetFsTmax", "Temp max:", 8, 150, 55),
-    U("gbFailsafe", "TempLbl11", 11, 63, 150),
-    E("gbFailsafe", "eTargetFsTmax", "", 105, 150, 55),
-    L("gbFailsafe", "lblTargetFsmVmax", "[ mV ] :", 168, 150, 45),
-    E("gbFailsafe", "eTargetFsmVmax", kFsMvHint, 215, 150, 70),
+};
+
+// The mV output with its fail-safe group beside it comes between the two
+// tables.
+constexpr Row kOutputPageRest[] = {
     // Alarm output.
     G("Output", "gbOut_AlarmSettings", "Alarm settings :", 8, 58, 470, 190),
     L("gbOut_AlarmSettings", "lblOutAlarmSource", "Source:", 12, 20, 90),
@@ -232,9 +177,14 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   pControl->setObjectName(QStringLiteral("pControl"));
   layout->addWidget(pControl, 1);
   builder_.Add(kPages);
-  builder_.Add(kGeneralPage);
+  builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
+  builder_.Add(kGeneralPageExtra);
+  builder_.Add(BrioSecondGenPages::PinBoxes());
   builder_.Add(kInputPage);
   builder_.Add(kOutputPage);
+  BrioSecondGenPages::AddAnalogOutputRows(
+      builder_, {.Page = "Output", .Unit = "mV", .RangeHint = kMvHint, .FailSafeHint = kFsMvHint});
+  builder_.Add(kOutputPageRest);
   BrioSecondGenPages::AddBurstRows(builder_, TBriov2SetupRules::kBurstChannels);
   builder_.Add(BrioSecondGenPages::StatusLedPage());
   builder_.Add(BrioSecondGenPages::HoldPage());
@@ -287,12 +237,7 @@ void TBriov2DeviceSetupDLg::CreateKaliPage() {
 }
 
 void TBriov2DeviceSetupDLg::CreateButtons() {
-  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
-  btnSave = buttons.Save;
-  btnLoad = buttons.Load;
-  btnDefault = buttons.Default;
-  btnCancel = buttons.Cancel;
-  btnOK = buttons.OK;
+  BrioSecondGenPages::AddSetupButtons(*this);
 }
 
 void TBriov2DeviceSetupDLg::TakeComponents() {

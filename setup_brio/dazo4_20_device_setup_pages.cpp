@@ -17,7 +17,8 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "setup_brio/brio_setup_buttons.h"
+#include "setup_brio/brio_form_rows.h"
+#include "setup_brio/brio_second_gen_pages.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/emissivity_switch_poller.h"
 #include "setup_common/setup_change_timer.h"
@@ -25,49 +26,7 @@
 
 namespace {
 
-using Row = TSetupFormBuilder::TRow;
-using Kind = TSetupFormBuilder::TKind;
-
-constexpr Row P(const char* name, const char* caption) {
-  return {.Kind = Kind::Page, .Name = name, .Caption = caption};
-}
-constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Group,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
-}
-constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w) {
-  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
-}
-// A unit label; UpdateUnitLabels places it behind its caption label, when
-// it has one.
-constexpr Row U(const char* parent, const char* name, int pair, int x, int y) {
-  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .X = x, .Y = y, .W = 40, .UnitSlot = pair};
-}
-constexpr Row E(const char* parent, const char* name, const char* hint, int x, int y, int w = 65) {
-  return {.Kind = Kind::Edit, .Parent = parent, .Name = name, .Hint = hint, .X = x, .Y = y, .W = w};
-}
-constexpr Row C(const char* parent, const char* name, int x, int y, int w) {
-  return {.Kind = Kind::Combo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w};
-}
-constexpr Row K(const char* parent, const char* name, const char* caption, int x, int y, int w) {
-  return {.Kind = Kind::Check, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
-}
-constexpr Row B(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Button,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
-}
+using namespace brio_form_rows;
 
 constexpr const char* kHeadHint = "-20 ... 125°C";
 constexpr const char* kCurrentHint = "4.0 ... 21.0";
@@ -188,7 +147,6 @@ constexpr Row kKaliPage[] = {
     B("Kali", "bDaten_uebernehmen", "Daten übernehmen", 146, 8, 130, 25),
 };
 
-constexpr int kBurstTop = 20, kBurstStep = 26;
 // The burst boxes the device's list offers beyond the dialog's three.
 constexpr int kBurstShown = 3;
 
@@ -208,18 +166,10 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
   builder_.Add(kGeneralPage);
   builder_.Add(kMAOutputPage);
   builder_.Add(kOutputPage);
-  for (int n = 1; n <= TDazo4_20SetupRules::kBurstChannels; ++n) {
-    const int y = kBurstTop + kBurstStep * (n - 1);
-    const std::string caption = "Value " + std::to_string(n) + ":";
-    const std::string label = "lblBurst" + std::to_string(n);
-    const std::string combo = "cbBurst" + std::to_string(n);
-    QWidget* l = builder_.Add(L("gbBurst", label.c_str(), caption.c_str(), 12, y, 60));
-    QWidget* c = builder_.Add(C("gbBurst", combo.c_str(), 80, y, 180));
-    if (n > kBurstShown) {
-      l->hide();
-      c->hide();
-    }
-  }
+  BrioSecondGenPages::AddBurstRows(builder_, {.Group = "gbBurst",
+                                               .Channels = TDazo4_20SetupRules::kBurstChannels,
+                                               .ComboX = 80,
+                                               .Shown = kBurstShown});
   builder_.Add(kAlarmPage);
   builder_.Add(kHoldPage);
   builder_.Add(kCalibrationPage);
@@ -246,12 +196,7 @@ void TDazo4_20DeviceSetupDLg::CreateKaliPage() {
 }
 
 void TDazo4_20DeviceSetupDLg::CreateButtons() {
-  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
-  btnSave = buttons.Save;
-  btnLoad = buttons.Load;
-  btnDefault = buttons.Default;
-  btnCancel = buttons.Cancel;
-  btnOK = buttons.OK;
+  BrioSecondGenPages::AddSetupButtons(*this);
 }
 
 void TDazo4_20DeviceSetupDLg::TakeComponents() {

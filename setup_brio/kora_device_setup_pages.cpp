@@ -20,7 +20,6 @@
 
 #include "setup_brio/brio_form_rows.h"
 #include "setup_brio/brio_second_gen_pages.h"
-#include "setup_brio/brio_setup_buttons.h"
 #include "setup_brio/kora_device_setup_dlg.h"
 #include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
@@ -42,72 +41,14 @@ constexpr Row kPages[] = {
     P("Calibration", "Calibration"), P("Kali", "Kali"),
 };
 
-constexpr Row kGeneralPage[] = {
-    G("General", "gbGeneral", "General setup", 8, 4, 470, 208),
-    L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
-    E("gbGeneral", "eTrans", "0.1 ... 1.1", 200, 20),
-    L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
-    E("gbGeneral", "eAvg", "0 ... 999.95", 200, 45),
-    L("gbGeneral", "lblAvgMode", "Avg. mode:", 12, 70, 150),
-    C("gbGeneral", "cbAvgMode", 200, 70, 100, "normal|smart"),
-    L("gbGeneral", "lblAvgSmartHysterese", "Avg. hysteresis:", 12, 95, 100),
-    U("gbGeneral", "TempLbl20", 20, 112, 95),
-    E("gbGeneral", "eAvgSmartHysterese", "", 200, 95),
-    L("gbGeneral", "lblEmiss", "Emissivity fix value:", 12, 120, 150),
-    E("gbGeneral", "eEmiss", "0.1 .. 1.1", 200, 120),
-    L("gbGeneral", "lblAmbSource", "Ambient temp. source:", 12, 145, 150),
-    C("gbGeneral", "cbAmb_Src", 200, 145, 180),
-    L("gbGeneral", "lblFixAmb", "Ambient temperature:", 12, 170, 130),
-    U("gbGeneral", "TempLbl1", 1, 142, 170),
-    E("gbGeneral", "eFixAmb", "", 200, 170),
-    // The pin boxes, moved onto the page shown.
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 400, 232, 46),
-    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
-    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
-    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
-};
-
 constexpr Row kMilliamperePage[] = {
     G("mAoutput", "gbMAMode", "Mode:", 8, 4, 470, 50),
     C("gbMAMode", "cbMAmode", 12, 20, 300),
-    // mA output with its fail-safe group beside it.
-    G("mAoutput", "gbOut_mASettings", "mA settings :", 8, 58, 174, 250),
-    L("gbOut_mASettings", "lblOutputTempMin", "Temp min", 8, 20, 50),
-    U("gbOut_mASettings", "TempLbl3", 3, 58, 20),
-    E("gbOut_mASettings", "eTmin", "", 108, 20, 62),
-    L("gbOut_mASettings", "lblOutputTempMax", "Temp max", 8, 46, 50),
-    U("gbOut_mASettings", "TempLbl4", 4, 58, 46),
-    E("gbOut_mASettings", "eTmax", "", 108, 46, 62),
-    L("gbOut_mASettings", "lblMAmin", "mA min :", 8, 72, 90),
-    E("gbOut_mASettings", "eMAmin", kCurrentHint, 108, 72, 62),
-    L("gbOut_mASettings", "lblMAmax", "mA max :", 8, 98, 90),
-    E("gbOut_mASettings", "eMAmax", kCurrentHint, 108, 98, 62),
-    N("gbOut_mASettings", "pmAslope", "- - - - -", 8, 126, 164, 40),
-    B("gbOut_mASettings", "btnAdjustOutputSlope", "Adjust output slope", 8, 172, 164, 25),
-    K("gbOut_mASettings", "cbFailsafe", "enable failsafe", 8, 206, 164),
-    G("mAoutput", "gbFailsafe", "Failsafe settings :", 184, 58, 297, 195),
-    K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
-    L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 42, 55),
-    U("gbFailsafe", "TempLbl5", 5, 63, 42),
-    E("gbFailsafe", "eAmbFsTmin", "", 105, 42, 55),
-    L("gbFailsafe", "lblAmbFsmAmin", "[ mA ] :", 168, 42, 45),
-    E("gbFailsafe", "eAmbFsmAmin", kFsCurrentHint, 215, 42, 70),
-    L("gbFailsafe", "lblAmbFsTmax", "Temp max:", 8, 68, 55),
-    U("gbFailsafe", "TempLbl6", 6, 63, 68),
-    E("gbFailsafe", "eAmbFsTmax", "", 105, 68, 55),
-    L("gbFailsafe", "lblAmbFsmAmax", "[ mA ] :", 168, 68, 45),
-    E("gbFailsafe", "eAmbFsmAmax", kFsCurrentHint, 215, 68, 70),
-    K("gbFailsafe", "cbTargetFailSafe", "Targettemp. FailSafe", 8, 102, 200),
-    L("gbFailsafe", "lblTargetFsTmin", "Temp min:", 8, 124, 55),
-    U("gbFailsafe", "TempLbl10", 10, 63, 124),
-    E("gbFailsafe", "eTargetFsTmin", "", 105, 124, 55),
-    L("gbFailsafe", "lblTargetFsmAmin", "[ mA ] :", 168, 124, 45),
-    E("gbFailsafe", "eTargetFsmAmin", kFsCurrentHint, 215, 124, 70),
-    L("gbFailsafe", "lblTargetFsTmax", "Temp max:", 8, 150, 55),
-    U("gbFailsafe", "TempLbl11", 11, 63, 150),
-    E("gbFailsafe", "eTargetFsTmax", "", 105, 150, 55),
-    L("gbFailsafe", "lblTargetFsmAmax", "[ mA ] :", 168, 150, 45),
-    E("gbFailsafe", "eTargetFsmAmax", kFsCurrentHint, 215, 150, 70),
+};
+
+// The mA output with its fail-safe group beside it comes between the two
+// tables.
+constexpr Row kMilliamperePageRest[] = {
     // Alarm output.
     G("mAoutput", "gbOut_AlarmSettings", "Alarm settings :", 8, 58, 470, 190),
     L("gbOut_AlarmSettings", "lblOutAlarmSource", "Source:", 12, 20, 90),
@@ -180,8 +121,12 @@ void TKora_DeviceSetupDLg::CreatePages() {
   pControl->setObjectName(QStringLiteral("pControl"));
   layout->addWidget(pControl, 1);
   builder_.Add(kPages);
-  builder_.Add(kGeneralPage);
+  builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
+  builder_.Add(BrioSecondGenPages::PinBoxes());
   builder_.Add(kMilliamperePage);
+  BrioSecondGenPages::AddAnalogOutputRows(
+      builder_, {.Page = "mAoutput", .Unit = "mA", .RangeHint = kCurrentHint, .FailSafeHint = kFsCurrentHint});
+  builder_.Add(kMilliamperePageRest);
   builder_.Add(kInputPage);
   builder_.Add(kOutputPage);
   BrioSecondGenPages::AddBurstRows(builder_, TBriov2SetupRules::kBurstChannels);
@@ -218,12 +163,7 @@ void TKora_DeviceSetupDLg::CreateKaliPage() {
 }
 
 void TKora_DeviceSetupDLg::CreateButtons() {
-  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
-  btnSave = buttons.Save;
-  btnLoad = buttons.Load;
-  btnDefault = buttons.Default;
-  btnCancel = buttons.Cancel;
-  btnOK = buttons.OK;
+  BrioSecondGenPages::AddSetupButtons(*this);
 }
 
 void TKora_DeviceSetupDLg::TakeComponents() {
