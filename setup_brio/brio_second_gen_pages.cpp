@@ -1,7 +1,14 @@
 #include "setup_brio/brio_second_gen_pages.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -233,4 +240,40 @@ BrioSecondGenPages::TKaliGrid BrioSecondGenPages::CreateKaliGrid(QWidget* page, 
   QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
                    [grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   return k;
+}
+
+namespace {
+QString Latin1(const char* name) { return QString::fromLatin1(name); }
+}  // namespace
+
+QWidget* BrioSecondGenPages::TControls::Widget(const char* name) const {
+  return builder_.Widget(Latin1(name));
+}
+QGroupBox* BrioSecondGenPages::TControls::Group(const char* name) const {
+  return builder_.Get<QGroupBox>(Latin1(name));
+}
+QLineEdit* BrioSecondGenPages::TControls::Edit(const char* name) const {
+  return builder_.Get<QLineEdit>(Latin1(name));
+}
+QLabel* BrioSecondGenPages::TControls::Label(const char* name) const {
+  return builder_.Get<QLabel>(Latin1(name));
+}
+QComboBox* BrioSecondGenPages::TControls::Combo(const char* name) const {
+  return builder_.Get<QComboBox>(Latin1(name));
+}
+QCheckBox* BrioSecondGenPages::TControls::Check(const char* name) const {
+  return builder_.Get<QCheckBox>(Latin1(name));
+}
+QPushButton* BrioSecondGenPages::TControls::Button(const char* name) const {
+  return builder_.Get<QPushButton>(Latin1(name));
+}
+QPlainTextEdit* BrioSecondGenPages::TControls::Memo(const char* name) const {
+  return builder_.Get<QPlainTextEdit>(Latin1(name));
+}
+
+void BrioSecondGenPages::StylePinLabel(QLabel* label) {
+  label->setAlignment(Qt::AlignCenter);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
 }

@@ -1,12 +1,20 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "setup_brio/brio_setup_buttons.h"
 #include "setup_common/setup_form_builder.h"
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 class TOptStringGrid;
 
@@ -73,5 +81,107 @@ class BrioSecondGenPages {
     dialog.btnDefault = buttons.Default;
     dialog.btnCancel = buttons.Cancel;
     dialog.btnOK = buttons.OK;
+  }
+
+  // The controls the tables made, by the names the tables give them (null
+  // when none or of another class).
+  class TControls {
+   public:
+    explicit TControls(const TSetupFormBuilder& builder) : builder_(builder) {}
+    QWidget* Widget(const char* name) const;
+    QGroupBox* Group(const char* name) const;
+    QLineEdit* Edit(const char* name) const;
+    QLabel* Label(const char* name) const;
+    QComboBox* Combo(const char* name) const;
+    QCheckBox* Check(const char* name) const;
+    QPushButton* Button(const char* name) const;
+    QPlainTextEdit* Memo(const char* name) const;
+
+   private:
+    const TSetupFormBuilder& builder_;
+  };
+
+  // A pin box's label: centred, bold.
+  static void StylePinLabel(QLabel* label);
+
+  // The dialog's fields for the controls of the shared tables, taken from
+  // `c`: the general setup group with the pin boxes, the IN page, the
+  // status LED page, the post processing group, the burst combo boxes and
+  // the factory-data buttons.
+  template <class Dialog>
+  static void TakeGeneralControls(Dialog& d, const TControls& c) {
+    d.eEmiss = c.Edit("eEmiss");
+    d.eTrans = c.Edit("eTrans");
+    d.eAvg = c.Edit("eAvg");
+    d.eFixAmb = c.Edit("eFixAmb");
+    d.lblEmiss = c.Label("lblEmiss");
+    d.lblAmbSource = c.Label("lblAmbSource");
+    d.lblFixAmb = c.Label("lblFixAmb");
+    d.cbAvgMode = c.Combo("cbAvgMode");
+    d.cbAmb_Src = c.Combo("cbAmb_Src");
+    d.gbINPinConfig = c.Group("gbINPinConfig");
+    d.gbOUTPinConfig = c.Group("gbOUTPinConfig");
+    d.lblINPinConfig = c.Label("lblINPinConfig");
+    d.lblOUTPinConfig = c.Label("lblOUTPinConfig");
+    StylePinLabel(d.lblINPinConfig);
+    StylePinLabel(d.lblOUTPinConfig);
+  }
+  template <class Dialog>
+  static void TakeInputControls(Dialog& d, const TControls& c) {
+    d.gbInputMode = c.Group("gbInputMode");
+    d.gbIn_AlarmSettings = c.Group("gbIn_AlarmSettings");
+    d.gbMVinPercentInfo = c.Group("gbMVinPercentInfo");
+    d.cbInMode = c.Combo("cbInMode");
+    d.cbInMode->setMaxVisibleItems(10);
+    d.cbInAlarmSource = c.Combo("cbInAlarmSource");
+    d.cbInAlarmMode = c.Combo("cbInAlarmMode");
+    d.cbAL2DiffMode = c.Check("cbAL2DiffMode");
+    d.cbIndicationAtAlarm = c.Check("cbIndicationAtAlarm");
+    d.eInAlarmTempTarget = c.Edit("eInAlarmTempTarget");
+    d.eInAlarmTempHead = c.Edit("eInAlarmTempHead");
+  }
+  template <class Dialog>
+  static void TakeStatusLedControls(Dialog& d, const TControls& c) {
+    d.gbBlueLEDMode = c.Group("gbBlueLEDMode");
+    d.gbBlueLEDAlarm = c.Group("gbBlueLEDAlarm");
+    d.gbAimingSettings = c.Group("gbAimingSettings");
+    d.gbSelfdiagnosticInfo = c.Group("gbSelfdiagnosticInfo");
+    d.gbLED_PercentInfo = c.Group("gbLED_PercentInfo");
+    d.gbLEDTempCodeAnzBsp = c.Group("gbLEDTempCodeAnzBsp");
+    d.cbBlueLEDMode = c.Combo("cbBlueLEDMode");
+    d.cbBlueLEDalarmSource = c.Combo("cbBlueLEDalarmSource");
+    d.cbBlueLEDalarmMode = c.Combo("cbBlueLEDalarmMode");
+    d.cbSightingMode = c.Combo("cbSightingMode");
+    d.cbAL1DiffMode = c.Check("cbAL1DiffMode");
+    d.bbNormal = c.Button("bbNormal");
+    d.bbHot = c.Button("bbHot");
+    d.bbRange = c.Button("bbRange");
+    d.bbStable = c.Button("bbStable");
+    d.bbALfault = c.Button("bbALfault");
+    d.bbProzent1 = c.Button("bbProzent1");
+    d.bbProzent2 = c.Button("bbProzent2");
+    d.bbProzent3 = c.Button("bbProzent3");
+  }
+  template <class Dialog>
+  static void TakeHoldControls(Dialog& d, const TControls& c) {
+    d.gbPostProcessing = c.Group("gbPostProcessing");
+    d.cbHoldMode = c.Combo("cbHoldMode");
+    d.eHTime = c.Edit("eHTime");
+    d.eHSchwelle = c.Edit("eHSchwelle");
+    d.eHHysterese = c.Edit("eHHysterese");
+    d.lblHoldTime = c.Label("lblHoldTime");
+    d.lblHoldTimeRemark = c.Label("lblHoldTimeRemark");
+    d.lblThreshold = c.Label("lblThreshold");
+    d.lblHysterese = c.Label("lblHysterese");
+  }
+  // cbBurst1 ... into cbBurst[0] ...
+  template <class Dialog>
+  static void TakeBurstCombos(Dialog& d, const TControls& c, int channels) {
+    for (int n = 0; n < channels; ++n) d.cbBurst[n] = c.Combo(("cbBurst" + std::to_string(n + 1)).c_str());
+  }
+  template <class Dialog>
+  static void TakeKaliButtons(Dialog& d, const TControls& c) {
+    d.bDaten_Anzeigen = c.Button("bDaten_Anzeigen");
+    d.bDaten_uebernehmen = c.Button("bDaten_uebernehmen");
   }
 };

@@ -236,131 +236,66 @@ void TBriov2DeviceSetupDLg::CreateKaliPage() {
   EingabeTCKTab1->setObjectName(QStringLiteral("EingabeTCKTab1"));
 }
 
-void TBriov2DeviceSetupDLg::CreateButtons() {
-  BrioSecondGenPages::AddSetupButtons(*this);
-}
+void TBriov2DeviceSetupDLg::CreateButtons() { BrioSecondGenPages::AddSetupButtons(*this); }
 
 void TBriov2DeviceSetupDLg::TakeComponents() {
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  const auto group = [this](const char* name) { return Control<QGroupBox>(QString::fromLatin1(name)); };
-  const auto edit = [this](const char* name) { return Control<QLineEdit>(QString::fromLatin1(name)); };
-  const auto label = [this](const char* name) { return Control<QLabel>(QString::fromLatin1(name)); };
-  const auto combo = [this](const char* name) { return Control<QComboBox>(QString::fromLatin1(name)); };
-  const auto check = [this](const char* name) { return Control<QCheckBox>(QString::fromLatin1(name)); };
-  const auto button = [this](const char* name) { return Control<QPushButton>(QString::fromLatin1(name)); };
-  const auto memo = [this](const char* name) { return Control<QPlainTextEdit>(QString::fromLatin1(name)); };
+  using Pages = BrioSecondGenPages;
+  const Pages::TControls c(builder_);
 
-  General = w("General");
-  Input = w("Input");
-  Output = w("Output");
-  statusLED = w("statusLED");
-  Hold = w("Hold");
-  MaterialTable = w("MaterialTable");
-  Calibration = w("Calibration");
-  Kali = w("Kali");
+  General = c.Widget("General");
+  Input = c.Widget("Input");
+  Output = c.Widget("Output");
+  statusLED = c.Widget("statusLED");
+  Hold = c.Widget("Hold");
+  MaterialTable = c.Widget("MaterialTable");
+  Calibration = c.Widget("Calibration");
+  Kali = c.Widget("Kali");
 
-  eEmiss = edit("eEmiss");
-  eTrans = edit("eTrans");
-  eAvg = edit("eAvg");
-  eFixAmb = edit("eFixAmb");
-  lblEmiss = label("lblEmiss");
-  lblAmbSource = label("lblAmbSource");
-  lblFixAmb = label("lblFixAmb");
-  cbAvgMode = combo("cbAvgMode");
-  cbAmb_Src = combo("cbAmb_Src");
-  gbINPinConfig = group("gbINPinConfig");
-  gbOUTPinConfig = group("gbOUTPinConfig");
-  lblINPinConfig = label("lblINPinConfig");
-  lblOUTPinConfig = label("lblOUTPinConfig");
-  for (QLabel* pin : {lblINPinConfig, lblOUTPinConfig}) {
-    pin->setAlignment(Qt::AlignCenter);
-    QFont bold = pin->font();
-    bold.setBold(true);
-    pin->setFont(bold);
-  }
-  memHintEmissivity = memo("memHintEmissivity");
-  memHintYellowPortAlarm = memo("memHintYellowPortAlarm");
-  memHintGreenPortAlarm = memo("memHintGreenPortAlarm");
+  Pages::TakeGeneralControls(*this, c);
+  memHintEmissivity = c.Memo("memHintEmissivity");
+  memHintYellowPortAlarm = c.Memo("memHintYellowPortAlarm");
+  memHintGreenPortAlarm = c.Memo("memHintGreenPortAlarm");
 
-  gbInputMode = group("gbInputMode");
-  gbIn_AlarmSettings = group("gbIn_AlarmSettings");
-  gbMVinPercentInfo = group("gbMVinPercentInfo");
-  gbMVin_Emiss_Settings = group("gbMVin_Emiss_Settings");
-  gbMVin_Ambient_Settings = group("gbMVin_Ambient_Settings");
-  cbInMode = combo("cbInMode");
-  cbInMode->setMaxVisibleItems(10);
-  cbInAlarmSource = combo("cbInAlarmSource");
-  cbInAlarmMode = combo("cbInAlarmMode");
-  cbAL2DiffMode = check("cbAL2DiffMode");
-  cbIndicationAtAlarm = check("cbIndicationAtAlarm");
-  eInAlarmTempTarget = edit("eInAlarmTempTarget");
-  eInAlarmTempHead = edit("eInAlarmTempHead");
+  Pages::TakeInputControls(*this, c);
+  gbMVin_Emiss_Settings = c.Group("gbMVin_Emiss_Settings");
+  gbMVin_Ambient_Settings = c.Group("gbMVin_Ambient_Settings");
 
-  gbOutputMode = group("gbOutputMode");
-  gbOut_mVSettings = group("gbOut_mVSettings");
-  gbFailsafe = group("gbFailsafe");
-  gbOut_AlarmSettings = group("gbOut_AlarmSettings");
-  gbOut_BurstSettings = group("gbOut_BurstSettings");
-  gbOnlineMaintenance = group("gbOnlineMaintenance");
-  cbOutMode = combo("cbOutMode");
-  cbOutAlarmSource = combo("cbOutAlarmSource");
-  cbOutAlarmMode = combo("cbOutAlarmMode");
-  for (int n = 0; n < TBriov2SetupRules::kBurstChannels; ++n)
-    cbBurst[n] = Control<QComboBox>(Numbered("cbBurst", n + 1));
-  eTmin = edit("eTmin");
-  eTmax = edit("eTmax");
-  eMVmin = edit("eMVmin");
-  eMVmax = edit("eMVmax");
-  eAmbFsmVmin = edit("eAmbFsmVmin");
-  eAmbFsmVmax = edit("eAmbFsmVmax");
-  eOutAlarmTempTarget = edit("eOutAlarmTempTarget");
-  eOutAlarmTempHead = edit("eOutAlarmTempHead");
-  lblOutAlarmTempTarget = label("lblOutAlarmTempTarget");
-  cbFailsafe = check("cbFailsafe");
-  cbAmbFailSafe = check("cbAmbFailSafe");
-  cbTargetFailSafe = check("cbTargetFailSafe");
-  cbAL3DiffMode = check("cbAL3DiffMode");
+  gbOutputMode = c.Group("gbOutputMode");
+  gbOut_mVSettings = c.Group("gbOut_mVSettings");
+  gbFailsafe = c.Group("gbFailsafe");
+  gbOut_AlarmSettings = c.Group("gbOut_AlarmSettings");
+  gbOut_BurstSettings = c.Group("gbOut_BurstSettings");
+  gbOnlineMaintenance = c.Group("gbOnlineMaintenance");
+  cbOutMode = c.Combo("cbOutMode");
+  cbOutAlarmSource = c.Combo("cbOutAlarmSource");
+  cbOutAlarmMode = c.Combo("cbOutAlarmMode");
+  Pages::TakeBurstCombos(*this, c, TBriov2SetupRules::kBurstChannels);
+  eTmin = c.Edit("eTmin");
+  eTmax = c.Edit("eTmax");
+  eMVmin = c.Edit("eMVmin");
+  eMVmax = c.Edit("eMVmax");
+  eAmbFsmVmin = c.Edit("eAmbFsmVmin");
+  eAmbFsmVmax = c.Edit("eAmbFsmVmax");
+  eOutAlarmTempTarget = c.Edit("eOutAlarmTempTarget");
+  eOutAlarmTempHead = c.Edit("eOutAlarmTempHead");
+  lblOutAlarmTempTarget = c.Label("lblOutAlarmTempTarget");
+  cbFailsafe = c.Check("cbFailsafe");
+  cbAmbFailSafe = c.Check("cbAmbFailSafe");
+  cbTargetFailSafe = c.Check("cbTargetFailSafe");
+  cbAL3DiffMode = c.Check("cbAL3DiffMode");
   pmVslope = Control<CaptionPanel>(QStringLiteral("pmVslope"));
-  btnAdjustOutputSlope = button("btnAdjustOutputSlope");
+  btnAdjustOutputSlope = c.Button("btnAdjustOutputSlope");
   dseVoltageForService = Control<TDSpinEdit>(QStringLiteral("dseVoltageForService"));
   dseVoltageForService->SetValue(5.0);
-  lblVoltageForServiceHint = label("lblVoltageForServiceHint");
+  lblVoltageForServiceHint = c.Label("lblVoltageForServiceHint");
 
-  gbBlueLEDMode = group("gbBlueLEDMode");
-  gbBlueLEDAlarm = group("gbBlueLEDAlarm");
-  gbAimingSettings = group("gbAimingSettings");
-  gbSelfdiagnosticInfo = group("gbSelfdiagnosticInfo");
-  gbLED_PercentInfo = group("gbLED_PercentInfo");
-  gbLEDTempCodeAnzBsp = group("gbLEDTempCodeAnzBsp");
-  cbBlueLEDMode = combo("cbBlueLEDMode");
-  cbBlueLEDalarmSource = combo("cbBlueLEDalarmSource");
-  cbBlueLEDalarmMode = combo("cbBlueLEDalarmMode");
-  cbSightingMode = combo("cbSightingMode");
-  cbAL1DiffMode = check("cbAL1DiffMode");
-  bbNormal = button("bbNormal");
-  bbHot = button("bbHot");
-  bbRange = button("bbRange");
-  bbStable = button("bbStable");
-  bbALfault = button("bbALfault");
-  bbProzent1 = button("bbProzent1");
-  bbProzent2 = button("bbProzent2");
-  bbProzent3 = button("bbProzent3");
+  Pages::TakeStatusLedControls(*this, c);
+  Pages::TakeHoldControls(*this, c);
 
-  gbPostProcessing = group("gbPostProcessing");
-  cbHoldMode = combo("cbHoldMode");
-  eHTime = edit("eHTime");
-  eHSchwelle = edit("eHSchwelle");
-  eHHysterese = edit("eHHysterese");
-  lblHoldTime = label("lblHoldTime");
-  lblHoldTimeRemark = label("lblHoldTimeRemark");
-  lblThreshold = label("lblThreshold");
-  lblHysterese = label("lblHysterese");
-
-  cbMaterialTable = check("cbMaterialTable");
-  gbMaterialTable = group("gbMaterialTable");
+  cbMaterialTable = c.Check("cbMaterialTable");
+  gbMaterialTable = c.Group("gbMaterialTable");
   rgMatTabPower = Control<RadioGroup>(QStringLiteral("rgMatTabPower"));
   for (int row = 0; row < kMaterialRows; ++row) pnlPos[row] = Control<CaptionPanel>(Numbered("pnlPos", row));
 
-  bDaten_Anzeigen = button("bDaten_Anzeigen");
-  bDaten_uebernehmen = button("bDaten_uebernehmen");
+  Pages::TakeKaliButtons(*this, c);
 }

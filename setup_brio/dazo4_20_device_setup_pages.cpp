@@ -167,9 +167,9 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
   builder_.Add(kMAOutputPage);
   builder_.Add(kOutputPage);
   BrioSecondGenPages::AddBurstRows(builder_, {.Group = "gbBurst",
-                                               .Channels = TDazo4_20SetupRules::kBurstChannels,
-                                               .ComboX = 80,
-                                               .Shown = kBurstShown});
+                                              .Channels = TDazo4_20SetupRules::kBurstChannels,
+                                              .ComboX = 80,
+                                              .Shown = kBurstShown});
   builder_.Add(kAlarmPage);
   builder_.Add(kHoldPage);
   builder_.Add(kCalibrationPage);
@@ -195,98 +195,78 @@ void TDazo4_20DeviceSetupDLg::CreateKaliPage() {
       factoryPage_.AddAction("BerechneLSBFolienspezial1", "Berechne LSB ( Folienspezial)");
 }
 
-void TDazo4_20DeviceSetupDLg::CreateButtons() {
-  BrioSecondGenPages::AddSetupButtons(*this);
-}
+void TDazo4_20DeviceSetupDLg::CreateButtons() { BrioSecondGenPages::AddSetupButtons(*this); }
 
 void TDazo4_20DeviceSetupDLg::TakeComponents() {
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  const auto group = [this](const char* name) { return Control<QGroupBox>(QString::fromLatin1(name)); };
-  const auto edit = [this](const char* name) { return Control<QLineEdit>(QString::fromLatin1(name)); };
-  const auto label = [this](const char* name) { return Control<QLabel>(QString::fromLatin1(name)); };
-  const auto combo = [this](const char* name) { return Control<QComboBox>(QString::fromLatin1(name)); };
-  const auto check = [this](const char* name) { return Control<QCheckBox>(QString::fromLatin1(name)); };
-  const auto button = [this](const char* name) { return Control<QPushButton>(QString::fromLatin1(name)); };
+  using Pages = BrioSecondGenPages;
+  const Pages::TControls c(builder_);
 
-  General = w("General");
-  mAOutput = w("mAOutput");
-  Output = w("Output");
-  MatTab = w("MatTab");
-  Alarm = w("Alarm");
-  Hold = w("Hold");
-  Calibration = w("Calibration");
-  Kali = w("Kali");
+  General = c.Widget("General");
+  mAOutput = c.Widget("mAOutput");
+  Output = c.Widget("Output");
+  MatTab = c.Widget("MatTab");
+  Alarm = c.Widget("Alarm");
+  Hold = c.Widget("Hold");
+  Calibration = c.Widget("Calibration");
+  Kali = c.Widget("Kali");
 
-  gbGeneral = group("gbGeneral");
-  gbSwitches = group("gbSwitches");
-  gbINPinConfig = group("gbINPinConfig");
-  eTrans = edit("eTrans");
-  eAvg = edit("eAvg");
-  eEmiss = edit("eEmiss");
-  eFixAmb = edit("eFixAmb");
-  cbSmartAvg = check("cbSmartAvg");
-  cbSwitches = check("cbSwitches");
-  cbAmbSrc = combo("cbAmbSrc");
-  cbEmissSrc = combo("cbEmissSrc");
-  lblEmiss = label("lblEmiss");
-  lblFixAmb = label("lblFixAmb");
-  lblSwitches = label("lblSwitches");
-  lblSwitchMode = label("lblSwitchMode");
-  lblINPinConfig = label("lblINPinConfig");
-  lblINPinConfig->setAlignment(Qt::AlignCenter);
-  QFont bold = lblINPinConfig->font();
-  bold.setBold(true);
-  lblINPinConfig->setFont(bold);
-  for (QWidget* hidden : {w("lblEmissSrc"), static_cast<QWidget*>(cbEmissSrc)}) {
+  gbGeneral = c.Group("gbGeneral");
+  gbSwitches = c.Group("gbSwitches");
+  gbINPinConfig = c.Group("gbINPinConfig");
+  eTrans = c.Edit("eTrans");
+  eAvg = c.Edit("eAvg");
+  eEmiss = c.Edit("eEmiss");
+  eFixAmb = c.Edit("eFixAmb");
+  cbSmartAvg = c.Check("cbSmartAvg");
+  cbSwitches = c.Check("cbSwitches");
+  cbAmbSrc = c.Combo("cbAmbSrc");
+  cbEmissSrc = c.Combo("cbEmissSrc");
+  lblEmiss = c.Label("lblEmiss");
+  lblFixAmb = c.Label("lblFixAmb");
+  lblSwitches = c.Label("lblSwitches");
+  lblSwitchMode = c.Label("lblSwitchMode");
+  lblINPinConfig = c.Label("lblINPinConfig");
+  Pages::StylePinLabel(lblINPinConfig);
+  for (QWidget* hidden : {c.Widget("lblEmissSrc"), static_cast<QWidget*>(cbEmissSrc)}) {
     hidden->hide();
     hidden->setEnabled(false);
   }
   gbSwitches->hide();
 
-  gbOutput = group("gbOutput");
-  gbFailsafe = group("gbFailsafe");
-  eTmin = edit("eTmin");
-  eTmax = edit("eTmax");
-  cbFailsafe = check("cbFailsafe");
-  cbAmbFailSafe = check("cbAmbFailSafe");
-  cbTargetFailSafe = check("cbTargetFailSafe");
-  eAmbFsTmin = edit("eAmbFsTmin");
-  eAmbFsTmax = edit("eAmbFsTmax");
-  eAmbFsmAmin = edit("eAmbFsmAmin");
-  eAmbFsmAmax = edit("eAmbFsmAmax");
-  eTargetFsTmin = edit("eTargetFsTmin");
-  eTargetFsTmax = edit("eTargetFsTmax");
-  eTargetFsmAmin = edit("eTargetFsmAmin");
-  eTargetFsmAmax = edit("eTargetFsmAmax");
+  gbOutput = c.Group("gbOutput");
+  gbFailsafe = c.Group("gbFailsafe");
+  eTmin = c.Edit("eTmin");
+  eTmax = c.Edit("eTmax");
+  cbFailsafe = c.Check("cbFailsafe");
+  cbAmbFailSafe = c.Check("cbAmbFailSafe");
+  cbTargetFailSafe = c.Check("cbTargetFailSafe");
+  eAmbFsTmin = c.Edit("eAmbFsTmin");
+  eAmbFsTmax = c.Edit("eAmbFsTmax");
+  eAmbFsmAmin = c.Edit("eAmbFsmAmin");
+  eAmbFsmAmax = c.Edit("eAmbFsmAmax");
+  eTargetFsTmin = c.Edit("eTargetFsTmin");
+  eTargetFsTmax = c.Edit("eTargetFsTmax");
+  eTargetFsmAmin = c.Edit("eTargetFsmAmin");
+  eTargetFsmAmax = c.Edit("eTargetFsmAmax");
 
-  gbOutputMode = group("gbOutputMode");
-  gbBurst = group("gbBurst");
-  cbOutMode = combo("cbOutMode");
-  for (int n = 0; n < TDazo4_20SetupRules::kBurstChannels; ++n)
-    cbBurst[n] = Control<QComboBox>(QStringLiteral("cbBurst%1").arg(n + 1));
+  gbOutputMode = c.Group("gbOutputMode");
+  gbBurst = c.Group("gbBurst");
+  cbOutMode = c.Combo("cbOutMode");
+  Pages::TakeBurstCombos(*this, c, TDazo4_20SetupRules::kBurstChannels);
 
-  gbAlarm = group("gbAlarm");
-  cbAlarm = check("cbAlarm");
-  cbAlarmSource = combo("cbAlarmSource");
-  cbAlarmMode = combo("cbAlarmMode");
-  eAl_Object = edit("eAl_Object");
-  eAl_Head = edit("eAl_Head");
-  lblAl_Object = label("lblAl_Object");
-  lblAl_Head = label("lblAl_Head");
+  gbAlarm = c.Group("gbAlarm");
+  cbAlarm = c.Check("cbAlarm");
+  cbAlarmSource = c.Combo("cbAlarmSource");
+  cbAlarmMode = c.Combo("cbAlarmMode");
+  eAl_Object = c.Edit("eAl_Object");
+  eAl_Head = c.Edit("eAl_Head");
+  lblAl_Object = c.Label("lblAl_Object");
+  lblAl_Head = c.Label("lblAl_Head");
 
-  gbPostProcessing = group("gbPostProcessing");
-  cbHoldMode = combo("cbHoldMode");
-  eHTime = edit("eHTime");
-  eHSchwelle = edit("eHSchwelle");
-  eHHysterese = edit("eHHysterese");
-  lblHoldTime = label("lblHoldTime");
-  lblHoldTimeRemark = label("lblHoldTimeRemark");
-  lblThreshold = label("lblThreshold");
-  lblHysterese = label("lblHysterese");
+  Pages::TakeHoldControls(*this, c);
 
-  eGain = edit("eGain");
-  eOffs = edit("eOffs");
+  eGain = c.Edit("eGain");
+  eOffs = c.Edit("eOffs");
 
-  bDaten_Anzeigen = button("bDaten_Anzeigen");
-  bDaten_uebernehmen = button("bDaten_uebernehmen");
+  Pages::TakeKaliButtons(*this, c);
 }

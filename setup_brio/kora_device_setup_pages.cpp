@@ -106,8 +106,6 @@ constexpr Row kOutputPage[] = {
       60),
 };
 
-QString Numbered(const char* prefix, int n) { return QString::fromLatin1(prefix) + QString::number(n); }
-
 }  // namespace
 
 void TKora_DeviceSetupDLg::CreatePages() {
@@ -125,7 +123,8 @@ void TKora_DeviceSetupDLg::CreatePages() {
   builder_.Add(BrioSecondGenPages::PinBoxes());
   builder_.Add(kMilliamperePage);
   BrioSecondGenPages::AddAnalogOutputRows(
-      builder_, {.Page = "mAoutput", .Unit = "mA", .RangeHint = kCurrentHint, .FailSafeHint = kFsCurrentHint});
+      builder_,
+      {.Page = "mAoutput", .Unit = "mA", .RangeHint = kCurrentHint, .FailSafeHint = kFsCurrentHint});
   builder_.Add(kMilliamperePageRest);
   builder_.Add(kInputPage);
   builder_.Add(kOutputPage);
@@ -162,120 +161,55 @@ void TKora_DeviceSetupDLg::CreateKaliPage() {
   BerechneLSBFolienspezial1 = kali.Lsb;
 }
 
-void TKora_DeviceSetupDLg::CreateButtons() {
-  BrioSecondGenPages::AddSetupButtons(*this);
-}
+void TKora_DeviceSetupDLg::CreateButtons() { BrioSecondGenPages::AddSetupButtons(*this); }
 
 void TKora_DeviceSetupDLg::TakeComponents() {
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  const auto group = [this](const char* name) { return Control<QGroupBox>(QString::fromLatin1(name)); };
-  const auto edit = [this](const char* name) { return Control<QLineEdit>(QString::fromLatin1(name)); };
-  const auto label = [this](const char* name) { return Control<QLabel>(QString::fromLatin1(name)); };
-  const auto combo = [this](const char* name) { return Control<QComboBox>(QString::fromLatin1(name)); };
-  const auto check = [this](const char* name) { return Control<QCheckBox>(QString::fromLatin1(name)); };
-  const auto button = [this](const char* name) { return Control<QPushButton>(QString::fromLatin1(name)); };
+  using Pages = BrioSecondGenPages;
+  const Pages::TControls c(builder_);
 
-  General = w("General");
-  mAoutput = w("mAoutput");
-  Input = w("Input");
-  Output = w("Output");
-  statusLED = w("statusLED");
-  Hold = w("Hold");
-  Calibration = w("Calibration");
-  Kali = w("Kali");
+  General = c.Widget("General");
+  mAoutput = c.Widget("mAoutput");
+  Input = c.Widget("Input");
+  Output = c.Widget("Output");
+  statusLED = c.Widget("statusLED");
+  Hold = c.Widget("Hold");
+  Calibration = c.Widget("Calibration");
+  Kali = c.Widget("Kali");
 
-  eEmiss = edit("eEmiss");
-  eTrans = edit("eTrans");
-  eAvg = edit("eAvg");
-  eFixAmb = edit("eFixAmb");
-  lblEmiss = label("lblEmiss");
-  lblAmbSource = label("lblAmbSource");
-  lblFixAmb = label("lblFixAmb");
-  cbAvgMode = combo("cbAvgMode");
-  cbAmb_Src = combo("cbAmb_Src");
-  gbINPinConfig = group("gbINPinConfig");
-  gbOUTPinConfig = group("gbOUTPinConfig");
-  lblINPinConfig = label("lblINPinConfig");
-  lblOUTPinConfig = label("lblOUTPinConfig");
-  for (QLabel* pin : {lblINPinConfig, lblOUTPinConfig}) {
-    pin->setAlignment(Qt::AlignCenter);
-    QFont bold = pin->font();
-    bold.setBold(true);
-    pin->setFont(bold);
-  }
+  Pages::TakeGeneralControls(*this, c);
 
-  cbMAmode = combo("cbMAmode");
+  cbMAmode = c.Combo("cbMAmode");
   cbMAmode->setMaxVisibleItems(10);
-  gbOut_mASettings = group("gbOut_mASettings");
-  gbFailsafe = group("gbFailsafe");
-  gbOut_AlarmSettings = group("gbOut_AlarmSettings");
-  cbOutAlarmSource = combo("cbOutAlarmSource");
-  cbOutAlarmMode = combo("cbOutAlarmMode");
-  eTmin = edit("eTmin");
-  eTmax = edit("eTmax");
-  eMAmin = edit("eMAmin");
-  eMAmax = edit("eMAmax");
-  eAmbFsmAmin = edit("eAmbFsmAmin");
-  eAmbFsmAmax = edit("eAmbFsmAmax");
-  eOutAlarmTempTarget = edit("eOutAlarmTempTarget");
-  eOutAlarmTempHead = edit("eOutAlarmTempHead");
-  lblOutAlarmTempTarget = label("lblOutAlarmTempTarget");
-  cbFailsafe = check("cbFailsafe");
-  cbAmbFailSafe = check("cbAmbFailSafe");
-  cbTargetFailSafe = check("cbTargetFailSafe");
-  cbAL3DiffMode = check("cbAL3DiffMode");
-  CheckBox1 = check("CheckBox1");
+  gbOut_mASettings = c.Group("gbOut_mASettings");
+  gbFailsafe = c.Group("gbFailsafe");
+  gbOut_AlarmSettings = c.Group("gbOut_AlarmSettings");
+  cbOutAlarmSource = c.Combo("cbOutAlarmSource");
+  cbOutAlarmMode = c.Combo("cbOutAlarmMode");
+  eTmin = c.Edit("eTmin");
+  eTmax = c.Edit("eTmax");
+  eMAmin = c.Edit("eMAmin");
+  eMAmax = c.Edit("eMAmax");
+  eAmbFsmAmin = c.Edit("eAmbFsmAmin");
+  eAmbFsmAmax = c.Edit("eAmbFsmAmax");
+  eOutAlarmTempTarget = c.Edit("eOutAlarmTempTarget");
+  eOutAlarmTempHead = c.Edit("eOutAlarmTempHead");
+  lblOutAlarmTempTarget = c.Label("lblOutAlarmTempTarget");
+  cbFailsafe = c.Check("cbFailsafe");
+  cbAmbFailSafe = c.Check("cbAmbFailSafe");
+  cbTargetFailSafe = c.Check("cbTargetFailSafe");
+  cbAL3DiffMode = c.Check("cbAL3DiffMode");
+  CheckBox1 = c.Check("CheckBox1");
   pmAslope = Control<CaptionPanel>(QStringLiteral("pmAslope"));
-  btnAdjustOutputSlope = button("btnAdjustOutputSlope");
+  btnAdjustOutputSlope = c.Button("btnAdjustOutputSlope");
 
-  gbInputMode = group("gbInputMode");
-  gbIn_AlarmSettings = group("gbIn_AlarmSettings");
-  gbMVinPercentInfo = group("gbMVinPercentInfo");
-  cbInMode = combo("cbInMode");
-  cbInMode->setMaxVisibleItems(10);
-  cbInAlarmSource = combo("cbInAlarmSource");
-  cbInAlarmMode = combo("cbInAlarmMode");
-  cbAL2DiffMode = check("cbAL2DiffMode");
-  cbIndicationAtAlarm = check("cbIndicationAtAlarm");
-  eInAlarmTempTarget = edit("eInAlarmTempTarget");
-  eInAlarmTempHead = edit("eInAlarmTempHead");
+  Pages::TakeInputControls(*this, c);
 
-  gbOutputMode = group("gbOutputMode");
-  gbOut_BurstSettings = group("gbOut_BurstSettings");
-  cbOutMode = combo("cbOutMode");
-  for (int n = 0; n < TKoraSetupRules::kBurstChannels; ++n)
-    cbBurst[n] = Control<QComboBox>(Numbered("cbBurst", n + 1));
+  gbOutputMode = c.Group("gbOutputMode");
+  gbOut_BurstSettings = c.Group("gbOut_BurstSettings");
+  cbOutMode = c.Combo("cbOutMode");
+  Pages::TakeBurstCombos(*this, c, TKoraSetupRules::kBurstChannels);
 
-  gbBlueLEDMode = group("gbBlueLEDMode");
-  gbBlueLEDAlarm = group("gbBlueLEDAlarm");
-  gbAimingSettings = group("gbAimingSettings");
-  gbSelfdiagnosticInfo = group("gbSelfdiagnosticInfo");
-  gbLED_PercentInfo = group("gbLED_PercentInfo");
-  gbLEDTempCodeAnzBsp = group("gbLEDTempCodeAnzBsp");
-  cbBlueLEDMode = combo("cbBlueLEDMode");
-  cbBlueLEDalarmSource = combo("cbBlueLEDalarmSource");
-  cbBlueLEDalarmMode = combo("cbBlueLEDalarmMode");
-  cbSightingMode = combo("cbSightingMode");
-  cbAL1DiffMode = check("cbAL1DiffMode");
-  bbNormal = button("bbNormal");
-  bbHot = button("bbHot");
-  bbRange = button("bbRange");
-  bbStable = button("bbStable");
-  bbALfault = button("bbALfault");
-  bbProzent1 = button("bbProzent1");
-  bbProzent2 = button("bbProzent2");
-  bbProzent3 = button("bbProzent3");
-
-  gbPostProcessing = group("gbPostProcessing");
-  cbHoldMode = combo("cbHoldMode");
-  eHTime = edit("eHTime");
-  eHSchwelle = edit("eHSchwelle");
-  eHHysterese = edit("eHHysterese");
-  lblHoldTime = label("lblHoldTime");
-  lblHoldTimeRemark = label("lblHoldTimeRemark");
-  lblThreshold = label("lblThreshold");
-  lblHysterese = label("lblHysterese");
-
-  bDaten_Anzeigen = button("bDaten_Anzeigen");
-  bDaten_uebernehmen = button("bDaten_uebernehmen");
+  Pages::TakeStatusLedControls(*this, c);
+  Pages::TakeHoldControls(*this, c);
+  Pages::TakeKaliButtons(*this, c);
 }
