@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <array>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -45,6 +46,33 @@ constexpr Row kPinBoxes[] = {
     L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
     G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
     L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
+};
+
+// The IN page's alarm rows up to the head temperature's edit.
+constexpr Row kInputAlarmRows[] = {
+    L("gbIn_AlarmSettings", "lblInAlarmSource", "Source:", 12, 20, 55),
+    C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 140),
+    L("gbIn_AlarmSettings", "lblInAlarmMode", "Mode:", 12, 46, 55),
+    C("gbIn_AlarmSettings", "cbInAlarmMode", 70, 46, 140),
+    L("gbIn_AlarmSettings", "lblInAlarmTempTarget", "Temp Target :", 12, 72, 75),
+    U("gbIn_AlarmSettings", "TempLbl15", 15, 87, 72),
+    E("gbIn_AlarmSettings", "eInAlarmTempTarget", "", 135, 72),
+    L("gbIn_AlarmSettings", "lblInAlarmTempHead", "Temp Head :", 12, 98, 75),
+    U("gbIn_AlarmSettings", "TempLbl16", 16, 87, 98),
+};
+
+// From the alarm group's last box on.
+constexpr Row kInputPercentRows[] = {
+    K("gbIn_AlarmSettings", "cbIndicationAtAlarm", "indication for values above alarm levels", 208, 20, 260),
+    G("Input", "gbMVinPercentInfo", "Percent range settings :", 8, 58, 240, 80),
+    L("gbMVinPercentInfo", "lblMVinPercentMin", "Temp min", 8, 20, 55),
+    U("gbMVinPercentInfo", "TempLbl32", 32, 63, 20),
+    E("gbMVinPercentInfo", "eMVin_Percent_Tmin", "", 110, 20, 60),
+    L("gbMVinPercentInfo", "lblMVinPercent0", "= 0%", 174, 20, 50),
+    L("gbMVinPercentInfo", "lblMVinPercentMax", "Temp max", 8, 46, 55),
+    U("gbMVinPercentInfo", "TempLbl33", 33, 63, 46),
+    E("gbMVinPercentInfo", "eMVin_Percent_Tmax", "", 110, 46, 60),
+    L("gbMVinPercentInfo", "lblMVinPercent100", "= 100%", 174, 46, 50),
 };
 
 constexpr Row kStatusLedPage[] = {
@@ -106,20 +134,22 @@ constexpr Row kStatusLedPage[] = {
     G("gbLEDTempCodeAnzBsp", "gbTempCode_preview", "Preview :", 330, 14, 140, 86),
 };
 
-constexpr Row kHoldPage[] = {
-    G("Hold", "gbPostProcessing", "Post processing", 8, 8, 400, 137),
-    L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
-    C("gbPostProcessing", "cbHoldMode", 170, 18, 200),
-    L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
-    E("gbPostProcessing", "eHTime", "", 170, 46),
-    L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", 240, 46, 120),
-    L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
-    U("gbPostProcessing", "TempLbl7", 7, 123, 78),
-    E("gbPostProcessing", "eHSchwelle", "", 170, 78),
-    L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
-    U("gbPostProcessing", "TempLbl8", 8, 123, 104),
-    E("gbPostProcessing", "eHHysterese", "", 170, 104),
-};
+constexpr std::array<Row, 12> HoldRows(const BrioSecondGenPages::THoldPlace& at) {
+  return {{
+      G("Hold", "gbPostProcessing", "Post processing", 8, at.Y, at.W, 137),
+      L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
+      C("gbPostProcessing", "cbHoldMode", at.EditX, 18, 200),
+      L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
+      E("gbPostProcessing", "eHTime", "", at.EditX, 46),
+      L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", at.RemarkX, 46, at.RemarkW),
+      L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
+      U("gbPostProcessing", "TempLbl7", 7, 123, 78),
+      E("gbPostProcessing", "eHSchwelle", "", at.EditX, 78),
+      L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
+      U("gbPostProcessing", "TempLbl8", 8, 123, 104),
+      E("gbPostProcessing", "eHHysterese", "", at.EditX, 104),
+  }};
+}
 
 constexpr Row kCalibrationPage[] = {
     G("Calibration", "gbCalibration", "Calibration", 8, 8, 300, 85),
@@ -142,7 +172,6 @@ constexpr int kBurstTop = 20, kBurstStep = 26;
 BrioSecondGenPages::Rows BrioSecondGenPages::GeneralSetupGroup() { return kGeneralSetupGroup; }
 BrioSecondGenPages::Rows BrioSecondGenPages::PinBoxes() { return kPinBoxes; }
 BrioSecondGenPages::Rows BrioSecondGenPages::StatusLedPage() { return kStatusLedPage; }
-BrioSecondGenPages::Rows BrioSecondGenPages::HoldPage() { return kHoldPage; }
 BrioSecondGenPages::Rows BrioSecondGenPages::CalibrationPage() { return kCalibrationPage; }
 BrioSecondGenPages::Rows BrioSecondGenPages::KaliButtons() { return kKaliPage; }
 
@@ -199,6 +228,21 @@ void BrioSecondGenPages::AddAnalogOutputRows(TSetupFormBuilder& builder, const T
       add(E("gbFailsafe", valueEdit.c_str(), output.FailSafeHint, 215, y, 70));
     }
   }
+}
+
+void BrioSecondGenPages::AddInputRows(TSetupFormBuilder& builder, const TInputRows& input) {
+  builder.Add(G("Input", "gbInputMode", "Mode:", 8, 4, 470, 50));
+  builder.Add(C("gbInputMode", "cbInMode", 12, 20, 446));
+  builder.Add(G("Input", "gbIn_AlarmSettings", "Alarm settings :", 8, 58, 470, input.AlarmHeight));
+  builder.Add(kInputAlarmRows);
+  builder.Add(E("gbIn_AlarmSettings", "eInAlarmTempHead", input.HeadHint, 135, 98));
+  builder.Add(K("gbIn_AlarmSettings", "cbAL2DiffMode", "Difference Mode (TObj-TAmb) :", 4, 100, 204));
+  if (input.AlarmHintMemo) builder.Add(M("gbIn_AlarmSettings", input.AlarmHintMemo, 12, 124, 446, 36));
+  builder.Add(kInputPercentRows);
+}
+
+void BrioSecondGenPages::AddHoldRows(TSetupFormBuilder& builder, const THoldPlace& place) {
+  builder.Add(HoldRows(place));
 }
 
 void BrioSecondGenPages::AddBurstRows(TSetupFormBuilder& builder, const TBurstRows& burst) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QString>
+#include <QTimer>
 #include <span>
 #include <string>
 
+#include "setup_brio/brio_led_preview_view.h"
 #include "setup_brio/brio_setup_buttons.h"
+#include "setup_common/setup_change_timer.h"
 #include "setup_common/setup_form_builder.h"
 
 class QAction;
@@ -19,10 +23,11 @@ class QWidget;
 class TOptStringGrid;
 
 // The pages and rows the second-generation setup dialogs build alike: the
-// general setup group and the pin boxes, the analog output with its
-// fail-safe group, the status LED, post processing and calibration pages,
-// the burst channel rows and the factory-data page's buttons, grid and popup
-// menu.
+// general setup group and the pin boxes, the IN page, the analog output
+// with its fail-safe group, the status LED, post processing and calibration
+// pages, the burst channel rows, the factory-data page's buttons, grid and
+// popup menu, the button row and the timers; and the taking of the shared
+// controls into the dialogs' fields.
 class BrioSecondGenPages {
  public:
   using Rows = std::span<const TSetupFormBuilder::TRow>;
@@ -30,6 +35,15 @@ class BrioSecondGenPages {
   static Rows GeneralSetupGroup();
   // gbINPinConfig and gbOUTPinConfig at the foot of the page "General".
   static Rows PinBoxes();
+
+  // The IN page "Input": the mode group, the alarm group and the percent
+  // range group (a model may add groups after them).
+  struct TInputRows {
+    int AlarmHeight = 0;                  // gbIn_AlarmSettings
+    const char* HeadHint = "";            // eInAlarmTempHead
+    const char* AlarmHintMemo = nullptr;  // a memo below the alarm rows, when named
+  };
+  static void AddInputRows(TSetupFormBuilder& builder, const TInputRows& input);
 
   // The analog output's settings group gbOut_<unit>Settings (range, slope
   // panel, adjust button, fail-safe box) and the group gbFailsafe beside it,
@@ -43,12 +57,20 @@ class BrioSecondGenPages {
   };
   static void AddAnalogOutputRows(TSetupFormBuilder& builder, const TAnalogOutput& output);
 
-  // On the pages named "statusLED", "Hold", "Calibration" and "Kali".
+  // On the pages named "statusLED", "Calibration" and "Kali".
   static Rows StatusLedPage();
-  static Rows HoldPage();
   static Rows CalibrationPage();
+  // The post processing group gbPostProcessing on the page "Hold"; the
+  // 4-20 mA dialog places it otherwise.
+  struct THoldPlace {
+    int Y = 8, W = 400;                // the group's
+    int EditX = 170;                   // the list's and the edits'
+    int RemarkX = 240, RemarkW = 120;  // "(999.9 = infinite)"
+  };
+  static void AddHoldRows(TSetupFormBuilder& builder, const THoldPlace& place);
+  static void AddHoldRows(TSetupFormBuilder& builder) { AddHoldRows(builder, THoldPlace{}); }
   static Rows KaliButtons();
-  // "Value 1:" ... and cbBurst1 ... in `group`; the rows beyond `shown`
+  // "Value 1:" ... and cbBurst1 ... in the group; the rows beyond Shown
   // are made but hidden.
   struct TBurstRows {
     const char* Group = "gbOut_BurstSettings";
@@ -81,6 +103,31 @@ class BrioSecondGenPages {
     dialog.btnDefault = buttons.Default;
     dialog.btnCancel = buttons.Cancel;
     dialog.btnOK = buttons.OK;
+  }
+
+  // The dialog's ChangeTimer, running Dialog::kChangeTimerMs after a change.
+  template <class Dialog>
+  static void CreateChangeTimer(Dialog& dialog) {
+    SetupChangeTimer::TRules rules;
+    rules.intervalMs = Dialog::kChangeTimerMs;
+    dialog.ChangeTimer = new SetupChangeTimer(&dialog, QStringLiteral("ChangeTimer"), rules);
+  }
+  // The LED preview lamps in the status LED page's preview groups (into
+  // shLED, shPreview, shLEDprozent and shPreviewProzent), the change timer
+  // and the dialog's tiLEDtimer of Dialog::kLedTimerMs.
+  template <class Dialog>
+  static void CreateLedPreviewAndTimers(Dialog& dialog, TBrioLedPreviewView& view,
+                                        const TSetupFormBuilder& builder) {
+    view.Create(builder.Widget(QStringLiteral("gbSelfDiag_preview")),
+                builder.Widget(QStringLiteral("gbTempCode_preview")));
+    dialog.shLED = view.Lamp();
+    dialog.shPreview = view.Preview();
+    dialog.shLEDprozent = view.PercentLamp();
+    dialog.shPreviewProzent = view.PercentPreview();
+    CreateChangeTimer(dialog);
+    dialog.tiLEDtimer = new QTimer(&dialog);
+    dialog.tiLEDtimer->setObjectName(QStringLiteral("tiLEDtimer"));
+    dialog.tiLEDtimer->setInterval(Dialog::kLedTimerMs);
   }
 
   // The controls the tables made, by the names the tables give them (null
@@ -125,6 +172,25 @@ class BrioSecondGenPages {
     d.lblOUTPinConfig = c.Label("lblOUTPinConfig");
     StylePinLabel(d.lblINPinConfig);
     StylePinLabel(d.lblOUTPinConfig);
+  }
+  // The analog output's controls named alike in every unit, and the OUT
+  // alarm group's.
+  template <class Dialog>
+  static void TakeAnalogOutputControls(Dialog& d, const TControls& c) {
+    d.gbFailsafe = c.Group("gbFailsafe");
+    d.gbOut_AlarmSettings = c.Group("gbOut_AlarmSettings");
+    d.cbOutAlarmSource = c.Combo("cbOutAlarmSource");
+    d.cbOutAlarmMode = c.Combo("cbOutAlarmMode");
+    d.eTmin = c.Edit("eTmin");
+    d.eTmax = c.Edit("eTmax");
+    d.eOutAlarmTempTarget = c.Edit("eOutAlarmTempTarget");
+    d.eOutAlarmTempHead = c.Edit("eOutAlarmTempHead");
+    d.lblOutAlarmTempTarget = c.Label("lblOutAlarmTempTarget");
+    d.cbFailsafe = c.Check("cbFailsafe");
+    d.cbAmbFailSafe = c.Check("cbAmbFailSafe");
+    d.cbTargetFailSafe = c.Check("cbTargetFailSafe");
+    d.cbAL3DiffMode = c.Check("cbAL3DiffMode");
+    d.btnAdjustOutputSlope = c.Button("btnAdjustOutputSlope");
   }
   template <class Dialog>
   static void TakeInputControls(Dialog& d, const TControls& c) {

@@ -15,14 +15,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <string>
 
 #include "setup_brio/brio_form_rows.h"
 #include "setup_brio/brio_second_gen_pages.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
-#include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
 #include "ui/led_shape.h"
@@ -51,32 +49,8 @@ constexpr Row kGeneralPageExtra[] = {
     M("gbGeneral", "memHintEmissivity", 275, 95, 195, 46),
 };
 
-constexpr Row kInputPage[] = {
-    G("Input", "gbInputMode", "Mode:", 8, 4, 470, 50),
-    C("gbInputMode", "cbInMode", 12, 20, 446),
-    G("Input", "gbIn_AlarmSettings", "Alarm settings :", 8, 58, 470, 170),
-    L("gbIn_AlarmSettings", "lblInAlarmSource", "Source:", 12, 20, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 140),
-    L("gbIn_AlarmSettings", "lblInAlarmMode", "Mode:", 12, 46, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmMode", 70, 46, 140),
-    L("gbIn_AlarmSettings", "lblInAlarmTempTarget", "Temp Target :", 12, 72, 75),
-    U("gbIn_AlarmSettings", "TempLbl15", 15, 87, 72),
-    E("gbIn_AlarmSettings", "eInAlarmTempTarget", "", 135, 72),
-    L("gbIn_AlarmSettings", "lblInAlarmTempHead", "Temp Head :", 12, 98, 75),
-    U("gbIn_AlarmSettings", "TempLbl16", 16, 87, 98),
-    E("gbIn_AlarmSettings", "eInAlarmTempHead", kHeadHint, 135, 98),
-    K("gbIn_AlarmSettings", "cbAL2DiffMode", "Difference Mode (TObj-TAmb) :", 4, 100, 204),
-    M("gbIn_AlarmSettings", "memHintYellowPortAlarm", 12, 124, 446, 36),
-    K("gbIn_AlarmSettings", "cbIndicationAtAlarm", "indication for values above alarm levels", 208, 20, 260),
-    G("Input", "gbMVinPercentInfo", "Percent range settings :", 8, 58, 240, 80),
-    L("gbMVinPercentInfo", "lblMVinPercentMin", "Temp min", 8, 20, 55),
-    U("gbMVinPercentInfo", "TempLbl32", 32, 63, 20),
-    E("gbMVinPercentInfo", "eMVin_Percent_Tmin", "", 110, 20, 60),
-    L("gbMVinPercentInfo", "lblMVinPercent0", "= 0%", 174, 20, 50),
-    L("gbMVinPercentInfo", "lblMVinPercentMax", "Temp max", 8, 46, 55),
-    U("gbMVinPercentInfo", "TempLbl33", 33, 63, 46),
-    E("gbMVinPercentInfo", "eMVin_Percent_Tmax", "", 110, 46, 60),
-    L("gbMVinPercentInfo", "lblMVinPercent100", "= 100%", 174, 46, 50),
+// After the shared IN rows.
+constexpr Row kInputSlopeGroups[] = {
     G("Input", "gbMVin_Emiss_Settings", "Slope settings :", 8, 58, 260, 80),
     L("gbMVin_Emiss_Settings", "lblEmissAt0V", "Emissivity @ 0V :", 12, 20, 120),
     E("gbMVin_Emiss_Settings", "eEmissAt0V", kEmissHint, 160, 20),
@@ -180,14 +154,16 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
   builder_.Add(kGeneralPageExtra);
   builder_.Add(BrioSecondGenPages::PinBoxes());
-  builder_.Add(kInputPage);
+  BrioSecondGenPages::AddInputRows(
+      builder_, {.AlarmHeight = 170, .HeadHint = kHeadHint, .AlarmHintMemo = "memHintYellowPortAlarm"});
+  builder_.Add(kInputSlopeGroups);
   builder_.Add(kOutputPage);
   BrioSecondGenPages::AddAnalogOutputRows(
       builder_, {.Page = "Output", .Unit = "mV", .RangeHint = kMvHint, .FailSafeHint = kFsMvHint});
   builder_.Add(kOutputPageRest);
   BrioSecondGenPages::AddBurstRows(builder_, TBriov2SetupRules::kBurstChannels);
   builder_.Add(BrioSecondGenPages::StatusLedPage());
-  builder_.Add(BrioSecondGenPages::HoldPage());
+  BrioSecondGenPages::AddHoldRows(builder_);
   builder_.Add(kMaterialTablePage);
   CreateMaterialTableRows();
   builder_.Add(BrioSecondGenPages::CalibrationPage());
@@ -195,20 +171,7 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   CreateKaliPage();
   CreateButtons();
 
-  // The preview lamps.
-  ledView_.Create(builder_.Widget(QStringLiteral("gbSelfDiag_preview")),
-                  builder_.Widget(QStringLiteral("gbTempCode_preview")));
-  shLED = ledView_.Lamp();
-  shPreview = ledView_.Preview();
-  shLEDprozent = ledView_.PercentLamp();
-  shPreviewProzent = ledView_.PercentPreview();
-
-  SetupChangeTimer::TRules rules;
-  rules.intervalMs = kChangeTimerMs;
-  ChangeTimer = new SetupChangeTimer(this, QStringLiteral("ChangeTimer"), rules);
-  tiLEDtimer = new QTimer(this);
-  tiLEDtimer->setObjectName(QStringLiteral("tiLEDtimer"));
-  tiLEDtimer->setInterval(kLedTimerMs);
+  BrioSecondGenPages::CreateLedPreviewAndTimers(*this, ledView_, builder_);
 }
 
 void TBriov2DeviceSetupDLg::CreateMaterialTableRows() {
@@ -262,29 +225,16 @@ void TBriov2DeviceSetupDLg::TakeComponents() {
 
   gbOutputMode = c.Group("gbOutputMode");
   gbOut_mVSettings = c.Group("gbOut_mVSettings");
-  gbFailsafe = c.Group("gbFailsafe");
-  gbOut_AlarmSettings = c.Group("gbOut_AlarmSettings");
+  Pages::TakeAnalogOutputControls(*this, c);
   gbOut_BurstSettings = c.Group("gbOut_BurstSettings");
   gbOnlineMaintenance = c.Group("gbOnlineMaintenance");
   cbOutMode = c.Combo("cbOutMode");
-  cbOutAlarmSource = c.Combo("cbOutAlarmSource");
-  cbOutAlarmMode = c.Combo("cbOutAlarmMode");
   Pages::TakeBurstCombos(*this, c, TBriov2SetupRules::kBurstChannels);
-  eTmin = c.Edit("eTmin");
-  eTmax = c.Edit("eTmax");
   eMVmin = c.Edit("eMVmin");
   eMVmax = c.Edit("eMVmax");
   eAmbFsmVmin = c.Edit("eAmbFsmVmin");
   eAmbFsmVmax = c.Edit("eAmbFsmVmax");
-  eOutAlarmTempTarget = c.Edit("eOutAlarmTempTarget");
-  eOutAlarmTempHead = c.Edit("eOutAlarmTempHead");
-  lblOutAlarmTempTarget = c.Label("lblOutAlarmTempTarget");
-  cbFailsafe = c.Check("cbFailsafe");
-  cbAmbFailSafe = c.Check("cbAmbFailSafe");
-  cbTargetFailSafe = c.Check("cbTargetFailSafe");
-  cbAL3DiffMode = c.Check("cbAL3DiffMode");
   pmVslope = Control<CaptionPanel>(QStringLiteral("pmVslope"));
-  btnAdjustOutputSlope = c.Button("btnAdjustOutputSlope");
   dseVoltageForService = Control<TDSpinEdit>(QStringLiteral("dseVoltageForService"));
   dseVoltageForService->SetValue(5.0);
   lblVoltageForServiceHint = c.Label("lblVoltageForServiceHint");

@@ -21,7 +21,6 @@
 #include "setup_brio/brio_second_gen_pages.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/emissivity_switch_poller.h"
-#include "setup_common/setup_change_timer.h"
 #include "ui/opt_string_grid.h"
 
 namespace {
@@ -119,32 +118,12 @@ constexpr Row kAlarmPage[] = {
     E("gbAlarm", "eAl_Head", "", 150, 80),
 };
 
-constexpr Row kHoldPage[] = {
-    G("Hold", "gbPostProcessing", "Post processing", 8, 4, 420, 137),
-    L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
-    C("gbPostProcessing", "cbHoldMode", 150, 18, 200),
-    L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
-    E("gbPostProcessing", "eHTime", "", 150, 46),
-    L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", 220, 46, 140),
-    L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
-    U("gbPostProcessing", "TempLbl7", 7, 123, 78),
-    E("gbPostProcessing", "eHSchwelle", "", 150, 78),
-    L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
-    U("gbPostProcessing", "TempLbl8", 8, 123, 104),
-    E("gbPostProcessing", "eHHysterese", "", 150, 104),
-};
-
 constexpr Row kCalibrationPage[] = {
     G("Calibration", "gbCalibration", "Calibration", 8, 4, 300, 85),
     L("gbCalibration", "lblGain", "Gain:", 12, 22, 60),
     E("gbCalibration", "eGain", "0 ... 1.999", 110, 22),
     L("gbCalibration", "lblOffs", "Offset:", 12, 48, 60),
     E("gbCalibration", "eOffs", "-200.0 ... 200.0", 110, 48),
-};
-
-constexpr Row kKaliPage[] = {
-    B("Kali", "bDaten_Anzeigen", "Daten anzeigen", 8, 8, 130, 25),
-    B("Kali", "bDaten_uebernehmen", "Daten übernehmen", 146, 8, 130, 25),
 };
 
 // The burst boxes the device's list offers beyond the dialog's three.
@@ -171,17 +150,15 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
                                               .ComboX = 80,
                                               .Shown = kBurstShown});
   builder_.Add(kAlarmPage);
-  builder_.Add(kHoldPage);
+  BrioSecondGenPages::AddHoldRows(builder_, {.Y = 4, .W = 420, .EditX = 150, .RemarkX = 220, .RemarkW = 140});
   builder_.Add(kCalibrationPage);
-  builder_.Add(kKaliPage);
+  builder_.Add(BrioSecondGenPages::KaliButtons());
   CreateKaliPage();
   CreateButtons();
   // The material table of this model is not edited here: its tab stays hidden.
   pControl->setTabVisible(kPageMatTab, false);
 
-  SetupChangeTimer::TRules rules;
-  rules.intervalMs = kChangeTimerMs;
-  ChangeTimer = new SetupChangeTimer(this, QStringLiteral("ChangeTimer"), rules);
+  BrioSecondGenPages::CreateChangeTimer(*this);
   SwitchPoller = new EmissivitySwitchPoller(this);
 }
 

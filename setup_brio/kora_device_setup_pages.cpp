@@ -14,14 +14,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <string>
 
 #include "setup_brio/brio_form_rows.h"
 #include "setup_brio/brio_second_gen_pages.h"
 #include "setup_brio/kora_device_setup_dlg.h"
-#include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
 #include "ui/led_shape.h"
 #include "ui/opt_string_grid.h"
@@ -70,33 +68,6 @@ constexpr Row kMilliamperePageRest[] = {
     K("mAoutput", "CheckBox1", "", 456, 372, 16),
 };
 
-constexpr Row kInputPage[] = {
-    G("Input", "gbInputMode", "Mode:", 8, 4, 470, 50),
-    C("gbInputMode", "cbInMode", 12, 20, 446),
-    G("Input", "gbIn_AlarmSettings", "Alarm settings :", 8, 58, 470, 200),
-    L("gbIn_AlarmSettings", "lblInAlarmSource", "Source:", 12, 20, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 140),
-    L("gbIn_AlarmSettings", "lblInAlarmMode", "Mode:", 12, 46, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmMode", 70, 46, 140),
-    L("gbIn_AlarmSettings", "lblInAlarmTempTarget", "Temp Target :", 12, 72, 75),
-    U("gbIn_AlarmSettings", "TempLbl15", 15, 87, 72),
-    E("gbIn_AlarmSettings", "eInAlarmTempTarget", "", 135, 72),
-    L("gbIn_AlarmSettings", "lblInAlarmTempHead", "Temp Head :", 12, 98, 75),
-    U("gbIn_AlarmSettings", "TempLbl16", 16, 87, 98),
-    E("gbIn_AlarmSettings", "eInAlarmTempHead", "", 135, 98),
-    K("gbIn_AlarmSettings", "cbAL2DiffMode", "Difference Mode (TObj-TAmb) :", 4, 100, 204),
-    K("gbIn_AlarmSettings", "cbIndicationAtAlarm", "indication for values above alarm levels", 208, 20, 260),
-    G("Input", "gbMVinPercentInfo", "Percent range settings :", 8, 58, 240, 80),
-    L("gbMVinPercentInfo", "lblMVinPercentMin", "Temp min", 8, 20, 55),
-    U("gbMVinPercentInfo", "TempLbl32", 32, 63, 20),
-    E("gbMVinPercentInfo", "eMVin_Percent_Tmin", "", 110, 20, 60),
-    L("gbMVinPercentInfo", "lblMVinPercent0", "= 0%", 174, 20, 50),
-    L("gbMVinPercentInfo", "lblMVinPercentMax", "Temp max", 8, 46, 55),
-    U("gbMVinPercentInfo", "TempLbl33", 33, 63, 46),
-    E("gbMVinPercentInfo", "eMVin_Percent_Tmax", "", 110, 46, 60),
-    L("gbMVinPercentInfo", "lblMVinPercent100", "= 100%", 174, 46, 50),
-};
-
 constexpr Row kOutputPage[] = {
     G("Output", "gbOutputMode", "Mode:", 8, 4, 470, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 300),
@@ -126,30 +97,17 @@ void TKora_DeviceSetupDLg::CreatePages() {
       builder_,
       {.Page = "mAoutput", .Unit = "mA", .RangeHint = kCurrentHint, .FailSafeHint = kFsCurrentHint});
   builder_.Add(kMilliamperePageRest);
-  builder_.Add(kInputPage);
+  BrioSecondGenPages::AddInputRows(builder_, {.AlarmHeight = 200});
   builder_.Add(kOutputPage);
   BrioSecondGenPages::AddBurstRows(builder_, TBriov2SetupRules::kBurstChannels);
   builder_.Add(BrioSecondGenPages::StatusLedPage());
-  builder_.Add(BrioSecondGenPages::HoldPage());
+  BrioSecondGenPages::AddHoldRows(builder_);
   builder_.Add(BrioSecondGenPages::CalibrationPage());
   builder_.Add(BrioSecondGenPages::KaliButtons());
   CreateKaliPage();
   CreateButtons();
 
-  // The preview lamps.
-  ledView_.Create(builder_.Widget(QStringLiteral("gbSelfDiag_preview")),
-                  builder_.Widget(QStringLiteral("gbTempCode_preview")));
-  shLED = ledView_.Lamp();
-  shPreview = ledView_.Preview();
-  shLEDprozent = ledView_.PercentLamp();
-  shPreviewProzent = ledView_.PercentPreview();
-
-  SetupChangeTimer::TRules rules;
-  rules.intervalMs = kChangeTimerMs;
-  ChangeTimer = new SetupChangeTimer(this, QStringLiteral("ChangeTimer"), rules);
-  tiLEDtimer = new QTimer(this);
-  tiLEDtimer->setObjectName(QStringLiteral("tiLEDtimer"));
-  tiLEDtimer->setInterval(kLedTimerMs);
+  BrioSecondGenPages::CreateLedPreviewAndTimers(*this, ledView_, builder_);
 }
 
 void TKora_DeviceSetupDLg::CreateKaliPage() {
@@ -181,26 +139,13 @@ void TKora_DeviceSetupDLg::TakeComponents() {
   cbMAmode = c.Combo("cbMAmode");
   cbMAmode->setMaxVisibleItems(10);
   gbOut_mASettings = c.Group("gbOut_mASettings");
-  gbFailsafe = c.Group("gbFailsafe");
-  gbOut_AlarmSettings = c.Group("gbOut_AlarmSettings");
-  cbOutAlarmSource = c.Combo("cbOutAlarmSource");
-  cbOutAlarmMode = c.Combo("cbOutAlarmMode");
-  eTmin = c.Edit("eTmin");
-  eTmax = c.Edit("eTmax");
+  Pages::TakeAnalogOutputControls(*this, c);
   eMAmin = c.Edit("eMAmin");
   eMAmax = c.Edit("eMAmax");
   eAmbFsmAmin = c.Edit("eAmbFsmAmin");
   eAmbFsmAmax = c.Edit("eAmbFsmAmax");
-  eOutAlarmTempTarget = c.Edit("eOutAlarmTempTarget");
-  eOutAlarmTempHead = c.Edit("eOutAlarmTempHead");
-  lblOutAlarmTempTarget = c.Label("lblOutAlarmTempTarget");
-  cbFailsafe = c.Check("cbFailsafe");
-  cbAmbFailSafe = c.Check("cbAmbFailSafe");
-  cbTargetFailSafe = c.Check("cbTargetFailSafe");
-  cbAL3DiffMode = c.Check("cbAL3DiffMode");
   CheckBox1 = c.Check("CheckBox1");
   pmAslope = Control<CaptionPanel>(QStringLiteral("pmAslope"));
-  btnAdjustOutputSlope = c.Button("btnAdjustOutputSlope");
 
   Pages::TakeInputControls(*this, c);
 
