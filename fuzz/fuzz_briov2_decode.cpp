@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/brio_codec_fuzz_harness.h"
 #include "fuzz/config_file_fuzz_harness.h"
 #include "setup_brio/briov2_codec.h"
 
@@ -19,8 +20,7 @@ using config_fuzz::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   config_fuzz::StartApplication("fuzz_briov2_decode");
   constexpr std::size_t kImages = 128 + 256;
-  std::uint8_t bytes[kImages + 2] = {};
-  for (std::size_t i = 0; i < size && i < sizeof bytes; ++i) bytes[i] = data[i];
+  const auto bytes = brio_codec_fuzz::Head<kImages + 2>(data, size);
 
   Briov2Images images;
   images.Config.Loaded = true;
@@ -38,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool fahrenheit = (facts & 0x10) != 0;
 
   SetupValues values;
-  if (facts & 0x80) {
-    for (const BrioFieldRow& row : Briov2Codec::Table()) {
-      if (row.Kind == SetupValueKind::ListIndex) values.SetIndex(QString::fromLatin1(row.Name), 0);
-    }
-  }
+  if (facts & 0x80) brio_codec_fuzz::PresetLists(values, Briov2Codec::Table());
   Briov2Codec::Decode(images, caps, fahrenheit, values);
 
   // The identity with the baseline.
@@ -56,34 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One field edited with the rest of the input as its text.
   SetupValues edited = values;
-  const BrioFieldTable table = Briov2Codec::Table();
-  if (size > kImages + 1) {
-    const BrioFieldRow& row = table[bytes[kImages + 1] % table.size()];
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data) + kImages + 2,
-                                             static_cast<qsizetype>(size - kImages - 2));
-    const QString name = QString::fromLatin1(row.Name);
-    switch (row.Kind) {
-      case SetupValueKind::Text:
-        edited.SetText(name, text);
-        break;
-      case SetupValueKind::Spin:
-        edited.SetSpin(name, text.size() * 13.7 - 50.0);
-        break;
-      case SetupValueKind::ListIndex:
-        edited.SetIndex(name, static_cast<int>(text.size()) - 2);
-        break;
-      case SetupValueKind::Mark:
-        edited.SetMark(name, !edited.Mark(name));
-        break;
-    }
-  }
-  for (const Briov2Baseline* base : {&baseline, static_cast<const Briov2Baseline*>(nullptr)}) {
+  brio_codec_fuzz::EditOneField(edited, Briov2Codec::Table(), data, size, kImages + 1);
+  brio_codec_fuzz::WithAndWithoutBaseline(baseline, [&](const Briov2Baseline* base) {
     Briov2Images out = images;
     (void)Briov2Codec::Encode(edited, base, caps, fahrenheit, out);
     Check(out.Calibration.Data == images.Calibration.Data);
     SetupValues back = values;
     Briov2Codec::Decode(out, caps, fahrenheit, back);
-  }
+  });
 
   // The factory defaults (refused by a check where the device's range is
   // narrower than they are).

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <set>
 
+#include "fuzz/brio_codec_fuzz_harness.h"
 #include "fuzz/config_file_fuzz_harness.h"
 #include "setup_brio/dazo4_20_codec.h"
 
@@ -23,8 +24,7 @@ using config_fuzz::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   config_fuzz::StartApplication("fuzz_dazo4_20_decode");
   constexpr std::size_t kFacts = 128 + 2;
-  std::uint8_t bytes[kFacts + 2] = {};
-  for (std::size_t i = 0; i < size && i < sizeof bytes; ++i) bytes[i] = data[i];
+  const auto bytes = brio_codec_fuzz::Head<kFacts + 2>(data, size);
 
   Dazo4_20Images images;
   images.Config.Loaded = true;
@@ -58,34 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One field edited with the rest of the input as its text.
   SetupValues edited = values;
-  const BrioFieldTable table = Dazo4_20Codec::Table();
-  if (size > kFacts + 1) {
-    const BrioFieldRow& row = table[bytes[kFacts + 1] % table.size()];
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data) + kFacts + 2,
-                                             static_cast<qsizetype>(size - kFacts - 2));
-    const QString name = QString::fromLatin1(row.Name);
-    switch (row.Kind) {
-      case SetupValueKind::Text:
-        edited.SetText(name, text);
-        break;
-      case SetupValueKind::ListIndex:
-        edited.SetIndex(name, static_cast<int>(text.size()) - 2);
-        break;
-      case SetupValueKind::Mark:
-        edited.SetMark(name, !edited.Mark(name));
-        break;
-      case SetupValueKind::Spin:
-        break;
-    }
-  }
-  for (const Dazo4_20Baseline* base : {&baseline, static_cast<const Dazo4_20Baseline*>(nullptr)}) {
+  brio_codec_fuzz::EditOneField(edited, Dazo4_20Codec::Table(), data, size, kFacts + 1);
+  brio_codec_fuzz::WithAndWithoutBaseline(baseline, [&](const Dazo4_20Baseline* base) {
     Dazo4_20Images out = images;
     if (Dazo4_20Codec::Encode(edited, base, caps, fahrenheit, out).has_value()) Check(out == images);
     Check(out.Calibration.Data == images.Calibration.Data);
     Check(out.NewCalibration.Data == images.NewCalibration.Data);
     SetupValues back = values;
     Dazo4_20Codec::Decode(out, caps, fahrenheit, false, back);
-  }
+  });
 
   // The defaults (refused only where the device's range is too narrow).
   Dazo4_20Images defaults = images;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/brio_codec_fuzz_harness.h"
 #include "fuzz/config_file_fuzz_harness.h"
 #include "setup_brio/kora_codec.h"
 
@@ -19,8 +20,7 @@ using config_fuzz::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   config_fuzz::StartApplication("fuzz_kora_decode");
   constexpr std::size_t kImage = 128;
-  std::uint8_t bytes[kImage + 2] = {};
-  for (std::size_t i = 0; i < size && i < sizeof bytes; ++i) bytes[i] = data[i];
+  const auto bytes = brio_codec_fuzz::Head<kImage + 2>(data, size);
 
   KoraImages images;
   images.Config.Loaded = true;
@@ -43,11 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caps.Base.RangeHigh = (facts & 0x40) ? 3000.0f : 500.0f;
 
   SetupValues values;
-  if (facts & 0x80) {
-    for (const BrioFieldRow& row : KoraCodec::Table()) {
-      if (row.Kind == SetupValueKind::ListIndex) values.SetIndex(QString::fromLatin1(row.Name), 0);
-    }
-  }
+  if (facts & 0x80) brio_codec_fuzz::PresetLists(values, KoraCodec::Table());
   KoraCodec::Decode(images, caps, fahrenheit, values);
 
   // The identity with the baseline.
@@ -60,35 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One field edited with the rest of the input as its text.
   SetupValues edited = values;
-  const BrioFieldTable table = KoraCodec::Table();
-  if (size > kImage + 1) {
-    const BrioFieldRow& row = table[bytes[kImage + 1] % table.size()];
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data) + kImage + 2,
-                                             static_cast<qsizetype>(size - kImage - 2));
-    const QString name = QString::fromLatin1(row.Name);
-    switch (row.Kind) {
-      case SetupValueKind::Text:
-        edited.SetText(name, text);
-        break;
-      case SetupValueKind::Spin:
-        edited.SetSpin(name, text.size() * 13.7 - 50.0);
-        break;
-      case SetupValueKind::ListIndex:
-        edited.SetIndex(name, static_cast<int>(text.size()) - 2);
-        break;
-      case SetupValueKind::Mark:
-        edited.SetMark(name, !edited.Mark(name));
-        break;
-    }
-  }
-  for (const KoraBaseline* base : {&baseline, static_cast<const KoraBaseline*>(nullptr)}) {
+  brio_codec_fuzz::EditOneField(edited, KoraCodec::Table(), data, size, kImage + 1);
+  brio_codec_fuzz::WithAndWithoutBaseline(baseline, [&](const KoraBaseline* base) {
     KoraImages out = images;
     (void)KoraCodec::Encode(edited, base, caps, fahrenheit, out);
     Check(out.Calibration.Data == images.Calibration.Data);
     Check(out.NewCalibration.Data == images.NewCalibration.Data);
     SetupValues back = values;
     KoraCodec::Decode(out, caps, fahrenheit, back);
-  }
+  });
 
   // The factory defaults (refused by a check where the device's range is
   // narrower than they are).

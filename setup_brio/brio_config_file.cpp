@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
@@ -86,6 +87,40 @@ std::optional<SetupValue> ValueFor(SetupValueKind kind, const QString& value) {
 }
 
 }  // namespace
+
+BrioConfigFileProfile BrioConfigFileProfile::ForModel(const QString& modelLine,
+                                                      std::vector<SetupValueKind> kindsRead,
+                                                      std::function<void()> postLoad,
+                                                      QStringList keysAppliedLast,
+                                                      const QStringList& alsoAccepted) {
+  BrioConfigFileProfile p;
+  p.ModelLine = modelLine;
+  p.AcceptedModelLines = alsoAccepted;
+  p.AcceptedModelLines.append(modelLine);
+  p.KindsRead = std::move(kindsRead);
+  p.KeysAppliedLast = std::move(keysAppliedLast);
+  p.PostLoad = std::move(postLoad);
+  return p;
+}
+
+BrioConfigFileProfile BrioConfigFileProfile::SecondGen(const QString& modelLine,
+                                                       std::function<void()> postLoad,
+                                                       const QStringList& alsoAccepted) {
+  return ForModel(
+      modelLine,
+      {SetupValueKind::Mark, SetupValueKind::ListIndex, SetupValueKind::Spin, SetupValueKind::Text},
+      std::move(postLoad), {QStringLiteral("cbInMode")}, alsoAccepted);
+}
+
+QStringList BrioConfigFile::NameFilters(const QString& selected) {
+  return {QStringLiteral("All (*.*)"), selected};
+}
+
+QString BrioConfigFile::DefaultFileName(const QString& prefix, const BrioCalibrationImage& calibration) {
+  const std::uint32_t serial = (std::uint32_t{calibration.Data[2]} << 16) |
+                               (std::uint32_t{calibration.Data[3]} << 8) | calibration.Data[4];
+  return prefix + QString::number(serial) + QStringLiteral(".cfg");
+}
 
 bool BrioConfigFileProfile::Reads(SetupValueKind kind) const {
   return std::find(KindsRead.begin(), KindsRead.end(), kind) != KindsRead.end();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "drivers/brio/brio_image.h"
 #include "setup_brio/brio_control_registry.h"
 #include "setup_common/setup_values.h"
 
@@ -23,6 +24,16 @@ struct BrioConfigFileProfile {
   std::function<void()> PostLoad;
 
   bool Reads(SetupValueKind kind) const;
+
+  // The profile of a model that writes `modelLine` and accepts it and the
+  // lines of `alsoAccepted` (put first).
+  static BrioConfigFileProfile ForModel(const QString& modelLine, std::vector<SetupValueKind> kindsRead,
+                                        std::function<void()> postLoad, QStringList keysAppliedLast = {},
+                                        const QStringList& alsoAccepted = {});
+  // A second-generation model's: every kind of control read, the IN mode
+  // applied after every other line.
+  static BrioConfigFileProfile SecondGen(const QString& modelLine, std::function<void()> postLoad,
+                                         const QStringList& alsoAccepted = {});
 };
 
 // One value the reader found for a control, in the order to apply them.
@@ -109,6 +120,13 @@ class BrioConfigFile {
   static QString StatusMessage(Status status, const TLngINISupp* language);
   // The message when a file could not be written.
   static QString SaveFailedMessage(const TLngINISupp* language);
+
+  // A model's file-dialog filters: "All (*.*)" first, then `selected` (the
+  // one the dialog selects).
+  static QStringList NameFilters(const QString& selected);
+  // `prefix` + the 24-bit serial number of calibration data bytes 2 (high),
+  // 3 and 4 in decimal + ".cfg".
+  static QString DefaultFileName(const QString& prefix, const BrioCalibrationImage& calibration);
 
   static constexpr int kMaxValueLength = 255;
 };

@@ -1,12 +1,13 @@
 #include "setup_brio/brio_first_gen_config_file.h"
 
-#include "setup_brio/brio_first_gen_codec.h"
+#include "setup_brio/brio_second_gen_config_file.h"
 
 namespace {
 
 using Kind = SetupValueKind;
 
-constexpr BrioFirstGenConfigFile::ControlName kControls[] = {
+// Up to post processing and calibration.
+constexpr auto kOwnControls = std::to_array<BrioControlName>({
     {"eTrans", Kind::Text},
     {"eAvg", Kind::Text},
     {"cbSmartAvg", Kind::Mark},
@@ -76,13 +77,10 @@ constexpr BrioFirstGenConfigFile::ControlName kControls[] = {
     {"cbLEDmode", Kind::ListIndex},
     {"eAlarm1", Kind::Text},
     {"cbAlarm", Kind::Mark},
-    {"cbHoldMode", Kind::ListIndex},
-    {"eHTime", Kind::Text},
-    {"eHSchwelle", Kind::Text},
-    {"eHHysterese", Kind::Text},
-    {"eGain", Kind::Text},
-    {"eOffs", Kind::Text},
-};
+});
+
+constexpr auto kControls =
+    brio_config_sections::Join(kOwnControls, brio_config_sections::kHold, brio_config_sections::kCalibration);
 
 }  // namespace
 
@@ -93,21 +91,17 @@ BrioControlRegistry BrioFirstGenConfigFile::ValueRegistry(SetupValues& values) {
 }
 
 BrioConfigFileProfile BrioFirstGenConfigFile::Profile(std::function<void()> postLoad) {
-  BrioConfigFileProfile p;
-  p.ModelLine = QStringLiteral("_Device_Model=Brio");
-  p.AcceptedModelLines = {p.ModelLine};
-  p.KindsRead = {SetupValueKind::Mark, SetupValueKind::ListIndex, SetupValueKind::Text};
-  p.PostLoad = std::move(postLoad);
-  return p;
+  return BrioConfigFileProfile::ForModel(
+      QStringLiteral("_Device_Model=Brio"),
+      {SetupValueKind::Mark, SetupValueKind::ListIndex, SetupValueKind::Text}, std::move(postLoad));
 }
 
 QString BrioFirstGenConfigFile::DefaultFileName(const BrioCalibrationImage& calibration) {
-  return QStringLiteral("Brio_") + QString::number(BrioFirstGenCalibration::From(calibration).Serial) +
-         QStringLiteral(".cfg");
+  return BrioConfigFile::DefaultFileName(QStringLiteral("Brio_"), calibration);
 }
 
 QStringList BrioFirstGenConfigFile::NameFilters() {
-  return {QStringLiteral("All (*.*)"), SelectedNameFilter()};
+  return BrioConfigFile::NameFilters(SelectedNameFilter());
 }
 
 QString BrioFirstGenConfigFile::SelectedNameFilter() {

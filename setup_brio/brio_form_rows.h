@@ -14,15 +14,13 @@ using Limits = TSetupFormBuilder::TSpinLimits;
 constexpr Row P(const char* name, const char* caption) {
   return {.Kind = Kind::Page, .Name = name, .Caption = caption};
 }
+// A box with a caption: a group, or a panel.
+constexpr Row Box(Kind kind, const char* parent, const char* name, const char* caption, int x, int y, int w,
+                  int h) {
+  return {.Kind = kind, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w, .H = h};
+}
 constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Group,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
+  return Box(Kind::Group, parent, name, caption, x, y, w, h);
 }
 constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w,
                 const char* hint = "") {
@@ -75,14 +73,7 @@ constexpr Row M(const char* parent, const char* name, int x, int y, int w, int h
   return {.Kind = Kind::Memo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w, .H = h};
 }
 constexpr Row N(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Panel,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
+  return Box(Kind::Panel, parent, name, caption, x, y, w, h);
 }
 
 }  // namespace brio_form_rows

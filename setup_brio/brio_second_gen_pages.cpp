@@ -1,8 +1,18 @@
 #include "setup_brio/brio_second_gen_pages.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <array>
+#include <cctype>
 #include <string>
+#include <utility>
 
 #include "setup_brio/brio_form_rows.h"
 #include "ui/opt_string_grid.h"
@@ -10,6 +20,60 @@
 namespace {
 
 using namespace brio_form_rows;
+
+constexpr Row kGeneralSetupGroup[] = {
+    G("General", "gbGeneral", "General setup", 8, 4, 470, 208),
+    L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
+    E("gbGeneral", "eTrans", "0.1 ... 1.1", 200, 20),
+    L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
+    E("gbGeneral", "eAvg", "0 ... 999.95", 200, 45),
+    L("gbGeneral", "lblAvgMode", "Avg. mode:", 12, 70, 150),
+    C("gbGeneral", "cbAvgMode", 200, 70, 100, "normal|smart"),
+    L("gbGeneral", "lblAvgSmartHysterese", "Avg. hysteresis:", 12, 95, 100),
+    U("gbGeneral", "TempLbl20", 20, 112, 95),
+    E("gbGeneral", "eAvgSmartHysterese", "", 200, 95),
+    L("gbGeneral", "lblEmiss", "Emissivity fix value:", 12, 120, 150),
+    E("gbGeneral", "eEmiss", "0.1 .. 1.1", 200, 120),
+    L("gbGeneral", "lblAmbSource", "Ambient temp. source:", 12, 145, 150),
+    C("gbGeneral", "cbAmb_Src", 200, 145, 180),
+    L("gbGeneral", "lblFixAmb", "Ambient temperature:", 12, 170, 130),
+    U("gbGeneral", "TempLbl1", 1, 142, 170),
+    E("gbGeneral", "eFixAmb", "", 200, 170),
+};
+
+constexpr Row kPinBoxes[] = {
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 400, 232, 46),
+    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
+    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
+    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
+};
+
+// The IN page's alarm rows up to the head temperature's edit.
+constexpr Row kInputAlarmRows[] = {
+    L("gbIn_AlarmSettings", "lblInAlarmSource", "Source:", 12, 20, 55),
+    C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 140),
+    L("gbIn_AlarmSettings", "lblInAlarmMode", "Mode:", 12, 46, 55),
+    C("gbIn_AlarmSettings", "cbInAlarmMode", 70, 46, 140),
+    L("gbIn_AlarmSettings", "lblInAlarmTempTarget", "Temp Target :", 12, 72, 75),
+    U("gbIn_AlarmSettings", "TempLbl15", 15, 87, 72),
+    E("gbIn_AlarmSettings", "eInAlarmTempTarget", "", 135, 72),
+    L("gbIn_AlarmSettings", "lblInAlarmTempHead", "Temp Head :", 12, 98, 75),
+    U("gbIn_AlarmSettings", "TempLbl16", 16, 87, 98),
+};
+
+// From the alarm group's last box on.
+constexpr Row kInputPercentRows[] = {
+    K("gbIn_AlarmSettings", "cbIndicationAtAlarm", "indication for values above alarm levels", 208, 20, 260),
+    G("Input", "gbMVinPercentInfo", "Percent range settings :", 8, 58, 240, 80),
+    L("gbMVinPercentInfo", "lblMVinPercentMin", "Temp min", 8, 20, 55),
+    U("gbMVinPercentInfo", "TempLbl32", 32, 63, 20),
+    E("gbMVinPercentInfo", "eMVin_Percent_Tmin", "", 110, 20, 60),
+    L("gbMVinPercentInfo", "lblMVinPercent0", "= 0%", 174, 20, 50),
+    L("gbMVinPercentInfo", "lblMVinPercentMax", "Temp max", 8, 46, 55),
+    U("gbMVinPercentInfo", "TempLbl33", 33, 63, 46),
+    E("gbMVinPercentInfo", "eMVin_Percent_Tmax", "", 110, 46, 60),
+    L("gbMVinPercentInfo", "lblMVinPercent100", "= 100%", 174, 46, 50),
+};
 
 constexpr Row kStatusLedPage[] = {
     G("statusLED", "gbBlueLEDMode", "Mode:", 8, 4, 470, 50),
@@ -70,20 +134,22 @@ constexpr Row kStatusLedPage[] = {
     G("gbLEDTempCodeAnzBsp", "gbTempCode_preview", "Preview :", 330, 14, 140, 86),
 };
 
-constexpr Row kHoldPage[] = {
-    G("Hold", "gbPostProcessing", "Post processing", 8, 8, 400, 137),
-    L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
-    C("gbPostProcessing", "cbHoldMode", 170, 18, 200),
-    L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
-    E("gbPostProcessing", "eHTime", "", 170, 46),
-    L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", 240, 46, 120),
-    L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
-    U("gbPostProcessing", "TempLbl7", 7, 123, 78),
-    E("gbPostProcessing", "eHSchwelle", "", 170, 78),
-    L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
-    U("gbPostProcessing", "TempLbl8", 8, 123, 104),
-    E("gbPostProcessing", "eHHysterese", "", 170, 104),
-};
+constexpr std::array<Row, 12> HoldRows(const BrioSecondGenPages::THoldPlace& at) {
+  return {{
+      G("Hold", "gbPostProcessing", "Post processing", 8, at.Y, at.W, 137),
+      L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
+      C("gbPostProcessing", "cbHoldMode", at.EditX, 18, 200),
+      L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
+      E("gbPostProcessing", "eHTime", "", at.EditX, 46),
+      L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", at.RemarkX, 46, at.RemarkW),
+      L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
+      U("gbPostProcessing", "TempLbl7", 7, 123, 78),
+      E("gbPostProcessing", "eHSchwelle", "", at.EditX, 78),
+      L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
+      U("gbPostProcessing", "TempLbl8", 8, 123, 104),
+      E("gbPostProcessing", "eHHysterese", "", at.EditX, 104),
+  }};
+}
 
 constexpr Row kCalibrationPage[] = {
     G("Calibration", "gbCalibration", "Calibration", 8, 8, 300, 85),
@@ -103,19 +169,94 @@ constexpr int kBurstTop = 20, kBurstStep = 26;
 
 }  // namespace
 
+BrioSecondGenPages::Rows BrioSecondGenPages::GeneralSetupGroup() { return kGeneralSetupGroup; }
+BrioSecondGenPages::Rows BrioSecondGenPages::PinBoxes() { return kPinBoxes; }
 BrioSecondGenPages::Rows BrioSecondGenPages::StatusLedPage() { return kStatusLedPage; }
-BrioSecondGenPages::Rows BrioSecondGenPages::HoldPage() { return kHoldPage; }
 BrioSecondGenPages::Rows BrioSecondGenPages::CalibrationPage() { return kCalibrationPage; }
 BrioSecondGenPages::Rows BrioSecondGenPages::KaliButtons() { return kKaliPage; }
 
-void BrioSecondGenPages::AddBurstRows(TSetupFormBuilder& builder, int channels) {
-  for (int n = 1; n <= channels; ++n) {
+void BrioSecondGenPages::AddAnalogOutputRows(TSetupFormBuilder& builder, const TAnalogOutput& output) {
+  const std::string unit = output.Unit;
+  std::string upper = unit;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string settings = "gbOut_" + unit + "Settings", caption = unit + " settings :";
+  // The builder copies the texts, so the strings need only live for the call.
+  const auto add = [&builder](const Row& row) { builder.Add(row); };
+  const char* box = settings.c_str();
+
+  add(G(output.Page, box, caption.c_str(), 8, 58, 174, 250));
+  add(L(box, "lblOutputTempMin", "Temp min", 8, 20, 50));
+  add(U(box, "TempLbl3", 3, 58, 20));
+  add(E(box, "eTmin", "", 108, 20, 62));
+  add(L(box, "lblOutputTempMax", "Temp max", 8, 46, 50));
+  add(U(box, "TempLbl4", 4, 58, 46));
+  add(E(box, "eTmax", "", 108, 46, 62));
+  for (const auto& [end, y] : {std::pair<const char*, int>{"min", 72}, {"max", 98}}) {
+    const std::string name = "lbl" + upper + end, text = unit + " " + end + " :", edit = "e" + upper + end;
+    add(L(box, name.c_str(), text.c_str(), 8, y, 90));
+    add(E(box, edit.c_str(), output.RangeHint, 108, y, 62));
+  }
+  const std::string slope = "p" + unit + "slope";
+  add(N(box, slope.c_str(), "- - - - -", 8, 126, 164, 40));
+  add(B(box, "btnAdjustOutputSlope", "Adjust output slope", 8, 172, 164, 25));
+  add(K(box, "cbFailsafe", "enable failsafe", 8, 206, 164));
+
+  add(G(output.Page, "gbFailsafe", "Failsafe settings :", 184, 58, 297, 195));
+  const std::string unitCaption = "[ " + unit + " ] :";
+  struct TFailSafe {
+    const char* Source;  // "Amb", "Target"
+    const char* Check;
+    const char* Caption;
+    int Y;
+    int MinSlot;
+  };
+  constexpr TFailSafe kFailSafes[] = {{"Amb", "cbAmbFailSafe", "Headtemp. FailSafe", 20, 5},
+                                      {"Target", "cbTargetFailSafe", "Targettemp. FailSafe", 102, 10}};
+  for (const TFailSafe& fs : kFailSafes) {
+    add(K("gbFailsafe", fs.Check, fs.Caption, 8, fs.Y, 200));
+    for (int i = 0; i < 2; ++i) {
+      const char* end = i == 0 ? "min" : "max";
+      const int y = fs.Y + 22 + 26 * i, slot = fs.MinSlot + i;
+      const std::string prefix = std::string(fs.Source) + "Fs", temp = "lbl" + prefix + "T" + end,
+                        tempEdit = "e" + prefix + "T" + end, unitLabel = "TempLbl" + std::to_string(slot),
+                        valueLabel = "lbl" + prefix + unit + end, valueEdit = "e" + prefix + unit + end,
+                        tempCaption = std::string("Temp ") + end + ":";
+      add(L("gbFailsafe", temp.c_str(), tempCaption.c_str(), 8, y, 55));
+      add(U("gbFailsafe", unitLabel.c_str(), slot, 63, y));
+      add(E("gbFailsafe", tempEdit.c_str(), "", 105, y, 55));
+      add(L("gbFailsafe", valueLabel.c_str(), unitCaption.c_str(), 168, y, 45));
+      add(E("gbFailsafe", valueEdit.c_str(), output.FailSafeHint, 215, y, 70));
+    }
+  }
+}
+
+void BrioSecondGenPages::AddInputRows(TSetupFormBuilder& builder, const TInputRows& input) {
+  builder.Add(G("Input", "gbInputMode", "Mode:", 8, 4, 470, 50));
+  builder.Add(C("gbInputMode", "cbInMode", 12, 20, 446));
+  builder.Add(G("Input", "gbIn_AlarmSettings", "Alarm settings :", 8, 58, 470, input.AlarmHeight));
+  builder.Add(kInputAlarmRows);
+  builder.Add(E("gbIn_AlarmSettings", "eInAlarmTempHead", input.HeadHint, 135, 98));
+  builder.Add(K("gbIn_AlarmSettings", "cbAL2DiffMode", "Difference Mode (TObj-TAmb) :", 4, 100, 204));
+  if (input.AlarmHintMemo) builder.Add(M("gbIn_AlarmSettings", input.AlarmHintMemo, 12, 124, 446, 36));
+  builder.Add(kInputPercentRows);
+}
+
+void BrioSecondGenPages::AddHoldRows(TSetupFormBuilder& builder, const THoldPlace& place) {
+  builder.Add(HoldRows(place));
+}
+
+void BrioSecondGenPages::AddBurstRows(TSetupFormBuilder& builder, const TBurstRows& burst) {
+  for (int n = 1; n <= burst.Channels; ++n) {
     const int y = kBurstTop + kBurstStep * (n - 1);
     const std::string caption = "Value " + std::to_string(n) + ":";
     const std::string label = "lblBurst" + std::to_string(n);
     const std::string combo = "cbBurst" + std::to_string(n);
-    builder.Add(L("gbOut_BurstSettings", label.c_str(), caption.c_str(), 12, y, 60));
-    builder.Add(C("gbOut_BurstSettings", combo.c_str(), 75, y, 180));
+    QWidget* l = builder.Add(L(burst.Group, label.c_str(), caption.c_str(), 12, y, 60));
+    QWidget* c = builder.Add(C(burst.Group, combo.c_str(), burst.ComboX, y, 180));
+    if (burst.Shown >= 0 && n > burst.Shown) {
+      l->hide();
+      c->hide();
+    }
   }
 }
 
@@ -143,4 +284,40 @@ BrioSecondGenPages::TKaliGrid BrioSecondGenPages::CreateKaliGrid(QWidget* page, 
   QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
                    [grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
   return k;
+}
+
+namespace {
+QString Latin1(const char* name) { return QString::fromLatin1(name); }
+}  // namespace
+
+QWidget* BrioSecondGenPages::TControls::Widget(const char* name) const {
+  return builder_.Widget(Latin1(name));
+}
+QGroupBox* BrioSecondGenPages::TControls::Group(const char* name) const {
+  return builder_.Get<QGroupBox>(Latin1(name));
+}
+QLineEdit* BrioSecondGenPages::TControls::Edit(const char* name) const {
+  return builder_.Get<QLineEdit>(Latin1(name));
+}
+QLabel* BrioSecondGenPages::TControls::Label(const char* name) const {
+  return builder_.Get<QLabel>(Latin1(name));
+}
+QComboBox* BrioSecondGenPages::TControls::Combo(const char* name) const {
+  return builder_.Get<QComboBox>(Latin1(name));
+}
+QCheckBox* BrioSecondGenPages::TControls::Check(const char* name) const {
+  return builder_.Get<QCheckBox>(Latin1(name));
+}
+QPushButton* BrioSecondGenPages::TControls::Button(const char* name) const {
+  return builder_.Get<QPushButton>(Latin1(name));
+}
+QPlainTextEdit* BrioSecondGenPages::TControls::Memo(const char* name) const {
+  return builder_.Get<QPlainTextEdit>(Latin1(name));
+}
+
+void BrioSecondGenPages::StylePinLabel(QLabel* label) {
+  label->setAlignment(Qt::AlignCenter);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
 }

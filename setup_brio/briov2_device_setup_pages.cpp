@@ -15,15 +15,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <string>
 
 #include "setup_brio/brio_form_rows.h"
 #include "setup_brio/brio_second_gen_pages.h"
-#include "setup_brio/brio_setup_buttons.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
-#include "setup_common/setup_change_timer.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
 #include "ui/led_shape.h"
@@ -47,58 +44,13 @@ constexpr Row kPages[] = {
     P("Calibration", "Calibration"), P("Kali", "Kali"),
 };
 
-constexpr Row kGeneralPage[] = {
-    G("General", "gbGeneral", "General setup", 8, 4, 470, 208),
-    L("gbGeneral", "lblTrans", "Transmission:", 12, 20, 150),
-    E("gbGeneral", "eTrans", "0.1 ... 1.1", 200, 20),
-    L("gbGeneral", "lblAvg", "Avg. Time [s]:", 12, 45, 150),
-    E("gbGeneral", "eAvg", "0 ... 999.95", 200, 45),
-    L("gbGeneral", "lblAvgMode", "Avg. mode:", 12, 70, 150),
-    C("gbGeneral", "cbAvgMode", 200, 70, 100, "normal|smart"),
-    L("gbGeneral", "lblAvgSmartHysterese", "Avg. hysteresis:", 12, 95, 100),
-    U("gbGeneral", "TempLbl20", 20, 112, 95),
-    E("gbGeneral", "eAvgSmartHysterese", "", 200, 95),
-    L("gbGeneral", "lblEmiss", "Emissivity fix value:", 12, 120, 150),
-    E("gbGeneral", "eEmiss", "0.1 .. 1.1", 200, 120),
-    L("gbGeneral", "lblAmbSource", "Ambient temp. source:", 12, 145, 150),
-    C("gbGeneral", "cbAmb_Src", 200, 145, 180),
-    L("gbGeneral", "lblFixAmb", "Ambient temperature:", 12, 170, 130),
-    U("gbGeneral", "TempLbl1", 1, 142, 170),
-    E("gbGeneral", "eFixAmb", "", 200, 170),
+// Beside the general setup group's own rows.
+constexpr Row kGeneralPageExtra[] = {
     M("gbGeneral", "memHintEmissivity", 275, 95, 195, 46),
-    // The pin boxes, moved onto the page shown.
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 400, 232, 46),
-    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
-    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
-    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
 };
 
-constexpr Row kInputPage[] = {
-    G("Input", "gbInputMode", "Mode:", 8, 4, 470, 50),
-    C("gbInputMode", "cbInMode", 12, 20, 446),
-    G("Input", "gbIn_AlarmSettings", "Alarm settings :", 8, 58, 470, 170),
-    L("gbIn_AlarmSettings", "lblInAlarmSource", "Source:", 12, 20, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 140),
-    L("gbIn_AlarmSettings", "lblInAlarmMode", "Mode:", 12, 46, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmMode", 70, 46, 140),
-    L("gbIn_AlarmSettings", "lblInAlarmTempTarget", "Temp Target :", 12, 72, 75),
-    U("gbIn_AlarmSettings", "TempLbl15", 15, 87, 72),
-    E("gbIn_AlarmSettings", "eInAlarmTempTarget", "", 135, 72),
-    L("gbIn_AlarmSettings", "lblInAlarmTempHead", "Temp Head :", 12, 98, 75),
-    U("gbIn_AlarmSettings", "TempLbl16", 16, 87, 98),
-    E("gbIn_AlarmSettings", "eInAlarmTempHead", kHeadHint, 135, 98),
-    K("gbIn_AlarmSettings", "cbAL2DiffMode", "Difference Mode (TObj-TAmb) :", 4, 100, 204),
-    M("gbIn_AlarmSettings", "memHintYellowPortAlarm", 12, 124, 446, 36),
-    K("gbIn_AlarmSettings", "cbIndicationAtAlarm", "indication for values above alarm levels", 208, 20, 260),
-    G("Input", "gbMVinPercentInfo", "Percent range settings :", 8, 58, 240, 80),
-    L("gbMVinPercentInfo", "lblMVinPercentMin", "Temp min", 8, 20, 55),
-    U("gbMVinPercentInfo", "TempLbl32", 32, 63, 20),
-    E("gbMVinPercentInfo", "eMVin_Percent_Tmin", "", 110, 20, 60),
-    L("gbMVinPercentInfo", "lblMVinPercent0", "= 0%", 174, 20, 50),
-    L("gbMVinPercentInfo", "lblMVinPercentMax", "Temp max", 8, 46, 55),
-    U("gbMVinPercentInfo", "TempLbl33", 33, 63, 46),
-    E("gbMVinPercentInfo", "eMVin_Percent_Tmax", "", 110, 46, 60),
-    L("gbMVinPercentInfo", "lblMVinPercent100", "= 100%", 174, 46, 50),
+// After the shared IN rows.
+constexpr Row kInputSlopeGroups[] = {
     G("Input", "gbMVin_Emiss_Settings", "Slope settings :", 8, 58, 260, 80),
     L("gbMVin_Emiss_Settings", "lblEmissAt0V", "Emissivity @ 0V :", 12, 20, 120),
     E("gbMVin_Emiss_Settings", "eEmissAt0V", kEmissHint, 160, 20),
@@ -116,44 +68,11 @@ constexpr Row kInputPage[] = {
 constexpr Row kOutputPage[] = {
     G("Output", "gbOutputMode", "Mode:", 8, 4, 470, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 300),
-    // mV output with its fail-safe group beside it.
-    G("Output", "gbOut_mVSettings", "mV settings :", 8, 58, 174, 250),
-    L("gbOut_mVSettings", "lblOutputTempMin", "Temp min", 8, 20, 50),
-    U("gbOut_mVSettings", "TempLbl3", 3, 58, 20),
-    E("gbOut_mVSettings", "eTmin", "", 108, 20, 62),
-    L("gbOut_mVSettings", "lblOutputTempMax", "Temp max", 8, 46, 50),
-    U("gbOut_mVSettings", "TempLbl4", 4, 58, 46),
-    E("gbOut_mVSettings", "eTmax", "", 108, 46, 62),
-    L("gbOut_mVSettings", "lblMVmin", "mV min :", 8, 72, 90),
-    E("gbOut_mVSettings", "eMVmin", kMvHint, 108, 72, 62),
-    L("gbOut_mVSettings", "lblMVmax", "mV max :", 8, 98, 90),
-    E("gbOut_mVSettings", "eMVmax", kMvHint, 108, 98, 62),
-    N("gbOut_mVSettings", "pmVslope", "- - - - -", 8, 126, 164, 40),
-    B("gbOut_mVSettings", "btnAdjustOutputSlope", "Adjust output slope", 8, 172, 164, 25),
-    K("gbOut_mVSettings", "cbFailsafe", "enable failsafe", 8, 206, 164),
-    G("Output", "gbFailsafe", "Failsafe settings :", 184, 58, 297, 195),
-    K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
-    L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 42, 55),
-    U("gbFailsafe", "TempLbl5", 5, 63, 42),
-    E("gbFailsafe", "eAmbFsTmin", "", 105, 42, 55),
-    L("gbFailsafe", "lblAmbFsmVmin", "[ mV ] :", 168, 42, 45),
-    E("gbFailsafe", "eAmbFsmVmin", kFsMvHint, 215, 42, 70),
-    L("gbFailsafe", "lblAmbFsTmax", "Temp max:", 8, 68, 55),
-    U("gbFailsafe", "TempLbl6", 6, 63, 68),
-    E("gbFailsafe", "eAmbFsTmax", "", 105, 68, 55),
-    L("gbFailsafe", "lblAmbFsmVmax", "[ mV ] :", 168, 68, 45),
-    E("gbFailsafe", "eAmbFsmVmax", kFsMvHint, 215, 68, 70),
-    K("gbFailsafe", "cbTargetFailSafe", "Targettemp. FailSafe", 8, 102, 200),
-    L("gbFailsafe", "lblTargetFsTmin", "Temp min:", 8, 124, 55),
-    U("gbFailsafe", "TempLbl10", 10, 63, 124),
-    E("gbFailsafe", "eTargetFsTmin", "", 105, 124, 55),
-    L("gbFailsafe", "lblTargetFsmVmin", "[ mV ] :", 168, 124, 45),
-    E("gbFailsafe", "eTargetFsmVmin", kFsMvHint, 215, 124, 70),
-    L("gbFailsafe", "lblTargetFsTmax", "Temp max:", 8, 150, 55),
-    U("gbFailsafe", "TempLbl11", 11, 63, 150),
-    E("gbFailsafe", "eTargetFsTmax", "", 105, 150, 55),
-    L("gbFailsafe", "lblTargetFsmVmax", "[ mV ] :", 168, 150, 45),
-    E("gbFailsafe", "eTargetFsmVmax", kFsMvHint, 215, 150, 70),
+};
+
+// The mV output with its fail-safe group beside it comes between the two
+// tables.
+constexpr Row kOutputPageRest[] = {
     // Alarm output.
     G("Output", "gbOut_AlarmSettings", "Alarm settings :", 8, 58, 470, 190),
     L("gbOut_AlarmSettings", "lblOutAlarmSource", "Source:", 12, 20, 90),
@@ -232,12 +151,19 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   pControl->setObjectName(QStringLiteral("pControl"));
   layout->addWidget(pControl, 1);
   builder_.Add(kPages);
-  builder_.Add(kGeneralPage);
-  builder_.Add(kInputPage);
+  builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
+  builder_.Add(kGeneralPageExtra);
+  builder_.Add(BrioSecondGenPages::PinBoxes());
+  BrioSecondGenPages::AddInputRows(
+      builder_, {.AlarmHeight = 170, .HeadHint = kHeadHint, .AlarmHintMemo = "memHintYellowPortAlarm"});
+  builder_.Add(kInputSlopeGroups);
   builder_.Add(kOutputPage);
+  BrioSecondGenPages::AddAnalogOutputRows(
+      builder_, {.Page = "Output", .Unit = "mV", .RangeHint = kMvHint, .FailSafeHint = kFsMvHint});
+  builder_.Add(kOutputPageRest);
   BrioSecondGenPages::AddBurstRows(builder_, TBriov2SetupRules::kBurstChannels);
   builder_.Add(BrioSecondGenPages::StatusLedPage());
-  builder_.Add(BrioSecondGenPages::HoldPage());
+  BrioSecondGenPages::AddHoldRows(builder_);
   builder_.Add(kMaterialTablePage);
   CreateMaterialTableRows();
   builder_.Add(BrioSecondGenPages::CalibrationPage());
@@ -245,20 +171,7 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   CreateKaliPage();
   CreateButtons();
 
-  // The preview lamps.
-  ledView_.Create(builder_.Widget(QStringLiteral("gbSelfDiag_preview")),
-                  builder_.Widget(QStringLiteral("gbTempCode_preview")));
-  shLED = ledView_.Lamp();
-  shPreview = ledView_.Preview();
-  shLEDprozent = ledView_.PercentLamp();
-  shPreviewProzent = ledView_.PercentPreview();
-
-  SetupChangeTimer::TRules rules;
-  rules.intervalMs = kChangeTimerMs;
-  ChangeTimer = new SetupChangeTimer(this, QStringLiteral("ChangeTimer"), rules);
-  tiLEDtimer = new QTimer(this);
-  tiLEDtimer->setObjectName(QStringLiteral("tiLEDtimer"));
-  tiLEDtimer->setInterval(kLedTimerMs);
+  BrioSecondGenPages::CreateLedPreviewAndTimers(*this, ledView_, builder_);
 }
 
 void TBriov2DeviceSetupDLg::CreateMaterialTableRows() {
@@ -286,136 +199,53 @@ void TBriov2DeviceSetupDLg::CreateKaliPage() {
   EingabeTCKTab1->setObjectName(QStringLiteral("EingabeTCKTab1"));
 }
 
-void TBriov2DeviceSetupDLg::CreateButtons() {
-  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
-  btnSave = buttons.Save;
-  btnLoad = buttons.Load;
-  btnDefault = buttons.Default;
-  btnCancel = buttons.Cancel;
-  btnOK = buttons.OK;
-}
+void TBriov2DeviceSetupDLg::CreateButtons() { BrioSecondGenPages::AddSetupButtons(*this); }
 
 void TBriov2DeviceSetupDLg::TakeComponents() {
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  const auto group = [this](const char* name) { return Control<QGroupBox>(QString::fromLatin1(name)); };
-  const auto edit = [this](const char* name) { return Control<QLineEdit>(QString::fromLatin1(name)); };
-  const auto label = [this](const char* name) { return Control<QLabel>(QString::fromLatin1(name)); };
-  const auto combo = [this](const char* name) { return Control<QComboBox>(QString::fromLatin1(name)); };
-  const auto check = [this](const char* name) { return Control<QCheckBox>(QString::fromLatin1(name)); };
-  const auto button = [this](const char* name) { return Control<QPushButton>(QString::fromLatin1(name)); };
-  const auto memo = [this](const char* name) { return Control<QPlainTextEdit>(QString::fromLatin1(name)); };
+  using Pages = BrioSecondGenPages;
+  const Pages::TControls c(builder_);
 
-  General = w("General");
-  Input = w("Input");
-  Output = w("Output");
-  statusLED = w("statusLED");
-  Hold = w("Hold");
-  MaterialTable = w("MaterialTable");
-  Calibration = w("Calibration");
-  Kali = w("Kali");
+  General = c.Widget("General");
+  Input = c.Widget("Input");
+  Output = c.Widget("Output");
+  statusLED = c.Widget("statusLED");
+  Hold = c.Widget("Hold");
+  MaterialTable = c.Widget("MaterialTable");
+  Calibration = c.Widget("Calibration");
+  Kali = c.Widget("Kali");
 
-  eEmiss = edit("eEmiss");
-  eTrans = edit("eTrans");
-  eAvg = edit("eAvg");
-  eFixAmb = edit("eFixAmb");
-  lblEmiss = label("lblEmiss");
-  lblAmbSource = label("lblAmbSource");
-  lblFixAmb = label("lblFixAmb");
-  cbAvgMode = combo("cbAvgMode");
-  cbAmb_Src = combo("cbAmb_Src");
-  gbINPinConfig = group("gbINPinConfig");
-  gbOUTPinConfig = group("gbOUTPinConfig");
-  lblINPinConfig = label("lblINPinConfig");
-  lblOUTPinConfig = label("lblOUTPinConfig");
-  for (QLabel* pin : {lblINPinConfig, lblOUTPinConfig}) {
-    pin->setAlignment(Qt::AlignCenter);
-    QFont bold = pin->font();
-    bold.setBold(true);
-    pin->setFont(bold);
-  }
-  memHintEmissivity = memo("memHintEmissivity");
-  memHintYellowPortAlarm = memo("memHintYellowPortAlarm");
-  memHintGreenPortAlarm = memo("memHintGreenPortAlarm");
+  Pages::TakeGeneralControls(*this, c);
+  memHintEmissivity = c.Memo("memHintEmissivity");
+  memHintYellowPortAlarm = c.Memo("memHintYellowPortAlarm");
+  memHintGreenPortAlarm = c.Memo("memHintGreenPortAlarm");
 
-  gbInputMode = group("gbInputMode");
-  gbIn_AlarmSettings = group("gbIn_AlarmSettings");
-  gbMVinPercentInfo = group("gbMVinPercentInfo");
-  gbMVin_Emiss_Settings = group("gbMVin_Emiss_Settings");
-  gbMVin_Ambient_Settings = group("gbMVin_Ambient_Settings");
-  cbInMode = combo("cbInMode");
-  cbInMode->setMaxVisibleItems(10);
-  cbInAlarmSource = combo("cbInAlarmSource");
-  cbInAlarmMode = combo("cbInAlarmMode");
-  cbAL2DiffMode = check("cbAL2DiffMode");
-  cbIndicationAtAlarm = check("cbIndicationAtAlarm");
-  eInAlarmTempTarget = edit("eInAlarmTempTarget");
-  eInAlarmTempHead = edit("eInAlarmTempHead");
+  Pages::TakeInputControls(*this, c);
+  gbMVin_Emiss_Settings = c.Group("gbMVin_Emiss_Settings");
+  gbMVin_Ambient_Settings = c.Group("gbMVin_Ambient_Settings");
 
-  gbOutputMode = group("gbOutputMode");
-  gbOut_mVSettings = group("gbOut_mVSettings");
-  gbFailsafe = group("gbFailsafe");
-  gbOut_AlarmSettings = group("gbOut_AlarmSettings");
-  gbOut_BurstSettings = group("gbOut_BurstSettings");
-  gbOnlineMaintenance = group("gbOnlineMaintenance");
-  cbOutMode = combo("cbOutMode");
-  cbOutAlarmSource = combo("cbOutAlarmSource");
-  cbOutAlarmMode = combo("cbOutAlarmMode");
-  for (int n = 0; n < TBriov2SetupRules::kBurstChannels; ++n)
-    cbBurst[n] = Control<QComboBox>(Numbered("cbBurst", n + 1));
-  eTmin = edit("eTmin");
-  eTmax = edit("eTmax");
-  eMVmin = edit("eMVmin");
-  eMVmax = edit("eMVmax");
-  eAmbFsmVmin = edit("eAmbFsmVmin");
-  eAmbFsmVmax = edit("eAmbFsmVmax");
-  eOutAlarmTempTarget = edit("eOutAlarmTempTarget");
-  eOutAlarmTempHead = edit("eOutAlarmTempHead");
-  lblOutAlarmTempTarget = label("lblOutAlarmTempTarget");
-  cbFailsafe = check("cbFailsafe");
-  cbAmbFailSafe = check("cbAmbFailSafe");
-  cbTargetFailSafe = check("cbTargetFailSafe");
-  cbAL3DiffMode = check("cbAL3DiffMode");
+  gbOutputMode = c.Group("gbOutputMode");
+  gbOut_mVSettings = c.Group("gbOut_mVSettings");
+  Pages::TakeAnalogOutputControls(*this, c);
+  gbOut_BurstSettings = c.Group("gbOut_BurstSettings");
+  gbOnlineMaintenance = c.Group("gbOnlineMaintenance");
+  cbOutMode = c.Combo("cbOutMode");
+  Pages::TakeBurstCombos(*this, c, TBriov2SetupRules::kBurstChannels);
+  eMVmin = c.Edit("eMVmin");
+  eMVmax = c.Edit("eMVmax");
+  eAmbFsmVmin = c.Edit("eAmbFsmVmin");
+  eAmbFsmVmax = c.Edit("eAmbFsmVmax");
   pmVslope = Control<CaptionPanel>(QStringLiteral("pmVslope"));
-  btnAdjustOutputSlope = button("btnAdjustOutputSlope");
   dseVoltageForService = Control<TDSpinEdit>(QStringLiteral("dseVoltageForService"));
   dseVoltageForService->SetValue(5.0);
-  lblVoltageForServiceHint = label("lblVoltageForServiceHint");
+  lblVoltageForServiceHint = c.Label("lblVoltageForServiceHint");
 
-  gbBlueLEDMode = group("gbBlueLEDMode");
-  gbBlueLEDAlarm = group("gbBlueLEDAlarm");
-  gbAimingSettings = group("gbAimingSettings");
-  gbSelfdiagnosticInfo = group("gbSelfdiagnosticInfo");
-  gbLED_PercentInfo = group("gbLED_PercentInfo");
-  gbLEDTempCodeAnzBsp = group("gbLEDTempCodeAnzBsp");
-  cbBlueLEDMode = combo("cbBlueLEDMode");
-  cbBlueLEDalarmSource = combo("cbBlueLEDalarmSource");
-  cbBlueLEDalarmMode = combo("cbBlueLEDalarmMode");
-  cbSightingMode = combo("cbSightingMode");
-  cbAL1DiffMode = check("cbAL1DiffMode");
-  bbNormal = button("bbNormal");
-  bbHot = button("bbHot");
-  bbRange = button("bbRange");
-  bbStable = button("bbStable");
-  bbALfault = button("bbALfault");
-  bbProzent1 = button("bbProzent1");
-  bbProzent2 = button("bbProzent2");
-  bbProzent3 = button("bbProzent3");
+  Pages::TakeStatusLedControls(*this, c);
+  Pages::TakeHoldControls(*this, c);
 
-  gbPostProcessing = group("gbPostProcessing");
-  cbHoldMode = combo("cbHoldMode");
-  eHTime = edit("eHTime");
-  eHSchwelle = edit("eHSchwelle");
-  eHHysterese = edit("eHHysterese");
-  lblHoldTime = label("lblHoldTime");
-  lblHoldTimeRemark = label("lblHoldTimeRemark");
-  lblThreshold = label("lblThreshold");
-  lblHysterese = label("lblHysterese");
-
-  cbMaterialTable = check("cbMaterialTable");
-  gbMaterialTable = group("gbMaterialTable");
+  cbMaterialTable = c.Check("cbMaterialTable");
+  gbMaterialTable = c.Group("gbMaterialTable");
   rgMatTabPower = Control<RadioGroup>(QStringLiteral("rgMatTabPower"));
   for (int row = 0; row < kMaterialRows; ++row) pnlPos[row] = Control<CaptionPanel>(Numbered("pnlPos", row));
 
-  bDaten_Anzeigen = button("bDaten_Anzeigen");
-  bDaten_uebernehmen = button("bDaten_uebernehmen");
+  Pages::TakeKaliButtons(*this, c);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "drivers/sentinel_utils.h"
+#include "setup_brio/brio_config_file.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ QString Dazo4_20ConfigFile::FileNamePrefix(std::uint8_t deviceType) {
 
 QString Dazo4_20ConfigFile::DefaultFileName(std::uint8_t deviceType,
                                             const BrioCalibrationImage& calibration) {
-  const std::uint32_t serial = (std::uint32_t{calibration.Data[2]} << 16) |
-                               (std::uint32_t{calibration.Data[3]} << 8) | calibration.Data[4];
-  return FileNamePrefix(deviceType) + QString::number(serial) + QStringLiteral(".cfg");
+  return BrioConfigFile::DefaultFileName(FileNamePrefix(deviceType), calibration);
 }
 
 QString Dazo4_20ConfigFile::LoadPattern(std::uint8_t deviceType) {
@@ -91,7 +90,7 @@ QString Dazo4_20ConfigFile::LoadPattern(std::uint8_t deviceType) {
 }
 
 QStringList Dazo4_20ConfigFile::NameFilters(std::uint8_t deviceType) {
-  return {QStringLiteral("All (*.*)"), SelectedNameFilter(deviceType)};
+  return BrioConfigFile::NameFilters(SelectedNameFilter(deviceType));
 }
 
 QString Dazo4_20ConfigFile::SelectedNameFilter(std::uint8_t deviceType) {

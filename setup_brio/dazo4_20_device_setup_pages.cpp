@@ -17,57 +17,15 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "setup_brio/brio_setup_buttons.h"
+#include "setup_brio/brio_form_rows.h"
+#include "setup_brio/brio_second_gen_pages.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/emissivity_switch_poller.h"
-#include "setup_common/setup_change_timer.h"
 #include "ui/opt_string_grid.h"
 
 namespace {
 
-using Row = TSetupFormBuilder::TRow;
-using Kind = TSetupFormBuilder::TKind;
-
-constexpr Row P(const char* name, const char* caption) {
-  return {.Kind = Kind::Page, .Name = name, .Caption = caption};
-}
-constexpr Row G(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Group,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
-}
-constexpr Row L(const char* parent, const char* name, const char* caption, int x, int y, int w) {
-  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
-}
-// A unit label; UpdateUnitLabels places it behind its caption label, when
-// it has one.
-constexpr Row U(const char* parent, const char* name, int pair, int x, int y) {
-  return {.Kind = Kind::Label, .Parent = parent, .Name = name, .X = x, .Y = y, .W = 40, .UnitSlot = pair};
-}
-constexpr Row E(const char* parent, const char* name, const char* hint, int x, int y, int w = 65) {
-  return {.Kind = Kind::Edit, .Parent = parent, .Name = name, .Hint = hint, .X = x, .Y = y, .W = w};
-}
-constexpr Row C(const char* parent, const char* name, int x, int y, int w) {
-  return {.Kind = Kind::Combo, .Parent = parent, .Name = name, .X = x, .Y = y, .W = w};
-}
-constexpr Row K(const char* parent, const char* name, const char* caption, int x, int y, int w) {
-  return {.Kind = Kind::Check, .Parent = parent, .Name = name, .Caption = caption, .X = x, .Y = y, .W = w};
-}
-constexpr Row B(const char* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return {.Kind = Kind::Button,
-          .Parent = parent,
-          .Name = name,
-          .Caption = caption,
-          .X = x,
-          .Y = y,
-          .W = w,
-          .H = h};
-}
+using namespace brio_form_rows;
 
 constexpr const char* kHeadHint = "-20 ... 125°C";
 constexpr const char* kCurrentHint = "4.0 ... 21.0";
@@ -160,21 +118,6 @@ constexpr Row kAlarmPage[] = {
     E("gbAlarm", "eAl_Head", "", 150, 80),
 };
 
-constexpr Row kHoldPage[] = {
-    G("Hold", "gbPostProcessing", "Post processing", 8, 4, 420, 137),
-    L("gbPostProcessing", "lblHoldMode", "Hold mode:", 8, 18, 130),
-    C("gbPostProcessing", "cbHoldMode", 150, 18, 200),
-    L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
-    E("gbPostProcessing", "eHTime", "", 150, 46),
-    L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", 220, 46, 140),
-    L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
-    U("gbPostProcessing", "TempLbl7", 7, 123, 78),
-    E("gbPostProcessing", "eHSchwelle", "", 150, 78),
-    L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
-    U("gbPostProcessing", "TempLbl8", 8, 123, 104),
-    E("gbPostProcessing", "eHHysterese", "", 150, 104),
-};
-
 constexpr Row kCalibrationPage[] = {
     G("Calibration", "gbCalibration", "Calibration", 8, 4, 300, 85),
     L("gbCalibration", "lblGain", "Gain:", 12, 22, 60),
@@ -183,12 +126,6 @@ constexpr Row kCalibrationPage[] = {
     E("gbCalibration", "eOffs", "-200.0 ... 200.0", 110, 48),
 };
 
-constexpr Row kKaliPage[] = {
-    B("Kali", "bDaten_Anzeigen", "Daten anzeigen", 8, 8, 130, 25),
-    B("Kali", "bDaten_uebernehmen", "Daten übernehmen", 146, 8, 130, 25),
-};
-
-constexpr int kBurstTop = 20, kBurstStep = 26;
 // The burst boxes the device's list offers beyond the dialog's three.
 constexpr int kBurstShown = 3;
 
@@ -208,30 +145,20 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
   builder_.Add(kGeneralPage);
   builder_.Add(kMAOutputPage);
   builder_.Add(kOutputPage);
-  for (int n = 1; n <= TDazo4_20SetupRules::kBurstChannels; ++n) {
-    const int y = kBurstTop + kBurstStep * (n - 1);
-    const std::string caption = "Value " + std::to_string(n) + ":";
-    const std::string label = "lblBurst" + std::to_string(n);
-    const std::string combo = "cbBurst" + std::to_string(n);
-    QWidget* l = builder_.Add(L("gbBurst", label.c_str(), caption.c_str(), 12, y, 60));
-    QWidget* c = builder_.Add(C("gbBurst", combo.c_str(), 80, y, 180));
-    if (n > kBurstShown) {
-      l->hide();
-      c->hide();
-    }
-  }
+  BrioSecondGenPages::AddBurstRows(builder_, {.Group = "gbBurst",
+                                              .Channels = TDazo4_20SetupRules::kBurstChannels,
+                                              .ComboX = 80,
+                                              .Shown = kBurstShown});
   builder_.Add(kAlarmPage);
-  builder_.Add(kHoldPage);
+  BrioSecondGenPages::AddHoldRows(builder_, {.Y = 4, .W = 420, .EditX = 150, .RemarkX = 220, .RemarkW = 140});
   builder_.Add(kCalibrationPage);
-  builder_.Add(kKaliPage);
+  builder_.Add(BrioSecondGenPages::KaliButtons());
   CreateKaliPage();
   CreateButtons();
   // The material table of this model is not edited here: its tab stays hidden.
   pControl->setTabVisible(kPageMatTab, false);
 
-  SetupChangeTimer::TRules rules;
-  rules.intervalMs = kChangeTimerMs;
-  ChangeTimer = new SetupChangeTimer(this, QStringLiteral("ChangeTimer"), rules);
+  BrioSecondGenPages::CreateChangeTimer(*this);
   SwitchPoller = new EmissivitySwitchPoller(this);
 }
 
@@ -245,103 +172,78 @@ void TDazo4_20DeviceSetupDLg::CreateKaliPage() {
       factoryPage_.AddAction("BerechneLSBFolienspezial1", "Berechne LSB ( Folienspezial)");
 }
 
-void TDazo4_20DeviceSetupDLg::CreateButtons() {
-  const TBrioSetupButtons buttons = TBrioSetupButtons::AddTo(this);
-  btnSave = buttons.Save;
-  btnLoad = buttons.Load;
-  btnDefault = buttons.Default;
-  btnCancel = buttons.Cancel;
-  btnOK = buttons.OK;
-}
+void TDazo4_20DeviceSetupDLg::CreateButtons() { BrioSecondGenPages::AddSetupButtons(*this); }
 
 void TDazo4_20DeviceSetupDLg::TakeComponents() {
-  const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
-  const auto group = [this](const char* name) { return Control<QGroupBox>(QString::fromLatin1(name)); };
-  const auto edit = [this](const char* name) { return Control<QLineEdit>(QString::fromLatin1(name)); };
-  const auto label = [this](const char* name) { return Control<QLabel>(QString::fromLatin1(name)); };
-  const auto combo = [this](const char* name) { return Control<QComboBox>(QString::fromLatin1(name)); };
-  const auto check = [this](const char* name) { return Control<QCheckBox>(QString::fromLatin1(name)); };
-  const auto button = [this](const char* name) { return Control<QPushButton>(QString::fromLatin1(name)); };
+  using Pages = BrioSecondGenPages;
+  const Pages::TControls c(builder_);
 
-  General = w("General");
-  mAOutput = w("mAOutput");
-  Output = w("Output");
-  MatTab = w("MatTab");
-  Alarm = w("Alarm");
-  Hold = w("Hold");
-  Calibration = w("Calibration");
-  Kali = w("Kali");
+  General = c.Widget("General");
+  mAOutput = c.Widget("mAOutput");
+  Output = c.Widget("Output");
+  MatTab = c.Widget("MatTab");
+  Alarm = c.Widget("Alarm");
+  Hold = c.Widget("Hold");
+  Calibration = c.Widget("Calibration");
+  Kali = c.Widget("Kali");
 
-  gbGeneral = group("gbGeneral");
-  gbSwitches = group("gbSwitches");
-  gbINPinConfig = group("gbINPinConfig");
-  eTrans = edit("eTrans");
-  eAvg = edit("eAvg");
-  eEmiss = edit("eEmiss");
-  eFixAmb = edit("eFixAmb");
-  cbSmartAvg = check("cbSmartAvg");
-  cbSwitches = check("cbSwitches");
-  cbAmbSrc = combo("cbAmbSrc");
-  cbEmissSrc = combo("cbEmissSrc");
-  lblEmiss = label("lblEmiss");
-  lblFixAmb = label("lblFixAmb");
-  lblSwitches = label("lblSwitches");
-  lblSwitchMode = label("lblSwitchMode");
-  lblINPinConfig = label("lblINPinConfig");
-  lblINPinConfig->setAlignment(Qt::AlignCenter);
-  QFont bold = lblINPinConfig->font();
-  bold.setBold(true);
-  lblINPinConfig->setFont(bold);
-  for (QWidget* hidden : {w("lblEmissSrc"), static_cast<QWidget*>(cbEmissSrc)}) {
+  gbGeneral = c.Group("gbGeneral");
+  gbSwitches = c.Group("gbSwitches");
+  gbINPinConfig = c.Group("gbINPinConfig");
+  eTrans = c.Edit("eTrans");
+  eAvg = c.Edit("eAvg");
+  eEmiss = c.Edit("eEmiss");
+  eFixAmb = c.Edit("eFixAmb");
+  cbSmartAvg = c.Check("cbSmartAvg");
+  cbSwitches = c.Check("cbSwitches");
+  cbAmbSrc = c.Combo("cbAmbSrc");
+  cbEmissSrc = c.Combo("cbEmissSrc");
+  lblEmiss = c.Label("lblEmiss");
+  lblFixAmb = c.Label("lblFixAmb");
+  lblSwitches = c.Label("lblSwitches");
+  lblSwitchMode = c.Label("lblSwitchMode");
+  lblINPinConfig = c.Label("lblINPinConfig");
+  Pages::StylePinLabel(lblINPinConfig);
+  for (QWidget* hidden : {c.Widget("lblEmissSrc"), static_cast<QWidget*>(cbEmissSrc)}) {
     hidden->hide();
     hidden->setEnabled(false);
   }
   gbSwitches->hide();
 
-  gbOutput = group("gbOutput");
-  gbFailsafe = group("gbFailsafe");
-  eTmin = edit("eTmin");
-  eTmax = edit("eTmax");
-  cbFailsafe = check("cbFailsafe");
-  cbAmbFailSafe = check("cbAmbFailSafe");
-  cbTargetFailSafe = check("cbTargetFailSafe");
-  eAmbFsTmin = edit("eAmbFsTmin");
-  eAmbFsTmax = edit("eAmbFsTmax");
-  eAmbFsmAmin = edit("eAmbFsmAmin");
-  eAmbFsmAmax = edit("eAmbFsmAmax");
-  eTargetFsTmin = edit("eTargetFsTmin");
-  eTargetFsTmax = edit("eTargetFsTmax");
-  eTargetFsmAmin = edit("eTargetFsmAmin");
-  eTargetFsmAmax = edit("eTargetFsmAmax");
+  gbOutput = c.Group("gbOutput");
+  gbFailsafe = c.Group("gbFailsafe");
+  eTmin = c.Edit("eTmin");
+  eTmax = c.Edit("eTmax");
+  cbFailsafe = c.Check("cbFailsafe");
+  cbAmbFailSafe = c.Check("cbAmbFailSafe");
+  cbTargetFailSafe = c.Check("cbTargetFailSafe");
+  eAmbFsTmin = c.Edit("eAmbFsTmin");
+  eAmbFsTmax = c.Edit("eAmbFsTmax");
+  eAmbFsmAmin = c.Edit("eAmbFsmAmin");
+  eAmbFsmAmax = c.Edit("eAmbFsmAmax");
+  eTargetFsTmin = c.Edit("eTargetFsTmin");
+  eTargetFsTmax = c.Edit("eTargetFsTmax");
+  eTargetFsmAmin = c.Edit("eTargetFsmAmin");
+  eTargetFsmAmax = c.Edit("eTargetFsmAmax");
 
-  gbOutputMode = group("gbOutputMode");
-  gbBurst = group("gbBurst");
-  cbOutMode = combo("cbOutMode");
-  for (int n = 0; n < TDazo4_20SetupRules::kBurstChannels; ++n)
-    cbBurst[n] = Control<QComboBox>(QStringLiteral("cbBurst%1").arg(n + 1));
+  gbOutputMode = c.Group("gbOutputMode");
+  gbBurst = c.Group("gbBurst");
+  cbOutMode = c.Combo("cbOutMode");
+  Pages::TakeBurstCombos(*this, c, TDazo4_20SetupRules::kBurstChannels);
 
-  gbAlarm = group("gbAlarm");
-  cbAlarm = check("cbAlarm");
-  cbAlarmSource = combo("cbAlarmSource");
-  cbAlarmMode = combo("cbAlarmMode");
-  eAl_Object = edit("eAl_Object");
-  eAl_Head = edit("eAl_Head");
-  lblAl_Object = label("lblAl_Object");
-  lblAl_Head = label("lblAl_Head");
+  gbAlarm = c.Group("gbAlarm");
+  cbAlarm = c.Check("cbAlarm");
+  cbAlarmSource = c.Combo("cbAlarmSource");
+  cbAlarmMode = c.Combo("cbAlarmMode");
+  eAl_Object = c.Edit("eAl_Object");
+  eAl_Head = c.Edit("eAl_Head");
+  lblAl_Object = c.Label("lblAl_Object");
+  lblAl_Head = c.Label("lblAl_Head");
 
-  gbPostProcessing = group("gbPostProcessing");
-  cbHoldMode = combo("cbHoldMode");
-  eHTime = edit("eHTime");
-  eHSchwelle = edit("eHSchwelle");
-  eHHysterese = edit("eHHysterese");
-  lblHoldTime = label("lblHoldTime");
-  lblHoldTimeRemark = label("lblHoldTimeRemark");
-  lblThreshold = label("lblThreshold");
-  lblHysterese = label("lblHysterese");
+  Pages::TakeHoldControls(*this, c);
 
-  eGain = edit("eGain");
-  eOffs = edit("eOffs");
+  eGain = c.Edit("eGain");
+  eOffs = c.Edit("eOffs");
 
-  bDaten_Anzeigen = button("bDaten_Anzeigen");
-  bDaten_uebernehmen = button("bDaten_uebernehmen");
+  Pages::TakeKaliButtons(*this, c);
 }

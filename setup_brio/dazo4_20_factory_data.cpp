@@ -23,6 +23,26 @@ constexpr BrioFactoryRow Word(const char* name, int image, int offset) {
   return {name, image, offset, Type::Unsigned16};
 }
 
+// The foil-special rows that follow each layout's calibration rows; the
+// layouts name the black bodies differently.
+constexpr std::array<BrioFactoryRow, 8> FoilSpecialRows(const char* blackBody1, const char* blackBody2) {
+  return {{
+      Heading("* FOLIEN SPECIAL *"),
+      Master(),
+      BlackBody(blackBody1, 66),
+      BlackBody(blackBody2, 68),
+      Word("LSB Temp. BB1", kCfg, 70),
+      Word("LSB Temp. BB2", kCfg, 72),
+      Word("Reflection", kCfg, 74),
+      Heading(kStars),
+  }};
+}
+template <std::size_t N, std::size_t M>
+constexpr void Put(std::array<BrioFactoryRow, N>& rows, std::size_t at,
+                   const std::array<BrioFactoryRow, M>& part) {
+  for (std::size_t i = 0; i < M; ++i) rows[at + i] = part[i];
+}
+
 constexpr const char* kTempTab[30] = {"TempTab 0",  "TempTab 1",  "TempTab 2",  "TempTab 3",  "TempTab 4",
                                       "TempTab 5",  "TempTab 6",  "TempTab 7",  "TempTab 8",  "TempTab 9",
                                       "TempTab 10", "TempTab 11", "TempTab 12", "TempTab 13", "TempTab 14",
@@ -58,15 +78,8 @@ constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> Make
       {"TempSensorOffs", kCal, 92, Type::Signed16},
       {"DriftProZehntel", kCal, 94, Type::Signed16},
       {"GeraetKennung", kCal, 88, Type::Signed16},
-      Heading("* FOLIEN SPECIAL *"),
-      Master(),
-      BlackBody("T.BB1(int. Format)/AL %", 66),
-      BlackBody("T.BB2 (int. Format)", 68),
-      Word("LSB Temp. BB1", kCfg, 70),
-      Word("LSB Temp. BB2", kCfg, 72),
-      Word("Reflection", kCfg, 74),
-      Heading(kStars),
   }};
+  Put(rows, 20, FoilSpecialRows("T.BB1(int. Format)/AL %", "T.BB2 (int. Format)"));
   for (int i = 0; i < 30; ++i) rows[28 + i] = Word(kTempTab[i], kCal, 16 + 2 * i);
   return rows;
 }
@@ -96,15 +109,8 @@ constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> Make
       {"TempSensorOffs", kCal, 32, Type::Signed16},
       {"DriftProZehntel", kCal, 34, Type::Signed16},
       {"GeraetKennung", kCal, 28, Type::Signed16},
-      Heading("* FOLIEN SPECIAL *"),
-      Master(),
-      BlackBody("Temp. BB1 (int. Format)", 66),
-      BlackBody("Temp. BB2 (int. Format)", 68),
-      Word("LSB Temp. BB1", kCfg, 70),
-      Word("LSB Temp. BB2", kCfg, 72),
-      Word("Reflection", kCfg, 74),
-      Heading(kStars),
   }};
+  Put(rows, 23, FoilSpecialRows("Temp. BB1 (int. Format)", "Temp. BB2 (int. Format)"));
   for (int i = 0; i < 6; ++i) {
     rows[31 + i] = {kAdcShift[i], kCal, 39 + i, Type::Unsigned8};
     rows[37 + i] = Word(kAdcFact[i], kCal, 46 + 2 * i);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QChar>
 #include <cstdint>
 
@@ -63,6 +65,12 @@ class SeparatorGuard {
 
  private:
   QChar old_;
+};
+
+// A test with '.' as the program's decimal separator.
+class PointSeparatorTest : public ::testing::Test {
+ protected:
+  SeparatorGuard separator_{QLatin1Char('.')};
 };
 
 }  // namespace brio_test

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
+#include <QString>
+#include <vector>
 
 #include "setup_brio/brio_field_codec.h"
+#include "setup_brio/brio_file_question.h"
 #include "setup_brio/brio_setup_dialog.h"
 #include "tests/support/wait_for.h"
 
@@ -49,5 +52,35 @@ bool OpenAsTheMainWindowDoes(Dialog& dialog, const TBrioSetupImages& images,
   window.activateWindow();
   return test_support::WaitForEvents([&] { return window.isActiveWindow(); }, 10000);
 }
+
+// For a setup dialog's test fixture to derive from: the dialog's messages
+// and questions recorded instead of shown, and the answers it gets.
+class DialogPrompts {
+ protected:
+  template <class Dialog>
+  void AnswerPrompts(Dialog& dlg) {
+    dlg.ShowMessage = [this](const QString& text) { messages_.push_back(text); };
+    dlg.AskYesNo = [this](const QString& question) {
+      questions_.push_back(question);
+      return answer_;
+    };
+    dlg.AskFileName = [this](const TBrioFileQuestion& question) {
+      fileQuestions_.push_back(question);
+      return fileAnswer_;
+    };
+    dlg.AskText = [this](const QString& caption) {
+      textCaptions_.push_back(caption);
+      return textAnswer_;
+    };
+  }
+
+  std::vector<QString> messages_;
+  std::vector<QString> questions_;
+  bool answer_ = false;
+  std::vector<TBrioFileQuestion> fileQuestions_;
+  QString fileAnswer_;  // "" cancels the file dialog
+  std::vector<QString> textCaptions_;
+  QString textAnswer_;
+};
 
 }  // namespace brio_test

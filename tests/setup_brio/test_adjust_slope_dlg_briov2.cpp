@@ -16,10 +16,9 @@
 #include <cmath>
 #include <limits>
 
-#include "drivers/sentinel_utils.h"
-#include "platform/number_text.h"
 #include "setup_brio/adjust_slope_dlg_briov2.h"
 #include "setup_common/slope_diagram.h"
+#include "tests/setup_brio/adjust_slope_test_fixture.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/wait_for.h"
 #include "ui/d_spin_edit.h"
@@ -27,37 +26,12 @@
 namespace {
 
 using test_support::WaitForEvents;
-using test_support::WhenShown;
 
-class AdjustSlopeDlgBriov2Test : public ::testing::Test {
+class AdjustSlopeDlgBriov2Test : public brio_test::AdjustSlopeDlgTest<TAdjustSlopeDlgBriov2> {
  protected:
-  void SetUp() override {
-    SentinelUtils::UnitCelsiusText = QStringLiteral("°C");
-    SentinelUtils::UnitFahrenheitText = QStringLiteral("°F");
-    NumberText::SetDecimalSeparator(QChar('.'));
-    dlg_.TempMin = 0;
-    dlg_.TempMax = 1000;
+  QAction* Action(const char* name) const {
+    return dlg_.PopupMenu->findChild<QAction*>(QString::fromLatin1(name));
   }
-  void TearDown() override { NumberText::SetDecimalSeparator(QChar()); }
-
-  void HandIn(float loTemp, float hiTemp, std::int32_t loOutput, std::int32_t hiOutput) {
-    dlg_.LoTemp = loTemp;
-    dlg_.HiTemp = hiTemp;
-    dlg_.LoOutput = loOutput;
-    dlg_.HiOutput = hiOutput;
-  }
-  // Nothing pending, nothing running: what the edits show is stored.
-  bool Settled() const {
-    return !dlg_.WritePending() && !dlg_.SequenceRunning() && dlg_.btnOk->isEnabled();
-  }
-  // Shows the dialog modally as its setup dialog does; `act` runs in it.
-  int ShowModal(const std::function<void()>& act) {
-    WhenShown(&dlg_, act, 20000);
-    return dlg_.exec();
-  }
-  QAction* Action(const char* name) const { return dlg_.PopupMenu->findChild<QAction*>(QString::fromLatin1(name)); }
-
-  TAdjustSlopeDlgBriov2 dlg_;
 };
 
 TEST_F(AdjustSlopeDlgBriov2Test, TextsOfTheVoltOutput) {
@@ -186,10 +160,12 @@ TEST_F(AdjustSlopeDlgBriov2Test, CancelReturnsTheValuesHandedIn) {
 TEST_F(AdjustSlopeDlgBriov2Test, EqualTemperaturesGiveTheFallbackTexts) {
   HandIn(500, 500, 0, 10000);
   ShowModal([&] {
-    ASSERT_TRUE(WaitForEvents([&] { return Settled() && dlg_.stLimitsLo1->text() == QStringLiteral("---"); }));
+    ASSERT_TRUE(
+        WaitForEvents([&] { return Settled() && dlg_.stLimitsLo1->text() == QStringLiteral("---"); }));
     EXPECT_EQ(dlg_.stSlope->text(), QStringLiteral("20mV/°C"));
     EXPECT_EQ(dlg_.stOffset->text(), QStringLiteral("0.000V"));
-    for (QLabel* l : {dlg_.stLimitsHi1, dlg_.stLimitsLo2, dlg_.stLimitsHi2}) EXPECT_EQ(l->text(), QStringLiteral("---"));
+    for (QLabel* l : {dlg_.stLimitsHi1, dlg_.stLimitsLo2, dlg_.stLimitsHi2})
+      EXPECT_EQ(l->text(), QStringLiteral("---"));
     dlg_.btnOk->click();
   });
 }

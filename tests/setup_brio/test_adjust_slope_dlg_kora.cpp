@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <functional>
 
-#include "drivers/sentinel_utils.h"
-#include "platform/number_text.h"
 #include "setup_brio/adjust_slope_dlg_kora.h"
 #include "setup_common/slope_write_planner.h"
+#include "tests/setup_brio/adjust_slope_test_fixture.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/wait_for.h"
 #include "ui/d_spin_edit.h"
@@ -19,34 +18,13 @@
 namespace {
 
 using test_support::WaitForEvents;
-using test_support::WhenShown;
 
-class AdjustSlopeDlgKoraTest : public ::testing::Test {
+class AdjustSlopeDlgKoraTest : public brio_test::AdjustSlopeDlgTest<TAdjustSlopeDlgKora> {
  protected:
   void SetUp() override {
-    SentinelUtils::UnitCelsiusText = QStringLiteral("°C");
-    SentinelUtils::UnitFahrenheitText = QStringLiteral("°F");
-    NumberText::SetDecimalSeparator(QChar('.'));
-    dlg_.TempMin = 0;
-    dlg_.TempMax = 1000;
+    AdjustSlopeDlgTest::SetUp();
     dlg_.OutputRaster = 0;
   }
-  void TearDown() override { NumberText::SetDecimalSeparator(QChar()); }
-
-  // Outputs in tenths of a milliampere.
-  void HandIn(float loTemp, float hiTemp, std::int32_t loOutput, std::int32_t hiOutput) {
-    dlg_.LoTemp = loTemp;
-    dlg_.HiTemp = hiTemp;
-    dlg_.LoOutput = loOutput;
-    dlg_.HiOutput = hiOutput;
-  }
-  bool Settled() const { return !dlg_.WritePending() && !dlg_.SequenceRunning() && dlg_.btnOk->isEnabled(); }
-  int ShowModal(const std::function<void()>& act) {
-    WhenShown(&dlg_, act, 20000);
-    return dlg_.exec();
-  }
-
-  TAdjustSlopeDlgKora dlg_;
 };
 
 TEST_F(AdjustSlopeDlgKoraTest, TextsOfTheCurrentOutput) {

@@ -59,10 +59,7 @@ SetupValues Decoded(const Briov2Images& images, const TBrioSecondGenCaps& caps =
   return prior;
 }
 
-class Briov2CodecTest : public ::testing::Test {
- protected:
-  SeparatorGuard separator_{QLatin1Char('.')};
-};
+class Briov2CodecTest : public brio_test::PointSeparatorTest {};
 
 // ---- Decode -----------------------------------------------------------------
 

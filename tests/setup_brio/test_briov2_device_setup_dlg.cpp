@@ -49,25 +49,13 @@ struct Caps {
   bool IsDuna2W2Mv2 = false;
 };
 
-class Briov2DeviceSetupDlgTest : public ::testing::Test {
+class Briov2DeviceSetupDlgTest : public ::testing::Test, protected brio_test::DialogPrompts {
  protected:
   // `prepare` changes the device's images before they are copied in.
   void Open(const Caps& caps = {}, bool fahrenheit = false, const QStringList& arguments = {},
             const std::function<void(TBrioSetupImages&)>& prepare = {}) {
     dlg_ = std::make_unique<TBriov2DeviceSetupDLg>();
-    dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
-    dlg_->AskYesNo = [this](const QString& question) {
-      questions_.push_back(question);
-      return answer_;
-    };
-    dlg_->AskFileName = [this](const TBrioFileQuestion& question) {
-      fileQuestions_.push_back(question);
-      return fileAnswer_;
-    };
-    dlg_->AskText = [this](const QString& caption) {
-      textCaptions_.push_back(caption);
-      return textAnswer_;
-    };
+    AnswerPrompts(*dlg_);
     dlg_->ProgramArguments = arguments;
     TBrioSetupImages images;
     images.SupportsInputOff = caps.SupportsInputOff;
@@ -134,13 +122,6 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test {
   QLabel* Label(const char* name) const { return dlg_->Control<QLabel>(QString::fromLatin1(name)); }
 
   std::unique_ptr<TBriov2DeviceSetupDLg> dlg_;
-  std::vector<QString> messages_;
-  std::vector<QString> questions_;
-  bool answer_ = false;
-  std::vector<TBrioFileQuestion> fileQuestions_;
-  QString fileAnswer_;  // "" cancels the file dialog
-  std::vector<QString> textCaptions_;
-  QString textAnswer_;
 };
 
 TEST_F(Briov2DeviceSetupDlgTest, FormNameCaptionAndSize) {

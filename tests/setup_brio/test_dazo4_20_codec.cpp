@@ -70,10 +70,7 @@ SetupValues Decoded(const Dazo4_20Images& images, const TDazo4_20Caps& caps = Ca
   return prior;
 }
 
-class Dazo4_20CodecTest : public ::testing::Test {
- protected:
-  SeparatorGuard separator_{QLatin1Char('.')};
-};
+class Dazo4_20CodecTest : public brio_test::PointSeparatorTest {};
 
 // ---- Decode -------------------------------------------------------------------
 

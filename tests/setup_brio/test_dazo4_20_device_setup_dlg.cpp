@@ -46,26 +46,14 @@ using dazo4_20_test::Device;
 using dazo4_20_test::Raw;
 using dazo4_20_test::SetWord;
 
-class Dazo4_20DeviceSetupDlgTest : public ::testing::Test {
+class Dazo4_20DeviceSetupDlgTest : public ::testing::Test, protected brio_test::DialogPrompts {
  protected:
   void Open(const Device& d = {}, bool fahrenheit = false, const QStringList& arguments = {},
             const std::function<void(TBrioSetupImages&)>& prepare = {}) {
     dlg_ = std::make_unique<Dlg>();
     messages_.clear();
     questions_.clear();
-    dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
-    dlg_->AskYesNo = [this](const QString& question) {
-      questions_.push_back(question);
-      return answer_;
-    };
-    dlg_->AskFileName = [this](const TBrioFileQuestion& question) {
-      fileQuestions_.push_back(question);
-      return fileAnswer_;
-    };
-    dlg_->AskText = [this](const QString& caption) {
-      textCaptions_.push_back(caption);
-      return textAnswer_;
-    };
+    AnswerPrompts(*dlg_);
     dlg_->StartSwitchRead = [this](std::function<void(std::optional<std::uint8_t>)> done) {
       pendingReads_.push_back(std::move(done));
       ++readsStarted_;
@@ -93,13 +81,6 @@ class Dazo4_20DeviceSetupDlgTest : public ::testing::Test {
 
   std::unique_ptr<Dlg> dlg_;
   TBrioSetupImages images_;
-  std::vector<QString> messages_;
-  std::vector<QString> questions_;
-  bool answer_ = false;
-  std::vector<TBrioFileQuestion> fileQuestions_;
-  QString fileAnswer_;
-  std::vector<QString> textCaptions_;
-  QString textAnswer_;
   std::vector<std::function<void(std::optional<std::uint8_t>)>> pendingReads_;
   int readsStarted_ = 0;
 };

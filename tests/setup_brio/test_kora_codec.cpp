@@ -55,10 +55,7 @@ SetupValues Decoded(const KoraImages& images, const TKoraCaps& caps = Caps(), bo
   return prior;
 }
 
-class KoraCodecTest : public ::testing::Test {
- protected:
-  SeparatorGuard separator_{QLatin1Char('.')};
-};
+class KoraCodecTest : public brio_test::PointSeparatorTest {};
 
 // ---- Caps -----------------------------------------------------------------------
 

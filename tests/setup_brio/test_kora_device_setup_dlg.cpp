@@ -43,24 +43,12 @@ using Dlg = TKora_DeviceSetupDLg;
 using kora_test::CanonicalImages;
 using kora_test::SetWord;
 
-class KoraDeviceSetupDlgTest : public ::testing::Test {
+class KoraDeviceSetupDlgTest : public ::testing::Test, protected brio_test::DialogPrompts {
  protected:
   void Open(bool newLayout = false, bool fahrenheit = false, const QStringList& arguments = {},
             const std::function<void(TBrioSetupImages&)>& prepare = {}) {
     dlg_ = std::make_unique<Dlg>();
-    dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
-    dlg_->AskYesNo = [this](const QString& question) {
-      questions_.push_back(question);
-      return answer_;
-    };
-    dlg_->AskFileName = [this](const TBrioFileQuestion& question) {
-      fileQuestions_.push_back(question);
-      return fileAnswer_;
-    };
-    dlg_->AskText = [this](const QString& caption) {
-      textCaptions_.push_back(caption);
-      return textAnswer_;
-    };
+    AnswerPrompts(*dlg_);
     dlg_->ProgramArguments = arguments;
     images_ = CanonicalImages(newLayout);
     if (prepare) prepare(images_);
@@ -98,13 +86,6 @@ class KoraDeviceSetupDlgTest : public ::testing::Test {
 
   std::unique_ptr<Dlg> dlg_;
   TBrioSetupImages images_;
-  std::vector<QString> messages_;
-  std::vector<QString> questions_;
-  bool answer_ = false;
-  std::vector<TBrioFileQuestion> fileQuestions_;
-  QString fileAnswer_;
-  std::vector<QString> textCaptions_;
-  QString textAnswer_;
 };
 
 TEST_F(KoraDeviceSetupDlgTest, FormPagesAndUnitLabels) {
