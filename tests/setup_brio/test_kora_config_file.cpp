@@ -135,7 +135,9 @@ TEST(KoraConfigFileTest, ControlsCoverTheFormOnce) {
     const QString name = QString::fromLatin1(c.Name);
     EXPECT_FALSE(names.contains(name.toUpper())) << c.Name;
     names.insert(name.toUpper());
-    if (name.startsWith(QLatin1Char('e'))) EXPECT_EQ(c.Kind, SetupValueKind::Text) << c.Name;
+    if (name.startsWith(QLatin1Char('e'))) {
+      EXPECT_EQ(c.Kind, SetupValueKind::Text) << c.Name;
+    }
   }
 }
 

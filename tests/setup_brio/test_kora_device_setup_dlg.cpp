@@ -296,7 +296,9 @@ TEST_F(KoraDeviceSetupDlgTest, OkRefusedOnABadField) {
     EXPECT_EQ(messages_[0], QStringLiteral("Error value : ") + QString::fromLatin1(c.caption));
     EXPECT_EQ(dlg_->pControl->currentIndex(), c.page);
     EXPECT_EQ(Edit(c.field)->text(), QString::fromLatin1(c.text));
-    if (c.focus) EXPECT_TRUE(WaitForEvents([&] { return Edit(c.field)->hasFocus(); }));
+    if (c.focus) {
+      EXPECT_TRUE(WaitForEvents([&] { return Edit(c.field)->hasFocus(); }));
+    }
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_NE(dlg_->result(), QDialog::Accepted);
   }
