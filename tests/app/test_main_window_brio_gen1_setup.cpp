@@ -34,6 +34,7 @@
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_gen1_model.h"
 #include "tools/devsim/brio_profiles.h"
@@ -41,6 +42,9 @@
 #include "ui/panel_status_bar.h"
 
 namespace {
+
+using test_support::WaitCommandOver;
+using test_support::WaitConnected;
 
 using test_support::EventPump;
 using test_support::WaitForEvents;
@@ -106,13 +110,6 @@ class MainWindowBrioGen1SetupTest : public ::testing::Test {
     return *form_;
   }
 
-  bool WaitConnected(TThermaSentinelForm& f, int ms = 40000) {
-    return WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, ms,
-                         EventPump::EventLoop);
-  }
-  bool WaitCommandOver(TThermaSentinelForm& f, int ms = 60000) {
-    return WaitForEvents([&] { return f.State() != csBusy; }, ms, EventPump::EventLoop);
-  }
 
   void ShowPageOf(QWidget* control) { test_support::ShowPageOf(dlg_->pControl, control); }
   // Types into `edit` and leaves it for the OK button.

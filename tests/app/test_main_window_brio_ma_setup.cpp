@@ -38,10 +38,14 @@
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 #include "ui/panel_status_bar.h"
 
 namespace {
+
+using test_support::WaitCommandOver;
+using test_support::WaitConnected;
 
 using test_support::EventPump;
 using test_support::WaitForEvents;
@@ -109,18 +113,6 @@ class MainWindowBrioMaSetupTest : public ::testing::Test {
     return *form_;
   }
 
-  bool WaitConnected(TThermaSentinelForm& f, int ms = 40000) {
-    return WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, ms,
-                         EventPump::EventLoop);
-  }
-  bool WaitCommandOver(TThermaSentinelForm& f, int ms = 60000) {
-    return WaitForEvents([&] { return f.State() != csBusy; }, ms, EventPump::EventLoop);
-  }
-  bool LoaderUsed() const {
-    for (const BrioRequestRecord& r : emulator_.Model().Requests())
-      if (r.loader) return true;
-    return false;
-  }
   // The emissivity-switch reads the device answered (one request each).
   std::vector<BrioRequestRecord> AnsweredSwitchReads() const {
     std::vector<BrioRequestRecord> reads;
@@ -194,7 +186,7 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
                             60000, EventPump::EventLoop))
       << f.StatusBar()->PanelText(4).toStdString();
   EXPECT_LT(probe.Stop(), test_support::StallLimitMs(50)) << "the write stalled the window";
-  EXPECT_TRUE(LoaderUsed());
+  EXPECT_TRUE(emulator_.LoaderUsed());
   Bytes expected = config_;
   expected[0] = 800 & 0xFF;
   expected[1] = 800 >> 8;
@@ -237,7 +229,7 @@ TEST_F(MainWindowBrioMaSetupTest, NoLayoutWritesNothingAndSaysSo) {
                             60000, EventPump::EventLoop))
       << f.StatusBar()->PanelText(4).toStdString();
   ASSERT_TRUE(WaitCommandOver(f));
-  EXPECT_FALSE(LoaderUsed());
+  EXPECT_FALSE(emulator_.LoaderUsed());
   EXPECT_EQ(emulator_.Model().Configuration(), config_);
   EXPECT_EQ(emulator_.Model().Calibration(), calibration_);
   ASSERT_EQ(keptQuestions_.size(), 1u);

@@ -25,9 +25,13 @@
 #include "platform/ini_file.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/program_home.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 
 namespace {
+
+using test_support::WaitCommandOver;
+using test_support::WaitConnected;
 
 using test_support::EventPump;
 using test_support::WaitForEvents;
@@ -112,10 +116,6 @@ class MainWindowBrioSetupTest : public ::testing::Test {
     return *form_;
   }
 
-  bool WaitConnected(TThermaSentinelForm& f, int ms = 40000) {
-    return WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, ms,
-                         EventPump::EventLoop);
-  }
 
   test_support::ProgramHome home_;
   QTemporaryDir dir_;

@@ -31,11 +31,15 @@
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
 #include "tests/support/setup_dialog_input.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_wire.h"
 #include "ui/panel_status_bar.h"
 
 namespace {
+
+using test_support::WaitCommandOver;
+using test_support::WaitConnected;
 
 using test_support::EventPump;
 using test_support::WaitForEvents;
@@ -173,18 +177,6 @@ class MainWindowBriov2SetupTest : public ::testing::Test {
     return *form_;
   }
 
-  bool WaitConnected(TThermaSentinelForm& f, int ms = 40000) {
-    return WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, ms,
-                         EventPump::EventLoop);
-  }
-  bool WaitCommandOver(TThermaSentinelForm& f, int ms = 60000) {
-    return WaitForEvents([&] { return f.State() != csBusy; }, ms, EventPump::EventLoop);
-  }
-  bool LoaderUsed() const {
-    for (const BrioRequestRecord& r : emulator_.Model().Requests())
-      if (r.loader) return true;
-    return false;
-  }
 
   test_support::ProgramHome home_;
   QTemporaryDir dir_;
@@ -260,7 +252,7 @@ TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
   ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
                             60000, EventPump::EventLoop))
       << f.StatusBar()->PanelText(4).toStdString();
-  EXPECT_TRUE(LoaderUsed());
+  EXPECT_TRUE(emulator_.LoaderUsed());
   Bytes expected = config_;
   PutWord(expected, 0, c.expectedWord0);
   EXPECT_EQ(emulator_.Model().Configuration(), expected);
@@ -303,7 +295,7 @@ TEST_F(MainWindowBriov2SetupTest, CancelSendsNothing) {
   ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
   ASSERT_TRUE(WaitCommandOver(f));
   EXPECT_TRUE(kaliShown);
-  EXPECT_FALSE(LoaderUsed());
+  EXPECT_FALSE(emulator_.LoaderUsed());
   EXPECT_EQ(emulator_.Model().Configuration(), config_);
   EXPECT_EQ(emulator_.Model().StartedAt(), started);
   EXPECT_EQ(f.State(), csConnected);

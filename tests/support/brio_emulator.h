@@ -80,6 +80,12 @@ class BrioEmulator {
   }
 
   BrioDeviceModel& Model() const { return *model_; }
+  // Whether a request since the log was last cleared went to the loader.
+  bool LoaderUsed() const {
+    for (const BrioRequestRecord& r : model_->Requests())
+      if (r.loader) return true;
+    return false;
+  }
   // The model as its generation (null for the other one).
   BrioGen1Model* Gen1() const { return dynamic_cast<BrioGen1Model*>(model_.get()); }
   BrioGen2Model* Gen2() const { return dynamic_cast<BrioGen2Model*>(model_.get()); }
