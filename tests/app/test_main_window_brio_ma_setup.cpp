@@ -182,10 +182,14 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_LT(dialogGap, test_support::StallLimitMs(50)) << "the dialog stalled the window";
 
+  // The window takes no input while the flash is written, and keeps
+  // answering.
+  ASSERT_TRUE(WaitForEvents([&] { return !f.centralWidget()->isEnabled(); }, 5000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 60000, EventPump::EventLoop));
+  EXPECT_LT(probe.Stop(), test_support::StallLimitMs(50)) << "the write stalled the window";
   ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
                             60000, EventPump::EventLoop))
       << f.StatusBar()->PanelText(4).toStdString();
-  EXPECT_LT(probe.Stop(), test_support::StallLimitMs(50)) << "the write stalled the window";
   EXPECT_TRUE(emulator_.LoaderUsed());
   Bytes expected = config_;
   expected[0] = 800 & 0xFF;
