@@ -45,8 +45,6 @@
 #include "setup_argo/argo_device_setup_dlg.h"
 #include "setup_argo/loop_maintenance_dlg.h"
 #include "setup_argo/vererodur_device_setup_dlg.h"
-#include "setup_brio/brio_device_setup_dlg.h"
-#include "setup_brio/briov2_device_setup_dlg.h"
 #include "ui/diagram.h"
 #include "ui/form_registry.h"
 #include "ui/lng_ini_supp.h"

@@ -526,7 +526,7 @@ class TThermaSentinelForm : public QMainWindow {
   bool AskKeptBrioImages(const TBrioSetupDispatch::TKeptImages& kept);
   bool brioWriting_ = false;
   void RunBrioLoopMaintenance();
-  // Makes the Brio loop-maintenance dialogs and plugs them in.
+  // Make the Brio setup and loop-maintenance dialogs and plug them in.
   void CreateBrioSetupDialogs();
   void CreateBrioLoopDialogs();
   // One read of the emissivity switches on the device's session; `done`
