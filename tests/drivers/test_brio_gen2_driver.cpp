@@ -47,6 +47,28 @@ std::optional<Written> FindWritten(const FakeSerialLine& line, const Bytes& byte
   return Written{at, times[at]};
 }
 
+// The driver's pauses, on the line: the first "9WAIT" at least 300 ms after
+// DTR first rose; 01 at least the second of waiting after the "9WAIT" of the
+// pass that succeeded. A pass whose two reply bytes miss their 10 ms window
+// (the fault below, or a loaded machine) power-cycles the device, so DTR
+// rises once more per such pass.
+void ExpectHandshakePauses(const FakeSerialLine& line, int leastRises) {
+  const auto dtr = line.CallsOf(FakeSerialLine::Call::Kind::SetDtr);
+  EXPECT_GE(std::count_if(dtr.begin(), dtr.end(), [](const FakeSerialLine::Call& c) { return c.on; }), leastRises);
+  const auto firstRise =
+      std::find_if(dtr.begin(), dtr.end(), [](const FakeSerialLine::Call& c) { return c.on; });
+  ASSERT_NE(firstRise, dtr.end());
+  ASSERT_TRUE(dtr.back().on);
+  const auto firstWait = FindWritten(line, Text("9WAIT"));
+  ASSERT_TRUE(firstWait.has_value());
+  EXPECT_GE(firstWait->time - firstRise->time, std::chrono::milliseconds(300));
+  auto lastWait = firstWait;
+  while (const auto next = FindWritten(line, Text("9WAIT"), lastWait->at + 1)) lastWait = next;
+  const auto pollSent = FindWritten(line, Bytes{0x01}, lastWait->at);
+  ASSERT_TRUE(pollSent.has_value());
+  EXPECT_GE(pollSent->time - lastWait->time, std::chrono::milliseconds(1000));
+}
+
 TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   StartDevice();
   driver_->SetLogFile(true);
@@ -74,17 +96,7 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   ASSERT_LT(wait + 2, requests.size());
   EXPECT_EQ(requests[wait + 1].bytes, Bytes{0x01});
   for (std::size_t i = wait + 2; i < requests.size(); ++i) EXPECT_EQ(requests[i].bytes, Bytes{0x0E});
-  // The driver's pauses, on the line: the first "9WAIT" at least 300 ms
-  // after DTR rose, 01 at least the second of waiting after it.
-  const auto dtr = line_->CallsOf(FakeSerialLine::Call::Kind::SetDtr);
-  ASSERT_FALSE(dtr.empty());
-  ASSERT_TRUE(dtr.back().on);
-  const auto waitSent = FindWritten(*line_, Text("9WAIT"));
-  ASSERT_TRUE(waitSent.has_value());
-  EXPECT_GE(waitSent->time - dtr.back().time, std::chrono::milliseconds(300));
-  const auto pollSent = FindWritten(*line_, Bytes{0x01}, waitSent->at);
-  ASSERT_TRUE(pollSent.has_value());
-  EXPECT_GE(pollSent->time - waitSent->time, std::chrono::milliseconds(1000));
+  ExpectHandshakePauses(*line_, 1);
   Deliver();
   EXPECT_EQ(sink_.Count(MsgBrioDeviceFound), 1);
   EXPECT_TRUE(driver_->ConnectPollActive());
@@ -93,6 +105,21 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   EXPECT_TRUE(log.contains(QStringLiteral("\tCom Port 9 geöffnet\n")));
   EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("\tSenden :\tSende : 0E \t\t\t Versuch : [0-9]+\n"))));
   EXPECT_TRUE(log.contains(QStringLiteral("\tSende : 0E \t\t\tEmpfangen : 00 29 05 \n")));
+}
+
+TEST_F(BrioGen2Test, LateReplyPowerCyclesAndTheNextPassConnects) {
+  BrioFaults f;
+  f.ignoreTargetReads = 1;
+  StartDevice(QStringLiteral("brio-2w"));
+  model_->SetFaults(f);
+  ASSERT_TRUE(driver_->OpenPort());
+  ASSERT_TRUE(driver_->PowerOnHandshake(true));
+  EXPECT_TRUE(driver_->Connected());
+  int waits = 0;
+  for (const auto& r : model_->Requests()) waits += r.bytes == Text("9WAIT") ? 1 : 0;
+  EXPECT_EQ(waits, 2);
+  // With dtr rising once at the start and once after the power cycle.
+  ExpectHandshakePauses(*line_, 2);
 }
 
 TEST_F(BrioGen2Test, UnansweredWaitIsTriedAgainInTheNextPass) {

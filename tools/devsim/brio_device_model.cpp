@@ -437,6 +437,7 @@ QString BrioDeviceModel::OptionsHelp(int generation) {
              "  --noise N                      N random bytes ahead of every reply\n"
              "  --ignore-requests N            leave the next N requests unanswered\n"
              "  --ignore-wait N                leave the next N \"9WAIT\" unanswered\n"
+             "  --ignore-target-reads N        leave the next N target-temperature reads unanswered\n"
              "  --ignore-stop                  input does not stop the stream\n"
              "  --stream-noise N               noise after every N-th burst frame\n"
              "  --nak-frames N                 the loader refuses the next N frames\n"
@@ -495,6 +496,7 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       {"--noise", 0, 1024, [&](long long v) { faults.noiseBeforeReply = int(v); }},
       {"--ignore-requests", 0, 1'000'000, [&](long long v) { faults.ignoreRequests = int(v); }},
       {"--ignore-wait", 0, 1'000'000, [&](long long v) { faults.ignoreWait = int(v); }},
+      {"--ignore-target-reads", 0, 1'000'000, [&](long long v) { faults.ignoreTargetReads = int(v); }},
       {"--stream-noise", 0, 1'000'000, [&](long long v) { faults.streamNoiseEveryFrames = int(v); }},
       {"--nak-frames", 0, 1'000'000, [&](long long v) { faults.nakLoaderFrames = int(v); }},
       {"--vanish-after-bytes", 0, 1LL << 40, [&](long long v) { faults.vanishAfterStreamBytes = v; }},

@@ -30,6 +30,8 @@ struct BrioFaults : ModelFaults {
   int nakLoaderFrames = 0;
   // Second generation: the next N "9WAIT" get no answer.
   int ignoreWait = 0;
+  // Second generation: the next N target-temperature reads get no answer.
+  int ignoreTargetReads = 0;
 };
 
 struct BrioOptions {

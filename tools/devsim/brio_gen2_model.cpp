@@ -81,6 +81,12 @@ BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r,
   };
   switch (r[0]) {
     case kTarget:
+      if (MutableFaults().ignoreTargetReads > 0) {
+        --MutableFaults().ignoreTargetReads;
+        o.name = QStringLiteral("ReadTargetTemperature");
+        o.outcome = BrioRequestOutcome::NotAnswered;
+        return o;
+      }
       return ramWord("ReadTargetTemperature", kTargetTemp);
     case kInternal:
       return ramWord("ReadInternalTemperature", kInternalTemp);
