@@ -28,7 +28,7 @@ void ArgoSetupSequence::Restore(DeviceFamily* device, ArgoSetupSession& session,
                                 std::function<void()> stay) {
   Run(
       device, true, [&](ArgoSetupSession::Done done) { session.Restore(atOpen, std::move(done)); },
-      [&cache, whole, close = std::move(close), notWritten = std::move(notWritten),
+      [this, device, &session, &cache, whole, close = std::move(close), notWritten = std::move(notWritten),
        stay = std::move(stay)](const ArgoSetupSession::TOutcome& outcome) {
         if (outcome.ran) cache = outcome.config;
         const QString missed = ArgoSetupSession::NotReached(outcome, {});
@@ -37,8 +37,22 @@ void ArgoSetupSequence::Restore(DeviceFamily* device, ArgoSetupSession& session,
           return;
         }
         notWritten(missed.isEmpty() ? whole : missed);
-        if (outcome.report.Cancelled || !outcome.ran) {
+        if (!outcome.ran) {
           stay();
+          return;
+        }
+        if (outcome.report.Cancelled) {
+          // A write cut off mid-exchange may or may not have reached the
+          // device, and the device's own keys may have changed it meanwhile:
+          // what it holds is read back, so the dialog shows it and the next
+          // write-back compares against it rather than against the
+          // driver's copy.
+          Run(
+              device, false, [&session](ArgoSetupSession::Done done) { session.ReadDevice(std::move(done)); },
+              [&cache, stay](const ArgoSetupSession::TOutcome& read) {
+                if (read.ran) cache = read.config;
+                stay();
+              });
           return;
         }
         close();

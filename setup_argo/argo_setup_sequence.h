@@ -28,8 +28,8 @@ class ArgoSetupSequence : public SetupSequence {
   // sequence; `cache` takes what the device holds afterwards. All written:
   // `close`. Otherwise `notWritten` hears the names of what was not
   // written (`whole` when the device gave no account of single values),
-  // then `stay` follows when the user stopped it or it never ran, `close`
-  // when it ran to its end.
+  // then `stay` follows when the user stopped it (after the device was read
+  // back into `cache`) or it never ran, `close` when it ran to its end.
   void Restore(DeviceFamily* device, ArgoSetupSession& session, const TArgoConfig& atOpen, TArgoConfig& cache,
                const QString& whole, std::function<void()> close,
                std::function<void(const QString& names)> notWritten, std::function<void()> stay);

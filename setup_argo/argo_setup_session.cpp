@@ -75,6 +75,10 @@ void ArgoSetupSession::ReadCache(Done done) {
   Post([](TpyreonArgo&, TOutcome&) {}, std::move(done));
 }
 
+void ArgoSetupSession::ReadDevice(Done done) {
+  Post([](TpyreonArgo& d, TOutcome&) { d.ReadAllParameters(false); }, std::move(done));
+}
+
 void ArgoSetupSession::Write(ArgoSetupWrites writes, Done done, int waitMs) {
   Post(
       [writes = std::move(writes), waitMs](TpyreonArgo& d, TOutcome& o) {

@@ -45,6 +45,9 @@ class ArgoSetupSession {
 
   // The driver's cache, with no exchange.
   void ReadCache(Done done);
+  // Every parameter read from the device into the driver's cache (the
+  // openers' read-all).
+  void ReadDevice(Done done);
   // `writes` in order; then waits `waitMs` (the panel lock's 100 ms).
   void Write(ArgoSetupWrites writes, Done done, int waitMs = 0);
   // The change timer: Tag `tag` with the edited control's `value`.

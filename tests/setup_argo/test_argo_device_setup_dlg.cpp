@@ -727,6 +727,29 @@ TEST_F(ArgoDeviceSetupDlgTest, CancelShowsItsProgressAndCanBeStopped) {
   family_->OnProgress = nullptr;  // `captions` goes now; the family lives on to TearDown
 }
 
+// A write-back stopped mid-exchange leaves the driver unsure of what the
+// device holds; the dialog then shows the device itself, and the next
+// Cancel restores every value that differs there, including one changed on
+// the device's own keys while the dialog was open.
+TEST_F(ArgoDeviceSetupDlgTest, AStoppedCancelReadsTheDeviceBack) {
+  Open({}, 0);
+  TypeAndLeave(dlg_->seTransmissivity, QStringLiteral("0.7"));
+  SetState([](ArgoDeviceState& s) { s.emissivity = 500; });
+  // Slow replies, so that the stop finds the first write under way.
+  SetFaults([](ArgoFaults& f) { f.lateReplyMs = 300; });
+  model_->ClearRequests();
+  dlg_->btnCancel->click();
+  ASSERT_TRUE(WaitForEvents([&] { return !Setters().empty(); }, 20000));
+  dlg_->btnStopSequence->click();
+  SetFaults([](ArgoFaults& f) { f.lateReplyMs = 0; });
+  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 30000));
+  ASSERT_TRUE(dlg_->isVisible());
+  EXPECT_EQ(dlg_->seEmissivity->text(), QStringLiteral("0.500"));
+  dlg_->btnCancel->click();
+  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 20000));
+  EXPECT_EQ(State(), opening_);
+}
+
 TEST_F(ArgoDeviceSetupDlgTest, ChoosingFahrenheitShowsEveryTemperatureInIt) {
   Open({}, 2);
   EXPECT_EQ(dlg_->TempLbl[5]->text(), QStringLiteral(" [°C]:"));
