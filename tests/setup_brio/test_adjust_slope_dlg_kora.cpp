@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <cmath>
 #include <functional>
 
 #include "setup_brio/adjust_slope_dlg_kora.h"
+#include "setup_common/slope_diagram.h"
 #include "setup_common/slope_write_planner.h"
 #include "tests/setup_brio/adjust_slope_test_fixture.h"
 #include "tests/support/modal_dialog.h"
@@ -18,6 +22,12 @@
 namespace {
 
 using test_support::WaitForEvents;
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
 
 class AdjustSlopeDlgKoraTest : public brio_test::AdjustSlopeDlgTest<TAdjustSlopeDlgKora> {
  protected:
@@ -70,6 +80,36 @@ TEST_F(AdjustSlopeDlgKoraTest, OutputsAreExchangedInTenthsOfAMilliampere) {
     EXPECT_EQ(dlg_.LoOutput, c.tenths);
     EXPECT_EQ(dlg_.HiOutput, 200);
   }
+}
+
+// The low point dragged to 7.45 mA: where the mouse leaves it lies on a
+// tenth of a milliampere, and that tenth comes back, not a whole milliampere.
+TEST_F(AdjustSlopeDlgKoraTest, ADraggedPointComesBackInTenths) {
+  HandIn(0, 1000, 40, 200);
+  double shown = 0.0;
+  const int result = ShowModal([&] {
+    ASSERT_TRUE(WaitForEvents([&] { return Settled(); }));
+    SlopeDiagram* d = dlg_.pbDiagram;
+    const QPoint low = d->PointPixel(SlopeDiagram::kLow);
+    const QPoint target = d->Layout().ToPixel(300, 7.45);
+    Mouse(d, QEvent::MouseMove, low, Qt::NoButton);
+    ASSERT_EQ(d->State(SlopeDiagram::kLow), SlopeDiagram::UnderMouse);
+    Mouse(d, QEvent::MouseButtonPress, low, Qt::LeftButton);
+    ASSERT_EQ(d->State(SlopeDiagram::kLow), SlopeDiagram::Dragged);
+    Mouse(d, QEvent::MouseMove, target, Qt::LeftButton);
+    Mouse(d, QEvent::MouseButtonRelease, target, Qt::NoButton);
+    ASSERT_TRUE(WaitForEvents([&] { return Settled(); }, 10000));
+    shown = dlg_.seLoRangeAnalogy->Value();
+    dlg_.btnOk->click();
+  });
+  ASSERT_EQ(result, QDialog::Accepted);
+  // A pixel spans some hundredths of a milliampere: the drop lands within a
+  // tenth of 7.45, and on a tenth.
+  EXPECT_NEAR(shown, 7.45, 0.1);
+  EXPECT_NEAR(shown * 10.0, std::round(shown * 10.0), 1e-9) << shown;
+  EXPECT_EQ(dlg_.LoOutput, static_cast<std::int32_t>(std::lround(shown * 10.0)));
+  EXPECT_NE(dlg_.LoOutput % 10, 0) << "came back as a whole milliampere";
+  EXPECT_EQ(dlg_.HiOutput, 200);
 }
 
 // Outputs pushed apart stay a whole tenth apart, so they never come back

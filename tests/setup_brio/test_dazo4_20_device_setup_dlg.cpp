@@ -199,6 +199,8 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAn
       {"eAvg", "2000", "Error value : Average time", Dlg::kPageGeneral},
       {"eAmbFsmAmax", "22", "Error value : failsafe Head mA max.", Dlg::kPageMAOutput},
       {"eGain", "abc", "Error value : gen. Gain", Dlg::kPageCalibration},
+      // A field without a range check that holds no number.
+      {"eTmax", "abc", "Error value : Temp max @ 20mA", Dlg::kPageMAOutput},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

@@ -284,6 +284,10 @@ TEST_F(KoraDeviceSetupDlgTest, OkRefusedOnABadField) {
       {"eAmbFsmAmin", "3.9", "failsafe Head mA min.", Dlg::kPagemAoutput, false},
       {"eInAlarmTempTarget", "abc", "input alarm value", Dlg::kPageInput, false},
       {"eAimingresetTime", "1000", "aiming reset time", Dlg::kPageStatusLed, false},
+      // Fields without a range check: no number, or no fit in their field.
+      {"eTmin", "", "output Temp min", Dlg::kPagemAoutput, false},
+      {"eMAmax", "30", "output mA max", Dlg::kPagemAoutput, false},
+      {"eBlueLEDalarmTempTarget", "-----", "LED alarm value", Dlg::kPageStatusLed, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
