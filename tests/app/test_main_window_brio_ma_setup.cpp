@@ -186,7 +186,11 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   // answering.
   ASSERT_TRUE(WaitForEvents([&] { return !f.centralWidget()->isEnabled(); }, 5000, EventPump::EventLoop));
   ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 60000, EventPump::EventLoop));
-  EXPECT_LT(probe.Stop(), test_support::StallLimitMs(50)) << "the write stalled the window";
+  const qint64 writeGap = probe.Stop();
+  // The figures stay in the test report (--gtest_output=xml).
+  RecordProperty("dialog_stall_ms", static_cast<int>(dialogGap));
+  RecordProperty("write_stall_ms", static_cast<int>(writeGap));
+  EXPECT_LT(writeGap, test_support::StallLimitMs(50)) << "the write stalled the window";
   ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
                             60000, EventPump::EventLoop))
       << f.StatusBar()->PanelText(4).toStdString();
@@ -239,6 +243,54 @@ TEST_F(MainWindowBrioMaSetupTest, NoLayoutWritesNothingAndSaysSo) {
   ASSERT_EQ(keptQuestions_.size(), 1u);
   EXPECT_TRUE(keptQuestions_.front().contains(QStringLiteral("Nothing was written")))
       << keptQuestions_.front().toStdString();
+}
+
+// A Kora device on the new layout vanishes while its calibration image is
+// programmed, after the configuration's own loader session went through:
+// "Failed!", the user is told which images may not hold the changes, and
+// the edited images are kept.
+TEST_F(MainWindowBrioMaSetupTest, AKoraDeviceVanishingAfterItsConfigurationKeepsTheEditedImages) {
+  Prepare("duna-2w2m-v2", &KoraConfig);
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  ASSERT_EQ(f.DeviceTypeCode(), DeviceType::Duna2W2Mv2);
+  QString statusAtQuestion;
+  f.OnAskKeptImages = [&](const QString& text) {
+    keptQuestions_.push_back(text);
+    statusAtQuestion = f.StatusBar()->PanelText(4);
+    return false;
+  };
+  bool shown = false;
+  test_support::WhenShown(kora_, [&] {
+    shown = true;
+    test_support::TypeAndLeave(kora_->pControl, kora_->eEmiss, QStringLiteral("0.800"), kora_->btnOK);
+    BrioFaults faults;
+    // The configuration's 128 bytes, then part of the calibration block.
+    faults.vanishAfterProgrammedBytes = 128 + 40;
+    emulator_.Model().SetFaults(faults);
+    kora_->btnOK->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return shown && !kora_->isVisible(); }, 30000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitForEvents([&] { return !keptQuestions_.empty(); }, 90000, EventPump::EventLoop));
+  // The result stood in the status bar when the question came.
+  EXPECT_TRUE(statusAtQuestion.endsWith(QStringLiteral("Failed!"))) << statusAtQuestion.toStdString();
+  ASSERT_EQ(keptQuestions_.size(), 1u);
+  EXPECT_TRUE(keptQuestions_.front().contains(QStringLiteral("calibration (0x1080)")))
+      << keptQuestions_.front().toStdString();
+  EXPECT_FALSE(keptQuestions_.front().contains(QStringLiteral("Nothing was written")));
+  // The configuration's session had ended before the device went.
+  Bytes expected = config_;
+  expected[0] = 800 & 0xFF;
+  expected[1] = 800 >> 8;
+  EXPECT_EQ(emulator_.Model().Configuration(), expected);
+  const TBrioSetupDispatch::TKeptImages* kept = f.BrioSetup().KeptImages();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->NothingWritten);
+  EXPECT_EQ(kept->Images.Config.WordAt(0), 800);
+  EXPECT_EQ(kept->DeviceType, DeviceType::Duna2W2Mv2);
+  ASSERT_TRUE(WaitCommandOver(f));
+  EXPECT_TRUE(f.centralWidget()->isEnabled());
 }
 
 // Type 7: the switches are read every half second while the dialog is
