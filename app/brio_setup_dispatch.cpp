@@ -65,32 +65,6 @@ struct TBrioSetupDispatch::TRun {
   }
 };
 
-namespace {
-
-// The images a routine writes, as the user knows them.
-QStringList ImagesOf(TBrioSetupWriteBack::TRoutine routine) {
-  using R = TBrioSetupWriteBack::TRoutine;
-  const QString config = QStringLiteral("configuration (0x1000)");
-  switch (routine) {
-    case R::Configuration:
-      return {config};
-    case R::ConfigurationAndCalibration:
-    case R::ConfigurationAndNewCalibration:
-    case R::KoraConfigurationThenCalibration:
-    case R::KoraImages:
-      return {config, QStringLiteral("calibration (0x1080)")};
-    case R::Briov2Images:
-      return {config, QStringLiteral("extended configuration (0xC000)"),
-              QStringLiteral("calibration (0x1080)")};
-    case R::None:
-      // Nothing is sent to the device: no image is "not written" in part.
-      return {};
-  }
-  return {config};
-}
-
-}  // namespace
-
 QString TBrioSetupDispatch::NotWrittenText(const QStringList& images) {
   return images.join(QStringLiteral(", "));
 }
@@ -180,17 +154,17 @@ bool TBrioSetupDispatch::ShowDialog(TRun& run) {
 void TBrioSetupDispatch::Write(std::shared_ptr<TRun> run) {
   const TBrioSetupWriteBack::TRoutine routine = TBrioSetupWriteBack::Choose(run->Code, run->Images);
   if (run->Hooks.HoldInput) run->Hooks.HoldInput(true);
-  auto written = std::make_shared<bool>(false);
+  auto outcome = std::make_shared<TBrioSetupWriteBack::TWriteOutcome>();
   auto images = std::make_shared<const TBrioSetupImages>(run->Images);
-  const auto done = [this, run, written, routine](bool ran) { AfterWrite(run, routine, ran && *written); };
+  const auto done = [this, run, outcome, routine](bool ran) {
+    AfterWrite(run, routine, ran ? *outcome : TBrioSetupWriteBack::TWriteOutcome{});
+  };
   // The job is never cancelled from here: a loader write runs to its end.
   const bool posted = PostToBrio(
       *run->Device,
-      [routine, images, written](TpyreonBrio& d) {
-        *written = TBrioSetupWriteBack::Write(d, routine, *images);
-      },
-      [routine, images, written](TpyreonBrio_mA& d) {
-        *written = TBrioSetupWriteBack::Write(d, routine, *images);
+      [routine, images, outcome](TpyreonBrio& d) { *outcome = TBrioSetupWriteBack::Write(d, routine, *images); },
+      [routine, images, outcome](TpyreonBrio_mA& d) {
+        *outcome = TBrioSetupWriteBack::Write(d, routine, *images);
       },
       done);
   // A session that has ended: the write failed.
@@ -198,14 +172,17 @@ void TBrioSetupDispatch::Write(std::shared_ptr<TRun> run) {
 }
 
 void TBrioSetupDispatch::AfterWrite(std::shared_ptr<TRun> run, TBrioSetupWriteBack::TRoutine routine,
-                                    bool written) {
+                                    TBrioSetupWriteBack::TWriteOutcome outcome) {
+  const bool written = outcome.Written;
   if (!run->Owner) return;
   if (run->Hooks.HoldInput) run->Hooks.HoldInput(false);
   if (run->Hooks.Written) run->Hooks.Written(TBrioSetupWriteBack::ResultKey(written));
   if (written) {
     kept_.reset();
   } else {
-    kept_ = TKeptImages{run->Code, run->Images, run->Context, ImagesOf(routine),
+    // The images stored before the failing loader session are not named.
+    kept_ = TKeptImages{run->Code, run->Images, run->Context,
+                        TBrioSetupWriteBack::ImagesOf(routine).mid(outcome.Stored),
                         routine == TBrioSetupWriteBack::TRoutine::None};
     // Before the reconnection replaces them, the user may take the edits
     // up again: write them once more, or save them from the dialog.

@@ -99,7 +99,8 @@ class TBrioSetupDispatch {
  private:
   struct TRun;
   void Write(std::shared_ptr<TRun> run);
-  void AfterWrite(std::shared_ptr<TRun> run, TBrioSetupWriteBack::TRoutine routine, bool written);
+  void AfterWrite(std::shared_ptr<TRun> run, TBrioSetupWriteBack::TRoutine routine,
+                  TBrioSetupWriteBack::TWriteOutcome outcome);
   // Shows the dialog on `run`'s images (its defaults when it cannot decode
   // them); true, with the edited images in `run`, when it closed with OK.
   static bool ShowDialog(TRun& run);

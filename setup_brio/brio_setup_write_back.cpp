@@ -60,27 +60,60 @@ TBrioSetupImages TBrioSetupWriteBack::Take(const TpyreonBrio_mA& driver) {
   return images;
 }
 
-bool TBrioSetupWriteBack::Write(TpyreonBrio& driver, TRoutine routine, const TBrioSetupImages& images) {
-  if (routine != TRoutine::Configuration) return false;
-  return driver.WriteConfiguration(images.Config);
+namespace {
+
+TBrioSetupWriteBack::TWriteOutcome AllOrNothing(bool written, TBrioSetupWriteBack::TRoutine routine) {
+  return {written, written ? int(TBrioSetupWriteBack::ImagesOf(routine).size()) : 0};
 }
 
-bool TBrioSetupWriteBack::Write(TpyreonBrio_mA& driver, TRoutine routine, const TBrioSetupImages& images) {
+}  // namespace
+
+TBrioSetupWriteBack::TWriteOutcome TBrioSetupWriteBack::Write(TpyreonBrio& driver, TRoutine routine,
+                                                              const TBrioSetupImages& images) {
+  if (routine != TRoutine::Configuration) return {};
+  return AllOrNothing(driver.WriteConfiguration(images.Config), routine);
+}
+
+TBrioSetupWriteBack::TWriteOutcome TBrioSetupWriteBack::Write(TpyreonBrio_mA& driver, TRoutine routine,
+                                                              const TBrioSetupImages& images) {
   switch (routine) {
     case TRoutine::ConfigurationAndCalibration:
-      return driver.WriteConfigurationAndCalibration(images.Config, images.Calibration);
+      return AllOrNothing(driver.WriteConfigurationAndCalibration(images.Config, images.Calibration), routine);
     case TRoutine::ConfigurationAndNewCalibration:
-      return driver.WriteConfigurationAndNewCalibration(images.Config, images.NewCalibration);
+      return AllOrNothing(driver.WriteConfigurationAndNewCalibration(images.Config, images.NewCalibration),
+                          routine);
     case TRoutine::Briov2Images:
-      return driver.WriteBriov2Images(images.Config, images.Extended, images.Calibration);
+      return AllOrNothing(driver.WriteBriov2Images(images.Config, images.Extended, images.Calibration), routine);
     case TRoutine::KoraConfigurationThenCalibration:
-      return driver.WriteKoraConfiguration(images.Config) &&
-             driver.WriteCalibrationImage(images.NewCalibration);
+      // Two loader sessions: the configuration is stored once its own
+      // session went through, whatever becomes of the calibration's.
+      if (!driver.WriteKoraConfiguration(images.Config)) return {};
+      if (!driver.WriteCalibrationImage(images.NewCalibration)) return {false, 1};
+      return {true, 2};
     case TRoutine::KoraImages:
-      return driver.WriteKoraImages(images.Config, images.Calibration);
+      return AllOrNothing(driver.WriteKoraImages(images.Config, images.Calibration), routine);
     default:
-      return false;
+      return {};
   }
+}
+
+QStringList TBrioSetupWriteBack::ImagesOf(TRoutine routine) {
+  const QString config = QStringLiteral("configuration (0x1000)");
+  const QString calibration = QStringLiteral("calibration (0x1080)");
+  switch (routine) {
+    case TRoutine::Configuration:
+      return {config};
+    case TRoutine::ConfigurationAndCalibration:
+    case TRoutine::ConfigurationAndNewCalibration:
+    case TRoutine::KoraConfigurationThenCalibration:
+    case TRoutine::KoraImages:
+      return {config, calibration};
+    case TRoutine::Briov2Images:
+      return {config, QStringLiteral("extended configuration (0xC000)"), calibration};
+    case TRoutine::None:
+      return {};
+  }
+  return {};
 }
 
 QString TBrioSetupWriteBack::ResultKey(bool written) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "setup_brio/brio_setup_images.h"
@@ -35,11 +36,24 @@ class TBrioSetupWriteBack {
   static TBrioSetupImages Take(const TpyreonBrio& driver);
   static TBrioSetupImages Take(const TpyreonBrio_mA& driver);
 
-  // Runs `routine` on the driver (on the device's session thread); true
-  // when every write it makes succeeded. TRoutine::None, or a routine of the
-  // other generation, writes nothing and gives false.
-  static bool Write(TpyreonBrio& driver, TRoutine routine, const TBrioSetupImages& images);
-  static bool Write(TpyreonBrio_mA& driver, TRoutine routine, const TBrioSetupImages& images);
+  // How a routine's run ended.
+  struct TWriteOutcome {
+    bool Written = false;  // every write it makes succeeded
+    // How many of the routine's images, in the order it writes them, are
+    // known to be stored: a routine of separate loader sessions knows that
+    // the ones before a failed session went through; one session that
+    // fails may have stored any part of it, so none counts as known.
+    int Stored = 0;
+  };
+
+  // Runs `routine` on the driver (on the device's session thread).
+  // TRoutine::None, or a routine of the other generation, writes nothing
+  // and fails.
+  static TWriteOutcome Write(TpyreonBrio& driver, TRoutine routine, const TBrioSetupImages& images);
+  static TWriteOutcome Write(TpyreonBrio_mA& driver, TRoutine routine, const TBrioSetupImages& images);
+  // The images `routine` writes, in order, as the user knows them (none
+  // for TRoutine::None).
+  static QStringList ImagesOf(TRoutine routine);
 
   // The key of the text appended to the status text: "OK!" when the write
   // succeeded, "Failed!" otherwise (nothing written counts as failed: the

@@ -247,7 +247,7 @@ TEST_F(MainWindowBrioMaSetupTest, NoLayoutWritesNothingAndSaysSo) {
 
 // A Kora device on the new layout vanishes while its calibration image is
 // programmed, after the configuration's own loader session went through:
-// "Failed!", the user is told which images may not hold the changes, and
+// "Failed!", the user is told that the calibration was not written, and
 // the edited images are kept.
 TEST_F(MainWindowBrioMaSetupTest, AKoraDeviceVanishingAfterItsConfigurationKeepsTheEditedImages) {
   Prepare("duna-2w2m-v2", &KoraConfig);
@@ -276,8 +276,11 @@ TEST_F(MainWindowBrioMaSetupTest, AKoraDeviceVanishingAfterItsConfigurationKeeps
   // The result stood in the status bar when the question came.
   EXPECT_TRUE(statusAtQuestion.endsWith(QStringLiteral("Failed!"))) << statusAtQuestion.toStdString();
   ASSERT_EQ(keptQuestions_.size(), 1u);
-  EXPECT_TRUE(keptQuestions_.front().contains(QStringLiteral("calibration (0x1080)")))
+  // Only the calibration is named: the configuration's own session had
+  // gone through.
+  EXPECT_TRUE(keptQuestions_.front().contains(QStringLiteral("not written: calibration (0x1080).")))
       << keptQuestions_.front().toStdString();
+  EXPECT_FALSE(keptQuestions_.front().contains(QStringLiteral("configuration (0x1000)")));
   EXPECT_FALSE(keptQuestions_.front().contains(QStringLiteral("Nothing was written")));
   // The configuration's session had ended before the device went.
   Bytes expected = config_;
@@ -287,6 +290,7 @@ TEST_F(MainWindowBrioMaSetupTest, AKoraDeviceVanishingAfterItsConfigurationKeeps
   const TBrioSetupDispatch::TKeptImages* kept = f.BrioSetup().KeptImages();
   ASSERT_NE(kept, nullptr);
   EXPECT_FALSE(kept->NothingWritten);
+  EXPECT_EQ(kept->NotWritten, QStringList{QStringLiteral("calibration (0x1080)")});
   EXPECT_EQ(kept->Images.Config.WordAt(0), 800);
   EXPECT_EQ(kept->DeviceType, DeviceType::Duna2W2Mv2);
   ASSERT_TRUE(WaitCommandOver(f));
