@@ -25,6 +25,10 @@ constexpr auto kLedAlarmSourceCodes = Codes::AlarmSourceCodesAt(Codes::kLedAlarm
 constexpr auto kInAlarmSourceCodes = Codes::AlarmSourceCodesAt(6);
 constexpr auto kOutAlarmSourceCodes = Codes::AlarmSourceCodesAt(9);
 
+// The item a mode list shows for a code no item stands for: none. The
+// field then keeps its bits until the user chooses an item.
+constexpr int kNoSelection = -1;
+
 constexpr int kAverageOffset = 4;
 constexpr int kHoldByte = 38;
 constexpr int kAmbientByte = 41;
@@ -38,8 +42,9 @@ constexpr BrioFieldRow Masked(BrioFieldRow r, std::uint32_t mask) {
   r.Mask = mask;
   return r;
 }
-constexpr BrioFieldRow WordList(const char* name, std::uint32_t mask, std::span<const BrioCode> codes) {
-  return Row::List(name, kPinWord, Width::U16, mask, codes, kBrioKeepItem);
+constexpr BrioFieldRow WordList(const char* name, std::uint32_t mask, std::span<const BrioCode> codes,
+                                int unknownItem = kBrioKeepItem) {
+  return Row::List(name, kPinWord, Width::U16, mask, codes, unknownItem);
 }
 constexpr BrioFieldRow WordBit(const char* name, std::uint32_t mask) {
   return Row::Bit(name, kPinWord, mask, Width::U16);
@@ -135,7 +140,7 @@ constexpr BrioFieldRow kTable[] = {
     Ext(Row::Temperature("eMVin_Percent_Tmax", 74, "input percent Temp max")),
 
     // Post processing and fail-safe bits (byte 38).
-    Row::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, 0),
+    Row::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, kNoSelection),
     PartA(
         Row::ByRule(Row::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
     PartA(Row::ByRule(Row::Bit("cbAmbFailSafe", kHoldByte, Codes::kHeadFailSafeBit))),
@@ -143,7 +148,7 @@ constexpr BrioFieldRow kTable[] = {
     Row::List("cbAvgMode", 39, Width::U8, 0x40, kAverageModeCodes, kBrioKeepItem),
     Row::Bit("cbMaterialTable", 40, 0x80),
     Row::List("rgMatTabPower", 40, Width::U8, 0x20, kMatTabPowerCodes, kBrioKeepItem),
-    Row::List("cbAmb_Src", kAmbientByte, Width::U8, 0x0F, kAmbientSourceCodes, kBrioKeepItem),
+    Row::List("cbAmb_Src", kAmbientByte, Width::U8, 0x0F, kAmbientSourceCodes, kNoSelection),
     Burst("cbBurst1", 0),
     Burst("cbBurst2", 1),
     Burst("cbBurst3", 2),
@@ -164,7 +169,7 @@ constexpr BrioFieldRow kTable[] = {
     Row::Bit("cbAL1DiffMode", kLedByte, Codes::kLedDifferenceModeBit),
 
     // The pin configuration word (82).
-    WordList("cbInMode", Codes::kInputModeMask, Codes::kBriov2InputModeCodes),
+    WordList("cbInMode", Codes::kInputModeMask, Codes::kBriov2InputModeCodes, kNoSelection),
     WordList("cbInAlarmMode", 0x0020, kInAlarmModeCodes),
     WordList("cbInAlarmSource", 0x00C0, kInAlarmSourceCodes),
     WordList("cbOutAlarmMode", 0x0100, kOutAlarmModeCodes),
@@ -374,10 +379,11 @@ void Briov2Codec::Decode(const Briov2Images& images, const TBrioSecondGenCaps& c
   if (const auto led = BrioSecondGenCodes::LedModeOf(images.Config.Data[kLedByte])) {
     decoded.SetIndex(Name("cbBlueLEDMode"), led->Mode);
     if (led->Sighting) decoded.SetIndex(Name("cbSightingMode"), *led->Sighting);
+  } else {
+    decoded.SetIndex(Name("cbBlueLEDMode"), kNoSelection);  // the sighting list stays as it is
   }
-  if (const auto out = BrioSecondGenCodes::Briov2OutputModeItem(images.Config.WordAt(kPinWord), caps)) {
-    decoded.SetIndex(Name("cbOutMode"), *out);
-  }
+  const auto out = BrioSecondGenCodes::Briov2OutputModeItem(images.Config.WordAt(kPinWord), caps);
+  decoded.SetIndex(Name("cbOutMode"), out ? *out : kNoSelection);
   if (images.Extended.Data[kOnlineMaintenanceByte] & BrioSecondGenCodes::kOnlineMaintenanceBit) {
     decoded.SetIndex(Name("cbOutMode"), BrioSecondGenCodes::kOutOnlineMaintenanceItem);
   }

@@ -42,11 +42,12 @@ class Briov2Codec {
  public:
   static constexpr double kAverageTimeBase = BrioSecondGenCodes::kAverageTimeBase;
 
-  // Fills `values` from the images. A list whose code no item stands for
-  // keeps the value `values` held (the list's current item; nothing is set
-  // when it held none); an unknown burst code selects item 0, an unknown
-  // hold combination item 0 "Off". Every image content decodes: nothing
-  // here raises BrioDecodeError.
+  // Fills `values` from the images. A mode list whose code no item stands
+  // for (input, output, hold, status LED, ambient source) gets no selection
+  // (-1), so the dialog shows no item it does not hold and an encode with
+  // the decode's baseline keeps the code's bits; an unknown burst code
+  // selects item 0 "<none>". Every image content decodes: nothing here
+  // raises BrioDecodeError.
   static void Decode(const Briov2Images& images, const TBrioSecondGenCaps& caps, bool fahrenheit,
                      SetupValues& values);
 

@@ -170,13 +170,14 @@ void TBriov2DeviceSetupDLg::ParamsToControls() {
 }
 
 void TBriov2DeviceSetupDLg::Decode(bool keepPendingEdits) {
-  // The material-table box as it stands now: the decode sets it only at its end.
-  const bool materialTable = cbMaterialTable->isChecked();
   const SetupValues values = session_.Decode(binder_.Read(), context_.Fahrenheit, keepPendingEdits);
   binder_.Load(values);
   lblINPinConfig->setText(cbInMode->currentText());
   lblOUTPinConfig->setText(cbOutMode->currentText());
-  ApplyDecodeStates(Rules::DecodeStates(values, materialTable));
+  // The states that follow the material table take it from the decoded
+  // image (byte 40 bit 7), not from the box as it stood before this decode,
+  // so a single decode shows the images consistently.
+  ApplyDecodeStates(Rules::DecodeStates(values, values.Mark(QStringLiteral("cbMaterialTable"))));
 
   // The slope of the analog output; a zero span keeps the caption.
   const auto number = [&values](const char* name) {

@@ -3,19 +3,27 @@
 // the loader's parity): the window's own dialog opens on the device's
 // configuration, extended and calibration images; OK writes all three back
 // through the loader (unchanged images byte for byte, an edited emissivity
-// into flash bytes 0-1), reports "OK!", disconnects and scans again;
-// Cancel sends nothing; the burst channel codes follow the device's
-// extended identity.
+// into flash bytes 0-1, edits on every page into exactly their bits while
+// the window keeps answering), reports "OK!", disconnects and scans again;
+// Cancel sends nothing; a device that vanishes during the write is reported
+// as failed and the edited images are kept; the burst channel codes follow
+// the device's extended identity.
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -31,9 +39,12 @@
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
 #include "tests/support/setup_dialog_input.h"
+#include "tests/support/stall_limit.h"
+#include "tests/support/stall_probe.h"
 #include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_wire.h"
+#include "ui/d_spin_edit.h"
 #include "ui/panel_status_bar.h"
 
 namespace {
@@ -177,6 +188,29 @@ class MainWindowBriov2SetupTest : public ::testing::Test {
     return *form_;
   }
 
+  // Types into a field of the dialog and leaves it for the OK button.
+  void Type(QLineEdit* edit, const QString& text) {
+    test_support::TypeAndLeave(dlg_->pControl, edit, text, dlg_->btnOK);
+  }
+
+  // Chooses an item of a list as the user does (its page in front, the
+  // list focused, the item chosen) and leaves it for the OK button.
+  void Choose(QComboBox* list, int item) {
+    test_support::ShowPageOf(dlg_->pControl, list);
+    list->setFocus(Qt::TabFocusReason);
+    test_support::WaitForEvents([&] { return list->hasFocus(); }, 2000);
+    list->setCurrentIndex(item);
+    Q_EMIT list->activated(item);
+    dlg_->btnOK->setFocus(Qt::TabFocusReason);
+    test_support::WaitForEvents([&] { return dlg_->btnOK->hasFocus(); }, 2000);
+  }
+
+  // Clicks a check box on its page.
+  void Click(QCheckBox* box) {
+    test_support::ShowPageOf(dlg_->pControl, box);
+    box->click();
+  }
+
 
   test_support::ProgramHome home_;
   QTemporaryDir dir_;
@@ -273,6 +307,132 @@ INSTANTIATE_TEST_SUITE_P(Edits, MainWindowBriov2SetupOk,
                          [](const ::testing::TestParamInfo<OkCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Edits on the General, Input, Output, statusLED, Hold and MaterialTable
+// pages, among them an IN alarm source, a status-LED alarm source and the
+// three difference modes: OK programs exactly their bits into the
+// configuration and extended images and leaves the calibration as it was.
+// The window keeps answering while the dialog works and while the flash is
+// written, and takes no input during the write.
+TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
+  Prepare();
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  ASSERT_TRUE(f.mDeviceSetup->isEnabled());
+
+  Bytes config = config_;
+  PutWord(config, 0, 800);                                              // emissivity 0.800
+  config[38] = static_cast<std::uint8_t>((config_[38] & 0x60) | 0x80);  // valley hold
+  config[40] = static_cast<std::uint8_t>(config_[40] | 0x80);           // material table on
+  // LED alarm (mode 1) on the actual temperature (0x30), difference mode (0x80).
+  config[78] = static_cast<std::uint8_t>((config_[78] & 0x40) | 0x01 | 0x30 | 0x80);
+  PutWord(config, 82, 0x0019 | 0x00C0 | 0x0800);  // IN alarm on the actual temperature, difference mode
+  PutWord(config, 94, 5000);                      // output 5000 mV at T max
+  Bytes extended = extended_;
+  PutWord(extended, 6 * 3 + 2, 1725);  // material row 3: alarm at 72.5 °C
+  PutWord(extended, 6 * 3 + 4, static_cast<std::uint16_t>((extended_[22] | extended_[23] << 8) | 0x0001));
+
+  test_support::StallProbe probe;
+  qint64 dialogGap = -1;
+  test_support::WhenShown(dlg_, [&] {
+    // Each user action runs on the GUI thread from start to end (the
+    // field's exit: the encode and, after a list or a box, the decode and
+    // the new layout): its duration is a pause of the window.
+    qint64 longestAction = 0;
+    const auto timed = [&](const std::function<void()>& action) {
+      QElapsedTimer t;
+      t.start();
+      action();
+      longestAction = std::max(longestAction, t.elapsed());
+    };
+    probe.Start();
+    timed([&] { Type(dlg_->eEmiss, QStringLiteral("0.800")); });
+    timed([&] { Choose(dlg_->cbInAlarmSource, 1); });  // "Actually temp"
+    timed([&] { Click(dlg_->cbAL2DiffMode); });
+    timed([&] { Type(dlg_->eMVmax, QStringLiteral("5000")); });
+    timed([&] { Choose(dlg_->cbBlueLEDMode, 1); });  // "LED alarm"
+    timed([&] { Choose(dlg_->cbBlueLEDalarmSource, 1); });
+    timed([&] { Click(dlg_->cbAL1DiffMode); });
+    timed([&] { Choose(dlg_->cbHoldMode, 2); });  // "Valley hold"
+    timed([&] { Click(dlg_->cbMaterialTable); });
+    timed([&] { Type(dlg_->Control<TDSpinEdit>(QStringLiteral("dseAl3")), QStringLiteral("72.5")); });
+    timed([&] { Click(dlg_->Control<QCheckBox>(QStringLiteral("cbDiff3"))); });
+    dialogGap = std::max(probe.Stop(), longestAction);
+    emulator_.Model().ClearRequests();
+    probe.Start();
+    dlg_->btnOK->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(
+      WaitForEvents([&] { return dialogGap >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
+  EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
+  EXPECT_TRUE(questions_.empty()) << questions_.front().toStdString();
+  EXPECT_LT(dialogGap, test_support::StallLimitMs(50)) << "the dialog stalled the window";
+  // The window takes no input while the flash is written.
+  ASSERT_TRUE(WaitForEvents([&] { return !f.centralWidget()->isEnabled(); }, 5000, EventPump::EventLoop));
+  EXPECT_FALSE(f.MainMenu->isEnabled());
+  ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 60000, EventPump::EventLoop));
+  const qint64 writeGap = probe.Stop();
+  EXPECT_LT(writeGap, test_support::StallLimitMs(50)) << "the write stalled the window";
+  std::printf("longest pause of the window: %lld ms while the dialog was edited, %lld ms during the write\n",
+              static_cast<long long>(dialogGap), static_cast<long long>(writeGap));
+  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
+                            60000, EventPump::EventLoop))
+      << f.StatusBar()->PanelText(4).toStdString();
+
+  EXPECT_EQ(emulator_.Model().Configuration(), config);
+  EXPECT_EQ(emulator_.Model().ReadMemory(BrioWire::kExtendedAddress, 256), extended);
+  EXPECT_EQ(emulator_.Model().Calibration(), calibration_);
+  EXPECT_EQ(f.BrioSetup().KeptImages(), nullptr);
+}
+
+// The device vanishes while its flash is programmed: "Failed!", the user is
+// told which images the device may not hold and may open the dialog again
+// on the edited images, which are kept.
+TEST_F(MainWindowBriov2SetupTest, ADeviceVanishingDuringTheWriteKeepsTheEditedImages) {
+  Prepare();
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  std::vector<QString> offers;
+  f.OnAskKeptImages = [&](const QString& text) {
+    offers.push_back(text);
+    return offers.size() == 1;  // the first time: open the dialog again
+  };
+  int shown = 0;
+  QString reopenedWith;
+  std::function<void()> act = [&] {
+    ++shown;
+    if (shown == 1) {
+      Type(dlg_->eEmiss, QStringLiteral("0.800"));
+      Choose(dlg_->cbInAlarmSource, 1);
+      BrioFaults faults;
+      faults.vanishAfterProgrammedBytes = 200;  // inside the extended image
+      emulator_.Model().SetFaults(faults);
+      dlg_->btnOK->click();
+      test_support::WhenShown(dlg_, act, 60000);
+    } else {
+      reopenedWith = dlg_->eEmiss->text();
+      dlg_->btnOK->click();  // writes once more, which fails again
+    }
+  };
+  test_support::WhenShown(dlg_, act);
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(WaitForEvents([&] { return offers.size() == 2; }, 120000, EventPump::EventLoop));
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(reopenedWith, QStringLiteral("0.800"));
+  EXPECT_TRUE(offers[0].contains(QStringLiteral("extended configuration (0xC000)"))) << offers[0].toStdString();
+  EXPECT_TRUE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("Failed!")));
+  const TBrioSetupDispatch::TKeptImages* kept = f.BrioSetup().KeptImages();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->NothingWritten);
+  EXPECT_EQ(kept->DeviceType, DeviceType::Briov2);
+  EXPECT_EQ(kept->Images.Config.WordAt(0), 800);
+  EXPECT_EQ(kept->Images.Config.WordAt(82), 0x0019 | 0x00C0);
+  EXPECT_EQ(Bytes(kept->Images.Calibration.Data.begin(), kept->Images.Calibration.Data.end()), calibration_);
+  ASSERT_TRUE(WaitCommandOver(f));
+  EXPECT_TRUE(f.centralWidget()->isEnabled());
+  EXPECT_NE(f.State(), csConnected);
+}
 
 // Cancel after an edit: nothing reaches the device, no loader session, no
 // restart; the window stays connected. Started with "/SRVC", the dialog

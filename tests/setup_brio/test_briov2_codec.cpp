@@ -95,7 +95,8 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
   const TBrioSecondGenCaps tckNarrow = Caps(false, false, true, 0x0018);
   const TBrioSecondGenCaps wideNoTck = Caps(false, false, false, 0x8018);
 
-  // Lists start at an item no code gives, so "left as it was" shows.
+  // Lists start at an item no code gives: a code no item stands for shows
+  // no selection, and a list the image does not set stays where it was.
   const Case cases[] = {
       {"count 0 shows the base", word(4, 0), plain, false, "eAvg", T("0.025")},
       {"count 12", word(4, 12), plain, false, "eAvg", T("0.300")},
@@ -116,7 +117,7 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
       {"alarm volts", ext(76, 35), plain, false, "eAlarmMVmin", T("3.5")},
       {"LED percent (extended)", extWord(68, 1500), plain, false, "eLED_Percent_Tmin", T("50.0")},
       {"IN percent (extended)", extWord(74, 2000), plain, true, "eMVin_Percent_Tmax", T("212.0")},
-      {"hold 0x05 is no code", byte(38, 0x05), plain, false, "cbHoldMode", I(0)},
+      {"hold 0x05 is no code", byte(38, 0x05), plain, false, "cbHoldMode", I(-1)},
       {"hold peak", byte(38, 0x04 | 0x60), plain, false, "cbHoldMode", I(1)},
       {"hold valley", byte(38, 0x80), plain, false, "cbHoldMode", I(2)},
       {"hold adv. peak", byte(38, 0x01), plain, false, "cbHoldMode", I(3)},
@@ -130,7 +131,7 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
       {"0-10 V", byte(40, 0x80), plain, false, "rgMatTabPower", I(1)},
       {"ambient head", byte(41, 0x24), plain, false, "cbAmb_Src", I(0)},
       {"ambient fixed", byte(41, 0x22), plain, false, "cbAmb_Src", I(1)},
-      {"ambient unknown", byte(41, 0x25), plain, false, "cbAmb_Src", I(7)},
+      {"ambient unknown", byte(41, 0x25), plain, false, "cbAmb_Src", I(-1)},
       {"burst 0x027C", word(46, 0x027C), plain, false, "cbBurst3", I(8)},
       {"burst 0x027C, ext. identity", word(46, 0x027C), ident, false, "cbBurst3", I(9)},
       {"burst 0x0280", word(56, 0x0280), plain, false, "cbBurst8", I(9)},
@@ -142,7 +143,7 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
       {"LED aiming, minimum: sighting", byte(78, 0x03), plain, false, "cbSightingMode", I(1)},
       {"LED aiming, maximum: sighting", byte(78, 0x02), plain, false, "cbSightingMode", I(0)},
       {"LED percent", byte(78, 0x05), plain, false, "cbBlueLEDMode", I(4)},
-      {"LED code 6", byte(78, 0x06), plain, false, "cbBlueLEDMode", I(7)},
+      {"LED code 6", byte(78, 0x06), plain, false, "cbBlueLEDMode", I(-1)},
       {"LED code 7: sighting kept", byte(78, 0x07), plain, false, "cbSightingMode", I(7)},
       {"LED alarm closed", byte(78, 0x08), plain, false, "cbBlueLEDalarmMode", I(1)},
       {"LED source 11", byte(78, 0x30), plain, false, "cbBlueLEDalarmSource", I(1)},
@@ -154,9 +155,9 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
       {"input valid low", word(82, 0x0004), plain, false, "cbInMode", I(3)},
       {"input communication", word(82, 0x0018), plain, false, "cbInMode", I(6)},
       {"input percent", word(82, 0x2000), plain, false, "cbInMode", I(8)},
-      {"input 0x2007 without input-off", word(82, 0x2007), plain, false, "cbInMode", I(7 + 70)},
+      {"input 0x2007 without input-off", word(82, 0x2007), plain, false, "cbInMode", I(-1)},
       {"input 0x2007 with input-off", word(82, 0x2007), inputOff, false, "cbInMode", I(9)},
-      {"input 0x2001", word(82, 0x2001), inputOff, false, "cbInMode", I(7 + 70)},
+      {"input 0x2001", word(82, 0x2001), inputOff, false, "cbInMode", I(-1)},
       {"IN alarm closed", word(82, 0x0020), plain, false, "cbInAlarmMode", I(1)},
       {"IN source 11", word(82, 0x00C0), plain, false, "cbInAlarmSource", I(1)},
       {"IN source 01", word(82, 0x0040), plain, false, "cbInAlarmSource", I(2)},
@@ -176,7 +177,7 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
        },
        plain, false, "cbOutMode", I(2)},
       {"out TC K", word(82, 0x8000), tck, false, "cbOutMode", I(5)},
-      {"out 0x8000 where no TC K is offered", word(82, 0x8000), wideNoTck, false, "cbOutMode", I(7)},
+      {"out 0x8000 where no TC K is offered", word(82, 0x8000), wideNoTck, false, "cbOutMode", I(-1)},
       {"out bit 15 outside the mask", word(82, 0x8010), tckNarrow, false, "cbOutMode", I(0)},
       {"material emissivity", extWord(0, 950), plain, false, "dseEmiss0", S(0.95)},
       {"material alarm, never converted", extWord(56, 1400), plain, true, "dseAl9", S(40.0)},
@@ -806,8 +807,10 @@ TEST_F(Briov2CodecTest, UntouchedFieldsKeepWhatTheDisplayCannotShow) {
       {"gain 0xFFFF shown as 2.000", 24, 0xFFFF, 0xFFFF, 0xFFFF, true},
       {"temperature from 1000 up", 60, 11013, 0xFFFF, 11010, false},
       {"temperature above 3000 C", 58, 0xFFFF, 0xFFFF, 0xFFFF, true},
-      {"input mode 0x2001", 82, 0x2001, 0x2007, 0x0002, false},
-      {"output bits unknown under the wide mask", 82, 0x8008, 0x8018, 0x0010, false},
+      // No selection: the input keeps its bits, the output is stored as
+      // "communication output".
+      {"input mode 0x2001", 82, 0x2001, 0x2007, 0x2001, false},
+      {"output bits unknown under the wide mask", 82, 0x8008, 0x8018, 0x0000, false},
       {"averaging count 0", 4, 0, 0xFFFF, 1, false},
   };
   for (const Case& c : cases) {
@@ -837,7 +840,7 @@ TEST_F(Briov2CodecTest, UntouchedModeBitsKeepTheirNeighboursMaskExact) {
   Briov2Images images = DefaultImages(caps);
   images.Config.Data[38] = 0x05 | 0x08 | 0x40;  // no hold code, head fail-safe, a bit nobody shows
   const SetupValues values = Decoded(images, caps);
-  ASSERT_EQ(values.Index(N("cbHoldMode")), 0);
+  ASSERT_EQ(values.Index(N("cbHoldMode")), -1);
   const Briov2Baseline baseline{images, values};
   SetupValues edited = values;
   edited.SetMark(N("cbTargetFailSafe"), true);

@@ -274,6 +274,71 @@ TEST_F(Briov2DeviceSetupDlgTest, MaterialTableBoxShowsTheRows) {
   EXPECT_TRUE(dlg_->gbMaterialTable->title().startsWith(QStringLiteral("     Material Table")));
 }
 
+// The states that follow the material table come from the image the
+// decode reads: already the first decode of a dialog whose box is still
+// unticked disables the alarm controls and shows the hint memos when the
+// device's table is on, and enables and hides them again when it is off.
+TEST_F(Briov2DeviceSetupDlgTest, TheFirstDecodeTakesTheMaterialTableFromTheImage) {
+  auto dlg = std::make_unique<TBriov2DeviceSetupDLg>();
+  AnswerPrompts(*dlg);
+  TBrioSetupContext context;
+  context.DeviceType = 8;
+  context.RangeLow = -30.0f;
+  context.RangeHigh = 1000.0f;
+  for (const bool table : {true, false, true}) {
+    SCOPED_TRACE(table);
+    TBrioSetupImages images;
+    images.DriverRangeLow = -30.0f;
+    images.DriverRangeHigh = 1000.0f;
+    images.Config.Data[40] = table ? 0x80 : 0x00;
+    const bool before = dlg->cbMaterialTable->isChecked();
+    EXPECT_NE(before, table);  // the box still shows the images before
+    TBrioSetupDialog& setup = *dlg;
+    setup.SetImages(images, context);
+    setup.ParamsToControls();
+    EXPECT_EQ(dlg->cbMaterialTable->isChecked(), table);
+    EXPECT_EQ(dlg->cbInAlarmSource->isEnabled(), !table);
+    EXPECT_EQ(dlg->cbAL3DiffMode->isEnabled(), !table);
+    EXPECT_EQ(dlg->Control<QLabel>(QStringLiteral("lblEmiss"))->isEnabled(), !table);
+    for (QPlainTextEdit* memo :
+         {dlg->memHintYellowPortAlarm, dlg->memHintGreenPortAlarm, dlg->memHintEmissivity})
+      EXPECT_EQ(memo->isHidden(), !table) << memo->objectName().toStdString();
+  }
+}
+
+// Codes no item stands for (an input mode, an output mode under the wide
+// mask, a hold combination, status LED code 6, an ambient source) show no
+// selection, and OK without an edit leaves their bits as the device holds
+// them; choosing an item then stores its code.
+TEST_F(Briov2DeviceSetupDlgTest, UnknownCodesShowNoSelectionAndKeepTheirBits) {
+  Open({false, false, 0x8018}, false, {}, [](TBrioSetupImages& images) {
+    images.Config.Data[82] = 0x09;  // IN 0x0001 (no item without input off) | OUT 0x0008 ...
+    images.Config.Data[83] = 0xA0;  // ... | 0x8000: no item under the wide mask; input bit 13
+    images.Config.Data[38] = 0x05;
+    images.Config.Data[78] = 0x06;
+    images.Config.Data[41] = 0x25;
+  });
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), -1);
+  EXPECT_EQ(dlg_->cbOutMode->currentIndex(), -1);
+  EXPECT_EQ(dlg_->cbHoldMode->currentIndex(), -1);
+  EXPECT_EQ(dlg_->cbBlueLEDMode->currentIndex(), -1);
+  EXPECT_EQ(dlg_->cbAmb_Src->currentIndex(), -1);
+  ValidFields();
+  dlg_->btnOK->click();
+  ASSERT_TRUE(messages_.empty()) << messages_.front().toStdString();
+  ASSERT_FALSE(dlg_->isVisible());
+  const BrioConfigImage& c = dlg_->EditedImages().Config;
+  EXPECT_EQ(c.WordAt(82) & 0xA01F, 0xA009);
+  EXPECT_EQ(c.Data[38] & 0x87, 0x05);
+  EXPECT_EQ(c.Data[78] & 0x07, 0x06);
+  EXPECT_EQ(c.Data[41], 0x25);  // the high nibble 2 as always
+
+  Open({false, false, 0x8018}, false, {}, [](TBrioSetupImages& images) { images.Config.Data[78] = 0x06; });
+  dlg_->cbBlueLEDMode->setCurrentIndex(3);  // self diagnostic
+  dlg_->eAvgExit(dlg_->cbBlueLEDMode);
+  EXPECT_EQ(dlg_->EditedImages().Config.Data[78] & 0x07, 0x04);
+}
+
 TEST_F(Briov2DeviceSetupDlgTest, TheChangeTimerClosesTheBurstChain) {
   Open();
   for (int n = 0; n < 8; ++n) dlg_->cbBurst[n]->setCurrentIndex(n + 1);
@@ -607,6 +672,49 @@ TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultsStoreEveryDefaultEvenOneThatRead
   // A field left afterwards keeps the defaults.
   dlg_->eAvgExit(Edit("eTrans"));
   EXPECT_EQ(dlg_->EditedImages().Config.WordAt(24), 32768);
+}
+
+// On a device measuring 0..600 °C the default object fail-safe maximum
+// (1000 °C) and external ambient at 0 V (-20 °C) fail their checks: the
+// defaults are taken without a message, the fields that wait for every
+// check keep what the device holds, and OK names the first failing field,
+// brings its page to the front and stays open until both are mended.
+TEST_F(Briov2DeviceSetupDlgTest, DefaultsOutsideANarrowRangeAreTakenSilentlyAndOkReportsThem) {
+  Open({}, false, {}, [](TBrioSetupImages& images) {
+    images.DriverRangeLow = 0.0f;
+    images.DriverRangeHigh = 600.0f;
+    images.Config.Data[0] = 0x20;  // emissivity 0.800
+    images.Config.Data[1] = 0x03;
+  });
+  ASSERT_EQ(dlg_->eEmiss->text(), QStringLiteral("0.800"));
+  answer_ = true;
+  dlg_->btnDefault->click();
+  EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
+  EXPECT_EQ(dlg_->eEmiss->text(), QStringLiteral("0.950"));
+  EXPECT_EQ(Edit("eTargetFsTmax")->text(), QStringLiteral("1000.0"));
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(0), 800);  // waits for every check
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(60), 4500);  // eTmax 350 °C, stored always
+
+  dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageGeneral);
+  dlg_->btnOK->click();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Error value : failsafe Objecttemp. max."));
+  EXPECT_TRUE(dlg_->isVisible());
+  EXPECT_TRUE(dlg_->pControl->currentWidget()->isAncestorOf(Edit("eTargetFsTmax")));
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(0), 800);
+
+  // The next default outside the range: the external ambient at 0 V (-20 °C).
+  Edit("eTargetFsTmax")->setText(QStringLiteral("600.0"));
+  dlg_->btnOK->click();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1], QStringLiteral("Error value : mV in , ext. ambient Tmin"));
+  EXPECT_TRUE(dlg_->isVisible());
+  Edit("eAmbientAt0V")->setText(QStringLiteral("0.0"));
+  dlg_->btnOK->click();
+  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_FALSE(dlg_->isVisible());
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(0), 950);
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(72), 7000);
 }
 
 TEST_F(Briov2DeviceSetupDlgTest, FactoryDefaultButtonHiddenOnTheSecondLayoutDevice) {
