@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 
 #include "drivers/argo/argo_codec.h"
@@ -283,6 +284,15 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
     const QString hex =
         HexBytes(reinterpret_cast<const std::uint8_t*>(framed.constData()), static_cast<int>(framed.size())) +
         QStringLiteral("\t\t\t");
+    if (strayReplyUntil_) {
+      const double left = -Clock::MillisecondsSince(*strayReplyUntil_);
+      strayReplyUntil_.reset();
+      if (left > 0) SleepMs(static_cast<int>(std::ceil(left)));
+      if (Cancelled()) {
+        busy_ = false;
+        return;
+      }
+    }
     port_->ClearBuffer(true, true);
     int constant = timeout;
     if (constant >= 500 && constant <= 3000) constant = 500;
@@ -329,7 +339,9 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
     } while (!ok && attempt < retries && !Cancelled());
 
     if (!ok && Cancelled() && attempt < retries) {
-      // Cancelled between tries: no verdict on the device.
+      // Cancelled between tries: no verdict on the device, whose reply to
+      // the request may still come within the time it was given.
+      strayReplyUntil_ = Clock::Now() + std::chrono::milliseconds(replyWaitMs);
       reply.NoAnswer = true;
       busy_ = false;
     } else if (!ok) {

@@ -368,6 +368,10 @@ class TpyreonArgo : public QObject {
 
   std::function<void(int ms)> pause_;
   std::int64_t pausedMs_ = 0;  // the pauses taken by pause_
+  // An exchange whose wait a cancel cut short may still get its reply until
+  // then; the next exchange waits for that time to pass before it purges
+  // the input, so it never takes the late reply for its own.
+  std::optional<std::chrono::steady_clock::time_point> strayReplyUntil_;
   TComPort* port_ = nullptr;
   TRingBuffer* ring_ = nullptr;
   QTimer* reconnectTimer_ = nullptr;

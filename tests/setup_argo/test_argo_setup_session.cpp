@@ -441,5 +441,29 @@ TEST_F(ArgoSetupSessionTest, ASequenceCanBeCancelledBetweenExchanges) {
   EXPECT_EQ(model_->RequestCount(), 1u);
 }
 
+// A write cut off by a cancel still gets its reply from the device, later.
+// The exchange that follows must not take that reply for its own: here the
+// transmission write's echo (1.000) would be read as the emissivity.
+TEST_F(ArgoSetupSessionTest, AReplyToACancelledWriteIsNotTakenByTheNextRead) {
+  Open([](ArgoDeviceState& s) {
+    s.emissivity = 500;
+    s.transmission = 800;
+  });
+  model_->HoldNextRequest();
+  std::optional<Outcome> written;
+  setup_->Write(Planner::Plan(2, 1.0, Celsius()), [&](const Outcome& o) { written = o; });
+  ASSERT_TRUE(WaitForEvents([&] { return model_->Holding(); }, 5000));
+  setup_->CancelSequence();
+  ASSERT_TRUE(WaitForEvents([&] { return written.has_value(); }, 5000));
+  float emissivity = 0.0f;
+  bool read = false;
+  family_->PostDriverJob([&emissivity](TpyreonArgo& d) { emissivity = d.GetEmissivity(); },
+                         [&](bool) { read = true; });
+  // The device answers the write now, as the read begins.
+  model_->Release();
+  ASSERT_TRUE(WaitForEvents([&] { return read; }, 10000));
+  EXPECT_FLOAT_EQ(emissivity, 0.5f);
+}
+
 }  // namespace
 }  // namespace argotest
