@@ -667,6 +667,9 @@ void TThermaSentinelForm::WriteTestReport() {
   text += QStringLiteral("BytesLost=%1\n")
               .arg(family_ != nullptr ? static_cast<qulonglong>(family_->BytesLost()) : 0ull);
   text += QStringLiteral("UsedData=%1\n").arg(Diagram_->UsedData());
+  // How often the chart was drawn, and how often only scrolled.
+  text += QStringLiteral("ChartRenders=%1\n").arg(Diagram_->RenderCount());
+  text += QStringLiteral("ChartScrolls=%1\n").arg(Diagram_->ScrollCount());
   // What the labels show, as a user would read them.
   text += QStringLiteral("lblTObj=%1\n").arg(Panels1[ChannelValues::TObj].Label->text());
   text += QStringLiteral("lblTObj2=%1\n").arg(Panels2[ChannelValues::TObj].Label->text());

@@ -627,9 +627,11 @@ class TThermaSentinelForm : public QMainWindow {
   bool forcedSaveFailed_ = false;
   TChannelValues values_{};
   std::int64_t lastReportMs_ = 0;
-  // Texts of the live loop waiting for the next refresh (at most one per
-  // kLiveTextIntervalMs, whatever the record rate).
-  static constexpr int kLiveTextIntervalMs = 50;
+  // Texts of the live loop (the panels, the status figures and the chart's
+  // window) waiting for the next refresh: at most one per
+  // kLiveTextIntervalMs, whatever the record rate. While a burst streams,
+  // the refresh rides on a burst drain, so it costs no wake-up of its own.
+  static constexpr int kLiveTextIntervalMs = 100;
   void RequestLiveTexts();
   QTimer* liveTextTimer_ = nullptr;
   std::int64_t lastLiveTextMs_ = -1000000;

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "app/change_emiss_dlg.h"
@@ -202,13 +203,13 @@ void TThermaSentinelForm::NewBurstEvent() {
   double time = 0.0;
   double cycle = 0.0;
   if (NewBurstData(time, cycle)) UpdateDiagram(cycle, time);
-  // The newest panel texts and the status figures go out in one refresh.
-  RequestLiveTexts();
   if (state_ == csMeasuring && measureMode_ == MeasureMode::Burst) {
     if (!BurstTimer->isActive()) BurstTimer->start();
   } else {
     BurstTimer->stop();
   }
+  // The newest panel texts and the status figures go out in one refresh.
+  RequestLiveTexts();
 }
 
 bool TThermaSentinelForm::NewBurstData(double& Time, double& Cycle) {
@@ -228,10 +229,15 @@ bool TThermaSentinelForm::NewBurstData(double& Time, double& Cycle) {
   for (const TMeasurementRecord& rec : recordBatch_) {
     ++taken;
     if (records) {
-      QString line;
-      for (std::uint16_t v : rec.Values) line += QString::number(v) + QLatin1Char('\t');
-      line += QString::number(rec.Time, 'f', 6) + QLatin1Char('\n');
-      records->write(line.toLatin1());
+      // Formatted in place: this line is written for every record. Room
+      // for eight values of at most six characters each and any double in
+      // fixed notation (at most 318 characters).
+      char line[384];
+      int used = 0;
+      for (std::uint16_t v : rec.Values)
+        used += std::snprintf(line + used, 8, "%u\t", static_cast<unsigned>(v));
+      used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%.6f\n", rec.Time);
+      records->write(line, used);
     }
     burstPanelSample_ = family_->SampleOf(rec);
     burstPanelSample_.ApplyTo(values_);
@@ -390,7 +396,11 @@ void TThermaSentinelForm::RequestLiveTexts() {
   if (since >= kLiveTextIntervalMs || since < 0) {
     ShowLiveTexts();
   } else if (liveTextTimer_ != nullptr && !liveTextTimer_->isActive()) {
-    liveTextTimer_->start(static_cast<int>(kLiveTextIntervalMs - since));
+    // While the burst timer runs, the first drain after the interval shows
+    // the texts and stops this timer before it fires; the timer only
+    // stands in for a drain that does not come.
+    const int drain = BurstTimer->isActive() ? BurstTimer->interval() : 0;
+    liveTextTimer_->start(static_cast<int>(kLiveTextIntervalMs - since) + drain);
   }
 }
 

@@ -118,6 +118,7 @@ int RunScenario(const Scenario& scenario, int seconds) {
     return 1;
   }
   const std::uint64_t sentAtStart = model->FramesSent();
+  const auto reportAtStart = ReadProgramReport(report);
   const ProcessSample first = SampleProcess(pid);
   const auto threadsFirst = SampleThreads(pid);
   QElapsedTimer run;
@@ -130,6 +131,7 @@ int RunScenario(const Scenario& scenario, int seconds) {
   const double wall = static_cast<double>(run.nsecsElapsed()) / 1e9;
 
   const std::uint64_t sentAtStop = model->FramesSent();
+  const auto reportAtStop = ReadProgramReport(report);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
   program.waitForFinished(30000);
   server.Stop();
@@ -185,6 +187,17 @@ int RunScenario(const Scenario& scenario, int seconds) {
   std::printf("CPU share while measuring:     %.1f %% of one core\n",
               wall > 0 ? 100.0 * (last.cpuSeconds - first.cpuSeconds) / wall : 0.0);
   std::printf("resident memory: start %ld KB, end %ld KB\n", first.rssKb, last.rssKb);
+  // The program's own counts, from its reports at the start and at the end
+  // (each up to half a second old).
+  for (const char* key : {"ChartRenders", "ChartScrolls"}) {
+    const QString k = QString::fromLatin1(key);
+    if (!reportAtStart.contains(k) || !reportAtStop.contains(k)) {
+      std::printf("%-30s (not reported)\n", key);
+      continue;
+    }
+    const double n = reportAtStop.value(k).toDouble() - reportAtStart.value(k).toDouble();
+    std::printf("%-30s %.1f /s\n", key, wall > 0 ? n / wall : 0.0);
+  }
   std::printf("per thread (busy ones; CPU %% of one core, wake-ups/s):\n");
   for (auto it = threadsLast.constBegin(); it != threadsLast.constEnd(); ++it) {
     const ProcessSample before = threadsFirst.value(it.key()).counters;

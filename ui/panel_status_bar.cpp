@@ -18,6 +18,7 @@ int PanelStatusBar::AddPanel(const QString& text, int width) {
   panels_.push_back(panel);
   widths_.push_back(std::max(0, width));
   fitMargins_.push_back(-1);
+  textWidths_.push_back(0);
   // One text line high; the height never changes with a text.
   const int height = panel->sizeHint().height();
   if (strip_->minimumHeight() < height) strip_->setFixedHeight(height);
@@ -40,7 +41,14 @@ void PanelStatusBar::SetPanelText(int index, const QString& text) {
   QLabel* panel = Panel(index);
   if (panel == nullptr || panel->text() == text) return;
   panel->setText(text);
-  if (fitMargins_[static_cast<size_t>(index)] >= 0) Arrange();
+  const auto i = static_cast<size_t>(index);
+  if (fitMargins_[i] < 0) return;
+  // Only a new width moves panels; a text of the same width is repainted
+  // in place.
+  const int width = MeasureText(index);
+  if (width == textWidths_[i]) return;
+  textWidths_[i] = width;
+  Arrange();
 }
 
 void PanelStatusBar::SetFitToText(int index, int margin) {
@@ -52,7 +60,12 @@ void PanelStatusBar::SetFitToText(int index, int margin) {
 int PanelStatusBar::WidthOf(int index) const {
   const auto i = static_cast<size_t>(index);
   if (fitMargins_[i] < 0) return widths_[i];
-  return panels_[i]->fontMetrics().horizontalAdvance(panels_[i]->text()) + fitMargins_[i];
+  return textWidths_[i] + fitMargins_[i];
+}
+
+int PanelStatusBar::MeasureText(int index) const {
+  const QLabel* panel = panels_[static_cast<size_t>(index)];
+  return panel->fontMetrics().horizontalAdvance(panel->text());
 }
 
 int PanelStatusBar::PanelWidth(int index) const {
@@ -89,6 +102,9 @@ bool PanelStatusBar::eventFilter(QObject* watched, QEvent* event) {
 
 void PanelStatusBar::Arrange() {
   if (panels_.empty()) return;
+  // A new font (or style) may have changed what the texts need.
+  for (int i = 0; i < PanelCount(); ++i)
+    if (fitMargins_[static_cast<size_t>(i)] >= 0) textWidths_[static_cast<size_t>(i)] = MeasureText(i);
   const int stretch = StretchIndex();
   int fixed = 0;
   for (int i = 0; i < PanelCount(); ++i)

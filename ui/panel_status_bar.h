@@ -45,11 +45,14 @@ class PanelStatusBar : public QStatusBar {
   void Arrange();
   // The width panel `index` takes now (the stretch panel aside).
   int WidthOf(int index) const;
+  // Measures a panel's text for a panel that fits its text.
+  int MeasureText(int index) const;
   int StretchIndex() const;
 
   QWidget* strip_;
   std::vector<QLabel*> panels_;
   std::vector<int> widths_;
   std::vector<int> fitMargins_;  // -1: the panel keeps its width
+  std::vector<int> textWidths_;  // the text's width of a panel that fits its text
   int stretchPanel_ = -1;
 };

@@ -18,8 +18,10 @@ namespace {
 
 // While a burst streams, the port hands its input on in batches this far
 // apart: the driver's thread wakes a bounded number of times a second, and
-// the arrival times the port keeps still date every byte.
-constexpr int kBurstInputBatchMs = 20;
+// the arrival times the port keeps still date every byte. The frame parser
+// looks at the input every 100 ms at the fastest, so batches half that far
+// apart give it the same bytes with fewer wake-ups of both threads.
+constexpr int kBurstInputBatchMs = 50;
 
 QString ValuesText(const TArgoBurstRecord& r, int count) {
   QString s;
