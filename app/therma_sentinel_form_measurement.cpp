@@ -393,7 +393,12 @@ void TThermaSentinelForm::UpdateDiagram(double Cycle, double Time) {
 void TThermaSentinelForm::RequestLiveTexts() {
   if (!burstPanelsPending_ && !statusTextsPending_) return;
   const std::int64_t since = NowMs() - lastLiveTextMs_;
-  if (since >= kLiveTextIntervalMs || since < 0) {
+  // Drains come one burst interval apart, give or take the event loop's
+  // jitter: a refresh due within half a drain counts as due, so every
+  // second drain of the 50 ms timer shows the texts (ten a second), never
+  // every third because a drain came a millisecond early.
+  const int slack = BurstTimer->isActive() ? BurstTimer->interval() / 2 : 0;
+  if (since >= kLiveTextIntervalMs - slack || since < 0) {
     ShowLiveTexts();
   } else if (liveTextTimer_ != nullptr && !liveTextTimer_->isActive()) {
     // While the burst timer runs, the first drain after the interval shows
