@@ -449,6 +449,8 @@ void TKora_DeviceSetupDLg::FormShow() {
     Decode();
     UpdateControlStates();
   } catch (const BrioDecodeError&) {
+    // Images that do not decode: the user is asked ("BriosettingsAreWrong")
+    // whether to take the factory defaults; No keeps the images as they are.
     btnDefaultClick(nullptr);
   }
   W::Show({bbNormal, bbHot, bbRange, bbStable}, true);
