@@ -71,12 +71,24 @@ stage_end
 
 if [ "${CI:-}" = "true" ] || [ "${TS_FULL:-}" = "1" ]; then
   # 2. Benchmarks: each runs once, briefly.
+  # They mostly wait on emulated devices at line rate (about a tenth of a
+  # core together), so three run at once; a failing one prints its output.
+  run_bench() {
+    local b="$1" log status=0
+    log="$(mktemp)"
+    TS_BENCH_SMOKE=1 "$b" --benchmark_min_time=0.01 >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "== $(basename "$b") (smoke run) FAILED"; tail -50 "$log"
+    else
+      echo "== $(basename "$b") (smoke run)"
+    fi
+    rm -f "$log"
+    return "$status"
+  }
+  export -f run_bench
   stage_begin "benchmark smoke runs"
-  for b in "$build"/bench/bench_*; do
-    [ -f "$b" ] && [ -x "$b" ] || continue
-    echo "== $(basename "$b") (smoke run)"
-    TS_BENCH_SMOKE=1 "$b" --benchmark_min_time=0.01 >/dev/null
-  done
+  find "$build/bench" -maxdepth 1 -type f -name 'bench_*' -perm -u+x -print0 | sort -z |
+    xargs -0 -n 1 -P "${TS_BENCH_JOBS:-3}" bash -c 'run_bench "$1"' _
   stage_end
 
   # 3. Sanitizers and fuzzing: clang, ASan + UBSan, libFuzzer targets.
