@@ -179,6 +179,8 @@ void TpyreonArgo::ClosePort() {
   WriteLog(QStringLiteral("Com Port %1 schliessen").arg(comPort_));
   burstTimer_->stop();
   burstActive_ = false;
+  // A closed line brings no late reply to wait for.
+  strayReplyUntil_.reset();
   if (port_ != nullptr) {
     port_->OnRxChar = nullptr;
     try {
