@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -229,15 +230,19 @@ bool TThermaSentinelForm::NewBurstData(double& Time, double& Cycle) {
   for (const TMeasurementRecord& rec : recordBatch_) {
     ++taken;
     if (records) {
-      // Formatted in place: this line is written for every record. Room
-      // for eight values of at most six characters each and any double in
-      // fixed notation (at most 318 characters).
+      // Formatted in place without the locale: this line is written for
+      // every record. Room for eight values of at most six characters each
+      // and any double in fixed notation (at most 318 characters).
       char line[384];
-      int used = 0;
-      for (std::uint16_t v : rec.Values)
-        used += std::snprintf(line + used, 8, "%u\t", static_cast<unsigned>(v));
-      used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%.6f\n", rec.Time);
-      records->write(line, used);
+      char* at = line;
+      char* const end = line + sizeof line - 1;
+      for (std::uint16_t v : rec.Values) {
+        at = std::to_chars(at, end, static_cast<unsigned>(v)).ptr;
+        *at++ = '\t';
+      }
+      at = std::to_chars(at, end, rec.Time, std::chars_format::fixed, 6).ptr;
+      *at++ = '\n';
+      records->write(line, at - line);
     }
     burstPanelSample_ = family_->SampleOf(rec);
     burstPanelSample_.ApplyTo(values_);

@@ -10,8 +10,9 @@
 // Prints: cold-start time to the main window's deferred start, frames the
 // emulator sent versus records the program took and samples it added to the
 // chart (gaps and repeats in the received sequence, frames not taken at the
-// end), and the program's CPU share and resident memory at the start and at
-// the end of the measurement, and per thread its CPU share and its wake-ups
+// end), and the program's CPU share (for runs of 30 s and more also split
+// into the chart window's first 15 s and the rest) and resident memory at
+// the start and at the end of the measurement, and per thread its CPU share and its wake-ups
 // per second (voluntary context switches).
 //
 //   bench_end_to_end [seconds]     per run, default 600; TS_BENCH_SECONDS also
@@ -19,6 +20,8 @@
 //   TS_BENCH_PROGRAM=<path>        the program to measure (default: the one
 //                                  built beside this benchmark), so an older
 //                                  build can be measured in the same run.
+//   TS_BENCH_SCENARIO=<1|2>        only the first or the second run.
+//   TS_BENCH_STDERR=<file>         the program's standard error (default: dropped).
 
 #include <unistd.h>
 
@@ -94,7 +97,7 @@ int RunScenario(const Scenario& scenario, int seconds) {
   env.insert(QStringLiteral("THERMASENTINEL_TEST_RECORDS"), records);
   program.setProcessEnvironment(env);
   program.setStandardOutputFile(QProcess::nullDevice());
-  program.setStandardErrorFile(QProcess::nullDevice());
+  program.setStandardErrorFile(qEnvironmentVariable("TS_BENCH_STDERR", QProcess::nullDevice()));
   QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/ThermaSentinel");
   if (qEnvironmentVariableIsSet("TS_BENCH_PROGRAM")) exe = qEnvironmentVariable("TS_BENCH_PROGRAM");
 
@@ -125,7 +128,20 @@ int RunScenario(const Scenario& scenario, int seconds) {
   run.start();
   std::printf("measuring for %d s ...\n", seconds);
   std::fflush(stdout);
-  while (run.elapsed() < seconds * 1000LL && program.state() == QProcess::Running) QThread::msleep(200);
+  // The chart's window widens over its first 10 s (the initial time) and
+  // is drawn anew at every refresh; from then on it scrolls. The share of
+  // each phase is printed beside the whole run's when the run is long enough.
+  constexpr qint64 kWideningMs = 15000;
+  const bool split = seconds * 1000LL >= 2 * kWideningMs;
+  ProcessSample widened = first;
+  double widenedAt = 0;
+  while (run.elapsed() < seconds * 1000LL && program.state() == QProcess::Running) {
+    QThread::msleep(200);
+    if (split && widenedAt == 0 && run.elapsed() >= kWideningMs) {
+      widened = SampleProcess(pid);
+      widenedAt = static_cast<double>(run.nsecsElapsed()) / 1e9;
+    }
+  }
   const ProcessSample last = SampleProcess(pid);
   const auto threadsLast = SampleThreads(pid);
   const double wall = static_cast<double>(run.nsecsElapsed()) / 1e9;
@@ -186,6 +202,12 @@ int RunScenario(const Scenario& scenario, int seconds) {
   std::printf("frames not taken at the end:   %lld\n", static_cast<long long>(sent) - taken - queued);
   std::printf("CPU share while measuring:     %.1f %% of one core\n",
               wall > 0 ? 100.0 * (last.cpuSeconds - first.cpuSeconds) / wall : 0.0);
+  if (widenedAt > 0 && wall > widenedAt) {
+    std::printf("  first %.0f s (window widening):  %.1f %% of one core\n", widenedAt,
+                100.0 * (widened.cpuSeconds - first.cpuSeconds) / widenedAt);
+    std::printf("  the rest (window scrolling):   %.1f %% of one core\n",
+                100.0 * (last.cpuSeconds - widened.cpuSeconds) / (wall - widenedAt));
+  }
   std::printf("resident memory: start %ld KB, end %ld KB\n", first.rssKb, last.rssKb);
   // The program's own counts, from its reports at the start and at the end
   // (each up to half a second old).
@@ -225,8 +247,11 @@ int main(int argc, char** argv) {
       {"4-channel burst, 115200 Bd, as fast as the line carries it (about 1,150 frames/s)", false, 200, 200},
       {"fast burst, 2 channels, 115200 Bd, 1 ms per frame", true, 1000, 1000},
   };
-  int failed = 0;
+  // TS_BENCH_SCENARIO=N runs the N-th alone (1 or 2).
+  const int only = qEnvironmentVariableIntValue("TS_BENCH_SCENARIO");
+  int failed = 0, number = 0;
   for (const Scenario& scenario : kScenarios) {
+    if (++number != only && only > 0) continue;
     failed += RunScenario(scenario, seconds);
     std::fflush(stdout);
   }

@@ -159,15 +159,6 @@ std::vector<QPoint> TDiagramPainter::CurvePoints(const TCurveSource& src, const 
   return pts;
 }
 
-namespace {
-
-// n / d rounded to the nearest integer, halves upward; d > 0.
-std::int64_t DivRound(std::int64_t n, std::int64_t d) {
-  const std::int64_t a = 2 * n + d, b = 2 * d;
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-}  // namespace
 
 void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, int clipLeft,
                                 int clipRight, int penWidth, QImage* cover) {
@@ -195,9 +186,40 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
     const int y0 = static_cast<int>(std::max<std::int64_t>(ya + lo, 0));
     const int y1 = static_cast<int>(std::min<std::int64_t>(yb + hi + 1, h));
     if (x0 >= x1 || y0 >= y1) return;
+    if (x1 - x0 == 1) {  // a column one pixel wide: the common case of steep lines
+      for (int r = y0; r < y1; ++r) reinterpret_cast<QRgb*>(bits + stride * r)[x0] = color;
+      if (marks)
+        for (int r = y0; r < y1; ++r) marks[markStride * r + x0] = 0xFF;
+      return;
+    }
     for (int r = y0; r < y1; ++r) {
       std::fill_n(reinterpret_cast<QRgb*>(bits + stride * r) + x0, x1 - x0, color);
       if (marks) std::memset(marks + markStride * r + x0, 0xFF, static_cast<std::size_t>(x1 - x0));
+    }
+  };
+  // Steps along a line: a + i * r / d rounded to the nearest integer
+  // (halves upward) for i = i0, i0 + 1, ..., kept as a quotient and a
+  // remainder instead of dividing at every step (|r| <= d, so each step
+  // moves the remainder by at most one period).
+  struct TStepper {
+    std::int64_t q, rem, inc, period;
+    TStepper(std::int64_t a, std::int64_t i0, std::int64_t r, std::int64_t d)
+        : inc(2 * r), period(2 * d) {
+      // round(i0 * r / d) is floor((2 * i0 * r + d) / 2d).
+      const std::int64_t n = 2 * i0 * r + d;
+      q = n >= 0 ? n / period : -((-n + period - 1) / period);
+      rem = n - q * period;
+      q += a;
+    }
+    void Next() {
+      rem += inc;
+      if (rem >= period) {
+        rem -= period;
+        ++q;
+      } else if (rem < 0) {
+        rem += period;
+        --q;
+      }
     }
   };
   auto segment = [&](QPoint a, QPoint b) {
@@ -211,10 +233,16 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
       }
       const int x0 = std::max(a.x(), left), x1 = std::min(b.x(), right - 1);
       const std::int64_t ry = b.y() - a.y();
+      if (ry == 0) {
+        fill(x0, x1, a.y(), a.y());
+        return;
+      }
       // Runs of columns on one row.
-      std::int64_t runStart = x0, runY = a.y() + DivRound((x0 - a.x()) * ry, dx);
+      TStepper step(a.y(), x0 - a.x(), ry, dx);
+      std::int64_t runStart = x0, runY = step.q;
       for (std::int64_t x = x0 + 1; x <= x1; ++x) {
-        const std::int64_t y = a.y() + DivRound((x - a.x()) * ry, dx);
+        step.Next();
+        const std::int64_t y = step.q;
         if (y == runY) continue;
         fill(runStart, x - 1, runY, runY);
         runStart = x;
@@ -229,10 +257,16 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
     const std::int64_t rx = b.x() - a.x();
     const int y0 = std::max(a.y(), top), y1 = std::min(b.y(), bottom - 1);
     if (y0 > y1) return;
+    if (rx == 0) {
+      fill(a.x(), a.x(), y0, y1);
+      return;
+    }
     // Runs of rows in one column.
-    std::int64_t runStart = y0, runX = a.x() + DivRound((y0 - a.y()) * rx, dy);
+    TStepper step(a.x(), y0 - a.y(), rx, dy);
+    std::int64_t runStart = y0, runX = step.q;
     for (std::int64_t y = y0 + 1; y <= y1; ++y) {
-      const std::int64_t x = a.x() + DivRound((y - a.y()) * rx, dy);
+      step.Next();
+      const std::int64_t x = step.q;
       if (x == runX) continue;
       fill(runX, runX, runStart, y - 1);
       runStart = y;

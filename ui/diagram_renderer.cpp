@@ -110,6 +110,10 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
           TDiagramPainter::PaintDecorations(model, decorations_, lay, background,
                                             QRect(0, bottom, w, std::max(h - bottom, 0)));
           Uncover(0, w, bottom, h);
+          // The decorations above the labels are those of the last full
+          // drawing (the keys are equal); they are found once, at the first
+          // move after it, as while the window widens nothing moves.
+          if (!decorationsFound_) FindDecorations(L, lay.B0, background);
           RestoreDecorations(L, shift);
         }
       }
@@ -126,7 +130,7 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
       reach_ = all.Reach;
       valid_ = !all.Wide;
     }
-    FindDecorations(L, lay.B0, background);
+    decorationsFound_ = false;
   }
   key_ = std::move(key);
   firstColumn_ = k0;
@@ -166,6 +170,7 @@ void TDiagramRenderer::Uncover(int x0, int x1, int y0, int y1) {
 
 void TDiagramRenderer::FindDecorations(int L, int B0, const QColor& background) {
   decorated_.clear();
+  decorationsFound_ = true;
   const QRgb bg = background.rgb();
   const int w = decorations_.width(), bottom = std::min(B0 + 1, decorations_.height());
   for (int y = 0; y < bottom; ++y) {

@@ -85,4 +85,5 @@ class TDiagramRenderer {
   int reach_ = 0;                 // the pens' reach beyond their lines
   bool messageShown_ = false;
   std::vector<QPoint> decorated_;  // see FindDecorations
+  bool decorationsFound_ = false;  // decorated_ holds the last full drawing's
 };
