@@ -56,21 +56,88 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
+full=0
+if [ "${CI:-}" = "true" ] || [ "${TS_FULL:-}" = "1" ]; then full=1; fi
+
 # 1. The regular build: every test, the benchmarks built.
 build="${TS_BUILD_DIR:-$here/build}"
 stage_begin "gcc build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 stage_end
-# Tests that talk to emulated devices in real time run two at a time, the
-# rest as wide as the machine allows.
+
+# 2. Sanitizers and fuzzing (full runs only): clang, ASan + UBSan, libFuzzer
+# targets. The tests of step 3 mostly wait on timers and emulated devices
+# (under half of the cores), so the sanitizer build and the fuzz runs take
+# what they leave idle: they run beside them at idle priority (SCHED_IDLE,
+# else nice 19), and a test is never kept waiting for a core by them.
+sbuild="${TS_SAN_BUILD_DIR:-$here/build-san}"
+background_pid=""
+background_log="$(mktemp)"
+background_stages="$(mktemp)"
+end_background() {
+  if [ -n "$background_pid" ] && kill -0 "$background_pid" 2>/dev/null; then
+    kill -- "-$background_pid" 2>/dev/null || true
+  fi
+}
+trap 'end_background; print_stages; rm -f "$times_file" "$background_log" "$background_stages"' EXIT
+run_fuzz() {
+  local f="$1" name corpus work status=0
+  name="$(basename "$f")"
+  corpus="$here/fuzz/corpus/${name#fuzz_}"
+  work="$(mktemp -d)"
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$work" \
+    > "$work.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "== $name FAILED"; tail -50 "$work.log"
+  else
+    echo "== $name (${fuzz_seconds}s): $(grep -o 'Done [0-9]* runs' "$work.log" | tail -1)"
+  fi
+  rm -rf "$work" "$work.log"
+  return "$status"
+}
+sanitizer_build_and_fuzz() {
+  stage_report=()
+  trap 'printf "%s\n" "${stage_report[@]}" > "$background_stages"; rm -f "$times_file"' EXIT
+  stage_begin "sanitizer build (beside the tests)"
+  CC=clang CXX=clang++ cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DTS_BUILD_FUZZ=ON -DTS_BUILD_BENCH=OFF >/dev/null
+  # Only what the sanitizer stages run: the unit and device tests and the
+  # fuzz targets (the programs and the end-to-end tests run in step 3).
+  cmake --build "$sbuild" -j "$jobs" --target ts_unit_and_device_tests ts_fuzz_targets
+  stage_end
+  # Fuzz targets run side by side, each for the same short time, each on a
+  # copy of its seed corpus; the first failure prints its log and fails CI.
+  local fuzz_jobs="${TS_FUZZ_JOBS:-$(( jobs > 1 ? jobs : 1 ))}"
+  export here fuzz_seconds
+  export -f run_fuzz
+  stage_begin "fuzzing (${fuzz_seconds} s a target, beside the tests)"
+  find "$sbuild/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -print0 | sort -z |
+    xargs -0 -n 1 -P "$fuzz_jobs" bash -c 'run_fuzz "$1"' _
+  stage_end
+}
+if [ "$full" = 1 ]; then
+  idle=(chrt --idle 0)
+  "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
+  echo "== sanitizer build and fuzzing start beside the tests (${idle[*]}); their output follows the tests"
+  export here sbuild jobs fuzz_seconds background_stages
+  export -f stage_begin stage_end cpu_seconds sanitizer_build_and_fuzz run_fuzz
+  # A session of its own, so that an early end of this script ends it too.
+  setsid "${idle[@]}" bash -c 'set -euo pipefail; times_file="$(mktemp)"; sanitizer_build_and_fuzz' \
+    >"$background_log" 2>&1 &
+  background_pid=$!
+fi
+
+# 3. The tests. Tests that talk to emulated devices in real time run two at
+# a time, the rest as wide as the machine allows.
 stage_begin "gcc tests"
 ctest --test-dir "$build" --output-on-failure -j "$unit_jobs" --timeout 300 -LE "device|e2e"
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 -L "device|e2e"
 stage_end
 
-if [ "${CI:-}" = "true" ] || [ "${TS_FULL:-}" = "1" ]; then
-  # 2. Benchmarks: each runs once, briefly.
+if [ "$full" = 1 ]; then
+  # 4. Benchmarks: each runs once, briefly.
   # They mostly wait on emulated devices at line rate (about a tenth of a
   # core together), so three run at once; a failing one prints its output.
   run_bench() {
@@ -91,45 +158,25 @@ if [ "${CI:-}" = "true" ] || [ "${TS_FULL:-}" = "1" ]; then
     xargs -0 -n 1 -P "${TS_BENCH_JOBS:-3}" bash -c 'run_bench "$1"' _
   stage_end
 
-  # 3. Sanitizers and fuzzing: clang, ASan + UBSan, libFuzzer targets.
-  sbuild="${TS_SAN_BUILD_DIR:-$here/build-san}"
-  stage_begin "sanitizer build"
-  CC=clang CXX=clang++ cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTS_BUILD_FUZZ=ON -DTS_BUILD_BENCH=OFF >/dev/null
-  # Only what the sanitizer stages run: the unit and device tests and the
-  # fuzz targets (the programs and the end-to-end tests run in step 1).
-  cmake --build "$sbuild" -j "$jobs" --target ts_unit_and_device_tests ts_fuzz_targets
+  # The sanitizer build and the fuzz runs of step 2 end here.
+  stage_begin "waiting for the sanitizer build and fuzzing"
+  background_status=0
+  wait "$background_pid" || background_status=$?
+  background_pid=""
   stage_end
+  cat "$background_log"
+  while IFS= read -r line; do [ -n "$line" ] && stage_report+=("$line"); done < "$background_stages"
+  if [ "$background_status" -ne 0 ]; then
+    echo "The sanitizer build or a fuzz target failed (status $background_status)."
+    exit "$background_status"
+  fi
+
+  # 5. The unit and device tests under the sanitizers.
   stage_begin "sanitizer tests"
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   ctest --test-dir "$sbuild" --output-on-failure -j "$unit_jobs" --timeout 600 -L unit
   ctest --test-dir "$sbuild" --output-on-failure -j 2 --timeout 600 -L device
   unset ASAN_OPTIONS UBSAN_OPTIONS
-  stage_end
-  # Fuzz targets run side by side, each for the same short time, each on a
-  # copy of its seed corpus; the first failure prints its log and fails CI.
-  fuzz_jobs="${TS_FUZZ_JOBS:-$(( jobs > 1 ? jobs : 1 ))}"
-  export here fuzz_seconds
-  run_fuzz() {
-    local f="$1" name corpus work status=0
-    name="$(basename "$f")"
-    corpus="$here/fuzz/corpus/${name#fuzz_}"
-    work="$(mktemp -d)"
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-    ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$work" \
-      > "$work.log" 2>&1 || status=$?
-    if [ "$status" -ne 0 ]; then
-      echo "== $name FAILED"; tail -50 "$work.log"
-    else
-      echo "== $name (${fuzz_seconds}s): $(grep -o 'Done [0-9]* runs' "$work.log" | tail -1)"
-    fi
-    rm -rf "$work" "$work.log"
-    return "$status"
-  }
-  export -f run_fuzz
-  stage_begin "fuzzing (${fuzz_seconds} s a target)"
-  find "$sbuild/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -print0 | sort -z |
-    xargs -0 -n 1 -P "$fuzz_jobs" bash -c 'run_fuzz "$1"' _
   stage_end
 fi
 echo "All tests passed."
