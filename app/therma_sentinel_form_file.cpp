@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "app/display_link.h"
@@ -25,6 +24,7 @@
 #include "measurement/measurement_data_file.h"
 #include "measurement/measurement_data_loader.h"
 #include "platform/folders.h"
+#include "platform/logger.h"
 #include "platform/number_text.h"
 #include "ui/diagram.h"
 #include "ui/lng_ini_supp.h"
@@ -153,11 +153,11 @@ QString TThermaSentinelForm::TerminateBySignal() {
     if (result.Ok()) {
       unsavedData_ = false;
       saved = name;
-      std::fprintf(stderr, "ThermaSentinel: ending on a signal; unsaved measurement data saved to %s\n",
-                   qPrintable(name));
+      Logger::Info(QStringLiteral("ending on a signal"),
+                   QStringLiteral("unsaved measurement data saved to %1").arg(name));
     } else {
-      std::fprintf(stderr, "ThermaSentinel: ending on a signal; saving the measurement data failed: %s\n",
-                   qPrintable(result.Message));
+      Logger::Error(QStringLiteral("ending on a signal"),
+                    QStringLiteral("saving the measurement data failed: %1").arg(result.Message));
     }
   }
   // Every open box goes; the close then asks nothing.
