@@ -50,12 +50,15 @@ TDiagramRenderer::TKey TDiagramRenderer::KeyOf(const TDiagramModel& model, QSize
 
 bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int H,
                               const QColor& background) {
-  if (picture_.size() != size) {
+  if (picture_.Image().size() != size) {
     decorations_ = QImage(size, QImage::Format_RGB32);
-    picture_ = QImage(size, QImage::Format_RGB32);
-    cover_ = QImage(size, QImage::Format_Alpha8);
+    picture_.Resize(size, QImage::Format_RGB32);
+    cover_.Resize(size, QImage::Format_Alpha8);
     valid_ = false;
   }
+  // Drawn into below; a copy of the picture held elsewhere keeps what it showed.
+  QImage& picture = picture_.Writable();
+  QImage& cover = cover_.Writable();
   const int w = size.width(), h = size.height();
   const TDiagramPainter::TLayout lay = TDiagramPainter::Layout(model, w, W, H);
   const TDiagramPainter::TCurveGeometry geo = TDiagramPainter::CurveGeometry(model, lay);
@@ -86,13 +89,13 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
       Restore(repairFrom, w, 0, h);
       const int rightFrom = reduced ? repairFrom - r - L - 2 : 0;
       const TDiagramPainter::TCurveExtent right =
-          TDiagramPainter::PaintCurves(model, picture_, geo, rightFrom, -1, repairFrom, w, &cover_);
+          TDiagramPainter::PaintCurves(model, picture, geo, rightFrom, -1, repairFrom, w, &cover);
       scroll = (!reduced || right.FirstXMax < repairFrom - r) && !right.Wide;
       if (scroll) {
         // The left edge: every graph's first point and the segments out of it.
         const int leftTo = reduced ? 4 + 2 * r : -1;
         TDiagramPainter::TCurveExtent left =
-            TDiagramPainter::PaintCurves(model, picture_, geo, 0, leftTo, 0, 0);  // measures only
+            TDiagramPainter::PaintCurves(model, picture, geo, 0, leftTo, 0, 0);  // measures only
         // The one-pixel lines change in [L, lineEnd); the pens, from r
         // further left to r further right.
         const int lineEnd = std::max(L + 2, left.FirstXMax + 1);
@@ -103,7 +106,7 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
                  leftEnd <= repairFrom;
         if (scroll) {
           Restore(leftFrom, leftEnd, 0, h);
-          TDiagramPainter::PaintCurves(model, picture_, geo, 0, leftTo, leftFrom, leftEnd, &cover_);
+          TDiagramPainter::PaintCurves(model, picture, geo, 0, leftTo, leftFrom, leftEnd, &cover);
           frontier_ = std::min(right.LastX, right.EndX);
           // Of the decorations only the X labels below the plot change; the
           // fixed ones moved with the picture.
@@ -125,7 +128,7 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
     valid_ = false;
     if (lay.Curves()) {
       const TDiagramPainter::TCurveExtent all =
-          TDiagramPainter::PaintCurves(model, picture_, geo, 0, -1, 0, w, &cover_);
+          TDiagramPainter::PaintCurves(model, picture, geo, 0, -1, 0, w, &cover);
       frontier_ = std::min(all.LastX, all.EndX);
       reach_ = all.Reach;
       valid_ = !all.Wide;
@@ -135,34 +138,37 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
   key_ = std::move(key);
   firstColumn_ = k0;
   limit_ = geo.Limit;
-  TDiagramPainter::PaintMessage(model, picture_);
+  TDiagramPainter::PaintMessage(model, picture);
   messageShown_ = message;
   return scroll;
 }
 
 void TDiagramRenderer::Restore(int x0, int x1, int y0, int y1) {
   x0 = std::max(x0, 0);
-  x1 = std::min(x1, picture_.width());
+  QImage& picture = picture_.Writable();
+  QImage& cover = cover_.Writable();
+  x1 = std::min(x1, picture.width());
   y0 = std::max(y0, 0);
-  y1 = std::min(y1, picture_.height());
+  y1 = std::min(y1, picture.height());
   if (x0 >= x1) return;
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
   for (int y = y0; y < y1; ++y) {
-    std::memcpy(reinterpret_cast<QRgb*>(picture_.scanLine(y)) + x0,
+    std::memcpy(reinterpret_cast<QRgb*>(picture.scanLine(y)) + x0,
                 reinterpret_cast<const QRgb*>(decorations_.constScanLine(y)) + x0, sizeof(QRgb) * n);
-    std::memset(cover_.scanLine(y) + x0, 0, n);
+    std::memset(cover.scanLine(y) + x0, 0, n);
   }
 }
 
 void TDiagramRenderer::Uncover(int x0, int x1, int y0, int y1) {
   x0 = std::max(x0, 0);
-  x1 = std::min(x1, picture_.width());
+  QImage& picture = picture_.Writable();
+  x1 = std::min(x1, picture.width());
   y0 = std::max(y0, 0);
-  y1 = std::min(y1, picture_.height());
+  y1 = std::min(y1, picture.height());
   for (int y = y0; y < y1; ++y) {
-    auto* dst = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+    auto* dst = reinterpret_cast<QRgb*>(picture.scanLine(y));
     const auto* under = reinterpret_cast<const QRgb*>(decorations_.constScanLine(y));
-    const uchar* covered = cover_.constScanLine(y);
+    const uchar* covered = cover_.Image().constScanLine(y);
     for (int x = x0; x < x1; ++x)
       if (!covered[x]) dst[x] = under[x];
   }
@@ -180,28 +186,18 @@ void TDiagramRenderer::FindDecorations(int L, int B0, const QColor& background) 
   }
 }
 
-void TDiagramRenderer::MovePicture(int L, int shift) {
-  const int w = picture_.width(), h = picture_.height();
-  if (shift <= 0 || L + shift >= w) return;
-  const std::size_t n = static_cast<std::size_t>(w - L - shift);
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-    std::memmove(row + L, row + L + shift, sizeof(QRgb) * n);
-    uchar* marks = cover_.scanLine(y);
-    std::memmove(marks + L, marks + L + shift, n);
-  }
-}
-
 void TDiagramRenderer::RestoreDecorations(int L, int shift) {
   // Where a fixed decoration lies and where one came from, the picture
   // shows the decoration unless a curve covers it.
-  uchar* out = picture_.bits();
+  QImage& picture = picture_.Writable();
+  uchar* out = picture.bits();
   const uchar* under = decorations_.constBits();
-  const uchar* covered = cover_.constBits();
-  const qsizetype stride = picture_.bytesPerLine(), coverStride = cover_.bytesPerLine();
+  const uchar* covered = cover_.Image().constBits();
+  const qsizetype stride = picture.bytesPerLine(), coverStride = cover_.Image().bytesPerLine(),
+                  underStride = decorations_.bytesPerLine();
   auto restore = [&](int x, int y) {
     if (covered[coverStride * y + x]) return;
-    reinterpret_cast<QRgb*>(out + stride * y)[x] = reinterpret_cast<const QRgb*>(under + stride * y)[x];
+    reinterpret_cast<QRgb*>(out + stride * y)[x] = reinterpret_cast<const QRgb*>(under + underStride * y)[x];
   };
   for (const QPoint& p : decorated_) {
     restore(p.x(), p.y());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/diagram_painter.h"
+#include "ui/scrolling_image.h"
 
 class TDiagramModel;
 
@@ -43,7 +44,7 @@ class TDiagramRenderer {
   void Invalidate() { valid_ = false; }
   // Off: every Render draws everything.
   void SetScrolling(bool on) { scrolling_ = on; }
-  const QImage& Image() const { return picture_; }
+  const QImage& Image() const { return picture_.Image(); }
 
  private:
   // What must stay the same for the previous picture to be moved.
@@ -70,12 +71,17 @@ class TDiagramRenderer {
   // Notes the pixels of the decorations over the plot (right of L, not below B0).
   void FindDecorations(int L, int B0, const QColor& background);
   // Moves the picture and its cover right of L left by `shift` pixels.
-  void MovePicture(int L, int shift);
+  void MovePicture(int L, int shift) {
+    picture_.MoveLeft(L, shift);
+    cover_.MoveLeft(L, shift);
+  }
   // The fixed decorations over the plot, where they lie and where they came
   // from, after a move by `shift`.
   void RestoreDecorations(int L, int shift);
 
-  QImage decorations_, picture_, cover_;
+  QImage decorations_;
+  // The picture and the cover move by stepping a window (see TScrollingImage).
+  TScrollingImage picture_, cover_;
   TKey key_;
   bool valid_ = false;
   bool scrolling_ = true;
