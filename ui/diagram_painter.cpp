@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPen>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,8 +36,26 @@ QString Fixed(double v, int precision, int digits) {
   return NumberText::FloatToStrF(v, NumberText::FloatFormat::Fixed, precision, digits);
 }
 
-void DrawTextAt(QPainter& p, const QFontMetrics& fm, int x, int y, const QString& text) {
-  p.drawText(x, y + fm.ascent(), text);
+// Draws `text` with its top at y (its base line an ascent lower). The axis
+// labels come back again and again (the Y labels at every drawing, the X
+// labels as the window moves on), so each text's laid-out glyphs are kept
+// for the font they were laid out in.
+void DrawTextAt(QPainter& p, int x, int y, const QString& text) {
+  thread_local QFont laidOutIn;
+  thread_local QHash<QString, QStaticText> laidOut;
+  const QFont& font = p.font();
+  if (font != laidOutIn || laidOut.size() >= 1024) {
+    laidOutIn = font;
+    laidOut.clear();
+  }
+  auto it = laidOut.find(text);
+  if (it == laidOut.end()) {
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    it = laidOut.insert(text, prepared);
+  }
+  p.drawStaticText(QPointF(x, y), *it);
 }
 
 }  // namespace
@@ -435,7 +454,7 @@ void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffe
   auto textShown = [&](int y) { return rowsShown(y - kTextSlack, y + th + kTextSlack); };
   auto text = [&](int x, int y, const QString& t) {
     p.setPen(black);
-    DrawTextAt(p, fm, x, y, t);
+    DrawTextAt(p, x, y, t);
   };
   line(black, R, B0, L, B0);
   line(black, L, B0, L, T);
@@ -569,5 +588,5 @@ void TDiagramPainter::PaintMessage(const TDiagramModel& model, QImage& buffer) {
   p.setFont(big);
   p.setPen(QColor(0xE0, 0xE0, 0xE0));
   p.setBrush(Qt::NoBrush);
-  DrawTextAt(p, bfm, bufW / 2 - bfm.horizontalAdvance(text) / 2, 10, text);
+  p.drawText(bufW / 2 - bfm.horizontalAdvance(text) / 2, 10 + bfm.ascent(), text);
 }

@@ -85,6 +85,13 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
     const int repairFrom = frontier_ - shift - r;
     scroll = repairFrom >= L + 2;
     if (scroll) {
+      if (!decorationsDrawn_) {
+        // The first move after a full drawing: the decorations on their own,
+        // the same above the labels as under the curves (the keys are equal).
+        TDiagramPainter::PaintDecorations(model, decorations_, lay, background, QRect(0, 0, w, h));
+        FindDecorations(L, lay.B0, background);
+        decorationsDrawn_ = true;
+      }
       MovePicture(L, shift);
       Restore(repairFrom, w, 0, h);
       const int rightFrom = reduced ? repairFrom - r - L - 2 : 0;
@@ -113,18 +120,18 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
           TDiagramPainter::PaintDecorations(model, decorations_, lay, background,
                                             QRect(0, bottom, w, std::max(h - bottom, 0)));
           Uncover(0, w, bottom, h);
-          // The decorations above the labels are those of the last full
-          // drawing (the keys are equal); they are found once, at the first
-          // move after it, as while the window widens nothing moves.
-          if (!decorationsFound_) FindDecorations(L, lay.B0, background);
           RestoreDecorations(L, shift);
         }
       }
     }
   }
   if (!scroll) {
-    TDiagramPainter::PaintDecorations(model, decorations_, lay, background, QRect(0, 0, w, h));
-    Restore(0, w, 0, h);
+    // The decorations go straight into the picture. Their own copy, which
+    // only a move needs, waits for the first move after this drawing: while
+    // the window widens, every refresh draws everything and nothing moves.
+    TDiagramPainter::PaintDecorations(model, picture, lay, background, QRect(0, 0, w, h));
+    for (int y = 0; y < h; ++y) std::memset(cover.scanLine(y), 0, static_cast<std::size_t>(w));
+    decorationsDrawn_ = false;
     valid_ = false;
     if (lay.Curves()) {
       const TDiagramPainter::TCurveExtent all =
@@ -133,7 +140,6 @@ bool TDiagramRenderer::Render(const TDiagramModel& model, QSize size, int W, int
       reach_ = all.Reach;
       valid_ = !all.Wide;
     }
-    decorationsFound_ = false;
   }
   key_ = std::move(key);
   firstColumn_ = k0;
@@ -176,7 +182,6 @@ void TDiagramRenderer::Uncover(int x0, int x1, int y0, int y1) {
 
 void TDiagramRenderer::FindDecorations(int L, int B0, const QColor& background) {
   decorated_.clear();
-  decorationsFound_ = true;
   const QRgb bg = background.rgb();
   const int w = decorations_.width(), bottom = std::min(B0 + 1, decorations_.height());
   for (int y = 0; y < bottom; ++y) {

@@ -91,5 +91,6 @@ class TDiagramRenderer {
   int reach_ = 0;                 // the pens' reach beyond their lines
   bool messageShown_ = false;
   std::vector<QPoint> decorated_;  // see FindDecorations
-  bool decorationsFound_ = false;  // decorated_ holds the last full drawing's
+  // decorations_ and decorated_ hold the last full drawing's decorations
+  bool decorationsDrawn_ = false;
 };
