@@ -26,6 +26,9 @@ constexpr int kInputBufferSize = 10000;
 constexpr int kReplyWaitMs = 200;
 // Longest single wait inside an exchange, so a cancel is seen promptly.
 constexpr int kReadSliceMs = 50;
+// A failed try pauses this long before it purges the input, so a reply
+// that comes that much later than its wait is dropped too.
+constexpr int kRetryPauseMs = 100;
 
 TBaudRate PortBaudRate(TArgoBaudrate b) {
   switch (b) {
@@ -310,6 +313,7 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
 
     int attempt = 0;
     bool ok = false;
+    auto waitStart = Clock::Now();
     do {
       WriteLog(QStringLiteral("Senden :\t") + hex + QStringLiteral(" Versuch : ") + QString::number(attempt));
       // A failing write means the line is gone; the outer handler reports it.
@@ -322,7 +326,7 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
       // the pauses replaced, a read returns at once and a replaced pause
       // stands for the time the reply may still take.
       int got = 0;
-      const auto waitStart = Clock::Now();
+      waitStart = Clock::Now();
       const std::int64_t pausedAtWait = pausedMs_;
       while (got < replyLength && WaitedMs(waitStart, pausedAtWait) < replyWaitMs && !Cancelled()) {
         const int n = port_->Read(local + got, replyLength - got);
@@ -335,15 +339,17 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
         ++attempt;
         const std::uint8_t zeros[50] = {};
         port_->Write(zeros, 50);
-        SleepMs(100);
+        SleepMs(kRetryPauseMs);
         port_->ClearBuffer(true, true);
       }
     } while (!ok && attempt < retries && !Cancelled());
 
     if (!ok && Cancelled() && attempt < retries) {
       // Cancelled between tries: no verdict on the device, whose reply to
-      // the request may still come within the time it was given.
-      strayReplyUntil_ = Clock::Now() + std::chrono::milliseconds(replyWaitMs);
+      // the request may still come within the time it was given, or within
+      // the pause a failed try would have left it before purging.
+      strayReplyUntil_ = std::max(Clock::Now() + std::chrono::milliseconds(replyWaitMs),
+                                  waitStart + std::chrono::milliseconds(replyWaitMs + kRetryPauseMs));
       reply.NoAnswer = true;
       busy_ = false;
     } else if (!ok) {

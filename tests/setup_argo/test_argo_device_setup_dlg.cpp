@@ -735,8 +735,9 @@ TEST_F(ArgoDeviceSetupDlgTest, AStoppedCancelReadsTheDeviceBack) {
   Open({}, 0);
   TypeAndLeave(dlg_->seTransmissivity, QStringLiteral("0.7"));
   SetState([](ArgoDeviceState& s) { s.emissivity = 500; });
-  // Slow replies, so that the stop finds the first write under way.
-  SetFaults([](ArgoFaults& f) { f.lateReplyMs = 300; });
+  // Slow replies, so that the stop finds the first write under way; slow
+  // but within the time the driver gives a write's reply, as a device's are.
+  SetFaults([](ArgoFaults& f) { f.lateReplyMs = 200; });
   model_->ClearRequests();
   dlg_->btnCancel->click();
   ASSERT_TRUE(WaitForEvents([&] { return !Setters().empty(); }, 20000));
