@@ -427,9 +427,16 @@ TDiagramPainter::TCurveGeometry TDiagramPainter::CurveGeometry(const TDiagramMod
 
 void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffer, const TLayout& lay,
                                        const QColor& background, const QRect& clip) {
+  const QRect area = clip & buffer.rect();
+  if (buffer.format() == QImage::Format_RGB32) {
+    // The background row by row: the whole picture at every full drawing.
+    const QRgb fill = background.rgb();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      std::fill_n(reinterpret_cast<QRgb*>(buffer.scanLine(y)) + area.left(), area.width(), fill);
+  }
   QPainter p(&buffer);
   p.setClipRect(clip);
-  p.fillRect(clip, background);
+  if (buffer.format() != QImage::Format_RGB32) p.fillRect(clip, background);
   if (!lay.Plot) return;
   const QFont font = LabelFont();
   p.setFont(font);
