@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-# With CI=true it also runs the unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every fuzz target briefly and runs every
-# benchmark once, so none of them rots.
+# With CI=true it also runs the unit and device tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, runs every fuzz target briefly and runs
+# every benchmark once, so none of them rots.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${TS_JOBS:-$(nproc)}"
