@@ -10,10 +10,11 @@
 // Prints: cold-start time to the main window's deferred start, frames the
 // emulator sent versus records the program took and samples it added to the
 // chart (gaps and repeats in the received sequence, frames not taken at the
-// end), and the program's CPU share (for runs of 30 s and more also split
-// into the chart window's first 15 s and the rest) and resident memory at
-// the start and at the end of the measurement, and per thread its CPU share and its wake-ups
-// per second (voluntary context switches).
+// end), the program's CPU share (for runs of 30 s and more also split into
+// the chart window's first 15 s and the rest), its resident memory at the
+// start and at the end of the measurement, how often it drew and only
+// scrolled its chart, and per thread its CPU share and its wake-ups per
+// second (voluntary context switches).
 //
 //   bench_end_to_end [seconds]     per run, default 600; TS_BENCH_SECONDS also
 //                                  sets it; TS_BENCH_SMOKE=1 runs 3 s each.

@@ -110,8 +110,6 @@ sanitizer_build_and_fuzz() {
   # Fuzz targets run side by side, each for the same short time, each on a
   # copy of its seed corpus; the first failure prints its log and fails CI.
   local fuzz_jobs="${TS_FUZZ_JOBS:-$(( jobs > 1 ? jobs : 1 ))}"
-  export here fuzz_seconds
-  export -f run_fuzz
   stage_begin "fuzzing (${fuzz_seconds} s a target, beside the tests)"
   find "$sbuild/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -print0 | sort -z |
     xargs -0 -n 1 -P "$fuzz_jobs" bash -c 'run_fuzz "$1"' _

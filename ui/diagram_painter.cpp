@@ -36,26 +36,41 @@ QString Fixed(double v, int precision, int digits) {
   return NumberText::FloatToStrF(v, NumberText::FloatFormat::Fixed, precision, digits);
 }
 
-// Draws `text` with its top at y (its base line an ascent lower). The axis
-// labels come back again and again (the Y labels at every drawing, the X
-// labels as the window moves on), so each text's laid-out glyphs are kept
-// for the font they were laid out in.
-void DrawTextAt(QPainter& p, int x, int y, const QString& text) {
-  thread_local QFont laidOutIn;
-  thread_local QHash<QString, QStaticText> laidOut;
-  const QFont& font = p.font();
-  if (font != laidOutIn || laidOut.size() >= 1024) {
-    laidOutIn = font;
-    laidOut.clear();
+// What the chart keeps per label text, for the font it was made in: the
+// labels come back frame after frame (the axis ends, the grid labels), so
+// each is made once; everything is forgotten when the font changes or too
+// many gathered. One per thread and kind.
+template <typename T>
+class TPerFontTexts {
+ public:
+  template <typename Make>
+  const T& Get(const QFont& font, const QString& text, Make make) {
+    if (font != font_ || items_.size() >= kLimit) {
+      font_ = font;
+      items_.clear();
+    }
+    auto it = items_.find(text);
+    if (it == items_.end()) it = items_.insert(text, make());
+    return *it;
   }
-  auto it = laidOut.find(text);
-  if (it == laidOut.end()) {
+
+ private:
+  static constexpr qsizetype kLimit = 1024;
+  QFont font_;
+  QHash<QString, T> items_;
+};
+
+// Draws `text` with its top at y (its base line an ascent lower), from its
+// laid-out glyphs.
+void DrawTextAt(QPainter& p, int x, int y, const QString& text) {
+  thread_local TPerFontTexts<QStaticText> laidOut;
+  const QFont& font = p.font();
+  p.drawStaticText(QPointF(x, y), laidOut.Get(font, text, [&] {
     QStaticText prepared(text);
     prepared.setTextFormat(Qt::PlainText);
     prepared.prepare(QTransform(), font);
-    it = laidOut.insert(text, prepared);
-  }
-  p.drawStaticText(QPointF(x, y), *it);
+    return prepared;
+  }));
 }
 
 }  // namespace
@@ -177,7 +192,6 @@ std::vector<QPoint> TDiagramPainter::CurvePoints(const TCurveSource& src, const 
   }
   return pts;
 }
-
 
 void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, int clipLeft,
                                 int clipRight, int penWidth, QImage* cover) {
@@ -358,21 +372,10 @@ QFont LabelFont() {
   return font;
 }
 
-// The width of a label text in `font`. The chart's labels come back frame
-// after frame (the axis ends, the grid labels), so each is measured once;
-// the widths are forgotten when the font changes or too many gathered.
+// The width of a label text in `font`, measured once per text.
 int LabelAdvance(const QFont& font, const QFontMetrics& fm, const QString& text) {
-  thread_local QFont measured;
-  thread_local QHash<QString, int> widths;
-  if (font != measured || widths.size() >= 4096) {
-    measured = font;
-    widths.clear();
-  }
-  const auto it = widths.constFind(text);
-  if (it != widths.cend()) return *it;
-  const int width = fm.horizontalAdvance(text);
-  widths.insert(text, width);
-  return width;
+  thread_local TPerFontTexts<int> widths;
+  return widths.Get(font, text, [&] { return fm.horizontalAdvance(text); });
 }
 
 }  // namespace
