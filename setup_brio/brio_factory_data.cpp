@@ -137,9 +137,13 @@ std::optional<BrioFactoryTableInput> BrioFactoryData::ParseTable(const QString& 
     QString token = text.left(tab);
     while (!token.isEmpty() && !IsDigit(token.back())) token.chop(1);
     text.remove(0, std::min(tab + 1, text.size()));
-    int value = 0;
+    // Read at 64 bits so that a number beyond the integer range is refused
+    // rather than wrapped: "0xE0E01000" would otherwise come back as a
+    // negative 32-bit pattern.
+    std::int64_t value = 0;
     if (!NumberText::TryStrToInt(token, value)) return std::nullopt;
-    return value;
+    if (value < 0 || value > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(value);
   };
 
   BrioFactoryTableInput input;
@@ -155,8 +159,13 @@ std::optional<BrioFactoryTableInput> BrioFactoryData::ParseTable(const QString& 
   return input;
 }
 
-bool BrioFactoryData::FillColumn(BrioFactoryGrid& grid, int firstRow, std::span<const int> values) {
-  if (firstRow < 0 || grid.size() < static_cast<std::size_t>(firstRow) + values.size()) return false;
+bool BrioFactoryData::FillColumn(std::span<const BrioFactoryRow> rows, BrioFactoryGrid& grid, int firstRow,
+                                 std::span<const int> values) {
+  if (firstRow < 1 || grid.size() < static_cast<std::size_t>(firstRow) + values.size()) return false;
+  if (rows.size() < static_cast<std::size_t>(firstRow - 1) + values.size()) return false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!InRange(rows[static_cast<std::size_t>(firstRow - 1) + i].Type, values[i])) return false;
+  }
   for (std::size_t i = 0; i < values.size(); ++i) {
     grid[static_cast<std::size_t>(firstRow) + i][1] = QString::number(values[i]);
   }

@@ -77,11 +77,13 @@ class BrioFactoryData {
   // the number runs to the next TAB, trailing characters after its last
   // digit are dropped. With `readExtra`, text left with a digit in it gives
   // one more number. Nothing when fewer numbers were found or one does not
-  // convert (show TableErrorText()).
+  // convert or lies beyond the integer range (show TableErrorText()).
   static std::optional<BrioFactoryTableInput> ParseTable(const QString& answer, int count, bool readExtra);
-  // Writes `values` as decimal text into column 1 from grid row `firstRow`;
-  // false (and nothing written) when the grid has too few rows.
-  static bool FillColumn(BrioFactoryGrid& grid, int firstRow, std::span<const int> values);
+  // Writes `values` as decimal text into column 1 from grid row `firstRow`
+  // (grid row r shows rows[r - 1]); false, and nothing written, when the
+  // grid has too few rows or a value does not fit the field of its row.
+  static bool FillColumn(std::span<const BrioFactoryRow> rows, BrioFactoryGrid& grid, int firstRow,
+                         std::span<const int> values);
 
   // The input box caption for `count` values, e.g. "30x Ener Tab getrennt durch TAB".
   static QString TableCaption(int count, const QString& what);

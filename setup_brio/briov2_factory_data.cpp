@@ -69,14 +69,16 @@ bool Briov2FactoryData::Take(const BrioFactoryGrid& grid, Briov2Images& images, 
 
 bool Briov2FactoryData::EnterEnerTab(const QString& answer, BrioFactoryGrid& grid) {
   const auto input = BrioFactoryData::ParseTable(answer, kTableValues, false);
-  return input && BrioFactoryData::FillColumn(grid, kFirstTempTabRow, input->Values);
+  return input && BrioFactoryData::FillColumn(kRows, grid, kFirstTempTabRow, input->Values);
 }
 
 bool Briov2FactoryData::EnterTckTab(const QString& answer, BrioFactoryGrid& grid) {
   const auto input = BrioFactoryData::ParseTable(answer, kTableValues, true);
   if (!input || grid.size() <= static_cast<std::size_t>(kTck0Row)) return false;
-  BrioFactoryData::FillColumn(grid, kFirstTckRow, input->Values);
-  if (input->Extra && *input->Extra != -1) grid[kTck0Row][1] = QString::number(*input->Extra);
+  const bool extra = input->Extra && *input->Extra != -1;
+  if (extra && !BrioFactoryData::InRange(kRows[kTck0Row - 1].Type, *input->Extra)) return false;
+  if (!BrioFactoryData::FillColumn(kRows, grid, kFirstTckRow, input->Values)) return false;
+  if (extra) grid[kTck0Row][1] = QString::number(*input->Extra);
   return true;
 }
 

@@ -185,7 +185,7 @@ bool Dazo4_20FactoryData::Take(const BrioFactoryGrid& grid, const BrioFactoryGri
 bool Dazo4_20FactoryData::EnterEnerTab(const QString& answer, BrioFactoryGrid& grid, TLayout layout) {
   if (layout != TLayout::Old || !ShowsRows(grid, kOldRows)) return false;
   const auto input = BrioFactoryData::ParseTable(answer, kTableValues, false);
-  return input && BrioFactoryData::FillColumn(grid, kFirstTempTabRow, input->Values);
+  return input && BrioFactoryData::FillColumn(kOldRows, grid, kFirstTempTabRow, input->Values);
 }
 
 QString Dazo4_20FactoryData::EnerTabCaption() {

@@ -95,7 +95,7 @@ bool KoraFactoryData::EnterEnerTab(const QString& answer, BrioFactoryGrid& grid,
   // calibration values.
   if (newLayout) return false;
   const auto input = BrioFactoryData::ParseTable(answer, kTableValues, false);
-  return input && BrioFactoryData::FillColumn(grid, kFirstTempTabRow, input->Values);
+  return input && BrioFactoryData::FillColumn(kOldRows, grid, kFirstTempTabRow, input->Values);
 }
 
 QString KoraFactoryData::EnerTabCaption() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "setup_brio/brio_factory_data.h"
 #include "setup_brio/briov2_factory_data.h"
@@ -206,6 +207,9 @@ TEST(Briov2FactoryDataTest, TableInput) {
       {"empty (cancelled)", QString(), false},
       {"digits inside a token", QStringLiteral("1 2\t") + Numbers(QStringLiteral("%1"), 29), false},
       {"too long", QStringLiteral("99999999999\t") + Numbers(QStringLiteral("%1"), 29), false},
+      {"hexadecimal beyond the integer range", QStringLiteral("-0xe0e01000\t") + Numbers(QStringLiteral("%1"), 29),
+       false},
+      {"beyond a table row's 16 bits", QStringLiteral("65536\t") + Numbers(QStringLiteral("%1"), 29), false},
   };
   for (const Case& c : cases) {
     BrioFactoryGrid grid = Briov2FactoryData::Show(Seeded(), true);
@@ -218,6 +222,57 @@ TEST(Briov2FactoryDataTest, TableInput) {
       EXPECT_EQ(grid[r][0], before[r][0]);
     }
   }
+}
+
+// The first token of a table answer, followed by 29 plain numbers: what the
+// tokenizer makes of it (nothing = "Conversion error, no data changed").
+TEST(BrioFactoryTableInputTest, FirstTokenTable) {
+  struct Case {
+    const char* token;
+    std::optional<int> value;
+  };
+  const Case cases[] = {
+      {"17", 17},
+      {"-17", 17},  // the sign goes with what precedes the first digit
+      {"x17y", 17},
+      {"0x20", 32},
+      {"0x1F", 1},  // the letters after the last decimal digit are dropped
+      {"$20", 20},  // "$" precedes the first digit: decimal
+      {"2147483647", 2147483647},
+      {"0x7FFFFFF0", 2147483632},
+      {"2147483648", std::nullopt},
+      {"0x80000000", std::nullopt},
+      {"0xFFFFFFF0", std::nullopt},
+      {"0xFFFF", 0},  // cut back to its last decimal digit, the "0" of "0x"
+      {"-0xe0e01000", std::nullopt},
+      {"0x123456789ABCDEF01", std::nullopt},
+      {"1 2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const QString answer = QString::fromLatin1(c.token) + QLatin1Char('\t') + Numbers(QStringLiteral("%1"), 29);
+    const auto parsed = BrioFactoryData::ParseTable(answer, 30, false);
+    ASSERT_EQ(parsed.has_value(), c.value.has_value()) << c.token;
+    if (parsed) EXPECT_EQ(parsed->Values.front(), *c.value) << c.token;
+  }
+  // A trailing TAB adds no thirty-first number.
+  const auto trailing = BrioFactoryData::ParseTable(Numbers(QStringLiteral("%1")) + QLatin1Char('\t'), 30, true);
+  ASSERT_TRUE(trailing);
+  EXPECT_FALSE(trailing->Extra);
+}
+
+// A number that parses but does not fit its row is refused like a missing
+// one, in every model's table input.
+TEST(BrioFactoryTableInputTest, AValueBeyondItsRowChangesNothing) {
+  const QString tooBig = QStringLiteral("65536\t") + Numbers(QStringLiteral("%1"), 29);
+  const QString fits = QStringLiteral("65535\t") + Numbers(QStringLiteral("%1"), 29);
+  BrioFactoryGrid grid = Briov2FactoryData::Show(Seeded(), true);
+  const BrioFactoryGrid before = grid;
+  EXPECT_FALSE(Briov2FactoryData::EnterEnerTab(tooBig, grid));
+  EXPECT_FALSE(Briov2FactoryData::EnterTckTab(tooBig, grid));
+  EXPECT_FALSE(Briov2FactoryData::EnterTckTab(Numbers(QStringLiteral("%1")) + QStringLiteral("\t70000"), grid));
+  EXPECT_EQ(grid, before);
+  EXPECT_TRUE(Briov2FactoryData::EnterEnerTab(fits, grid));
+  EXPECT_EQ(grid[Briov2FactoryData::kFirstTempTabRow][1], QStringLiteral("65535"));
 }
 
 TEST(Briov2FactoryDataTest, TckTableInputWithItsOptionalThirtyFirstValue) {
