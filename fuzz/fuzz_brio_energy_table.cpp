@@ -2,10 +2,12 @@
 // ("30x Ener Tab getrennt durch TAB"), with and without an extra value, and
 // enters it into the 4-20 mA old layout's grid. The tokenizer gives exactly
 // the numbers asked for (never negative: a sign is dropped with what
-// precedes the digits) or nothing; the grid changes in the TempTab rows
-// only, and only when all thirty were read.
+// precedes the digits, and a number beyond the integer range is refused) or
+// nothing; the grid changes in the TempTab rows only, and only when all
+// thirty were read and fit their rows.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BrioFactoryGrid shown = Dazo4_20FactoryData::Show(images, Dazo4_20FactoryData::TLayout::Old);
   BrioFactoryGrid grid = shown;
   const bool entered = Dazo4_20FactoryData::EnterEnerTab(answer, grid, Dazo4_20FactoryData::TLayout::Old);
-  Check(entered == BrioFactoryData::ParseTable(answer, 30, false).has_value());
+  // Entered exactly when thirty numbers were read and each fits the 16-bit
+  // TempTab rows.
+  const auto parsed = BrioFactoryData::ParseTable(answer, 30, false);
+  const bool fits = parsed && std::all_of(parsed->Values.begin(), parsed->Values.end(),
+                                          [](int v) { return v >= 0 && v <= 0xFFFF; });
+  Check(entered == fits);
   Check(grid.size() == shown.size());
   for (std::size_t r = 0; r < grid.size(); ++r) {
     if (r < 29 || !entered) Check(grid[r] == shown[r]);
