@@ -116,6 +116,13 @@ TAdjustSlopeDlg::TAdjustSlopeDlg(QWidget* parent) : QDialog(parent) {
   }
   left->addWidget(gbLimits_);
 
+  // Says which temperature read cannot be shown by its edit.
+  notShown_ = new QLabel(this);
+  notShown_->setWordWrap(true);
+  notShown_->setStyleSheet(QStringLiteral("color: red"));
+  notShown_->setVisible(false);
+  left->addWidget(notShown_);
+
   auto* buttons = new QHBoxLayout();
   btnOk = new QPushButton(QStringLiteral("&Ok"), this);
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -284,7 +291,10 @@ void TAdjustSlopeDlg::ApplyState(const SlopeBackend::TState& state, bool force) 
   percent_ = state.percent;
   state_ = state;
   haveState_ = true;
-  if (unitChanged || force || !TempLimitsHold(state)) UpdateTempLimits();
+  if (unitChanged || force || !TempLimitsHold(state))
+    UpdateTempLimits();
+  else
+    UpdateNotShownNote();
   const double values[4] = {DisplayTemp(state.loTemp), DisplayTemp(state.hiTemp), state.loOutput / 1000.0,
                             state.hiOutput / 1000.0};
   TDSpinEdit* edits[4] = {seLoRangeTemp, seHiRangeTemp, seLoRangeAnalogy, seHiRangeAnalogy};
@@ -321,6 +331,31 @@ void TAdjustSlopeDlg::ModeChange(int mode) {
   pbDiagram->SetAnalog(analog_);
   UpdateTempLimits();
   UpdateSlopeTexts();
+}
+
+void TAdjustSlopeDlg::UpdateNotShownNote() {
+  // A temperature beyond what an edit can show is not clamped away unsaid:
+  // the edit shows its limit, this note the value, which stays as it is
+  // unless the user changes that point.
+  QStringList lines;
+  if (haveState_) {
+    const QString names[2] = {OtherText(QStringLiteral("Low"), QStringLiteral("Low")),
+                              OtherText(QStringLiteral("High"), QStringLiteral("High"))};
+    const double temps[2] = {state_.loTemp, state_.hiTemp};
+    for (int i = 0; i < 2; ++i) {
+      const double t = DisplayTemp(temps[i]);
+      if (Showable(t)) continue;
+      const QString value =
+          NumberText::FloatToStrF(t, NumberText::FloatFormat::General, 7, 0) + TempUnitText();
+      lines << NumberText::Format(
+          OtherText(QStringLiteral("SlopeTempNotShown"),
+                    QStringLiteral("%s: %s cannot be shown here; it is kept unless changed.")),
+          {names[i], value});
+    }
+  }
+  notShown_->setText(lines.join(QLatin1Char('\n')));
+  notShown_->setVisible(!lines.isEmpty());
+  FitToContents();
 }
 
 void TAdjustSlopeDlg::FitEditWidths() {
@@ -395,6 +430,7 @@ void TAdjustSlopeDlg::UpdateTempLimits() {
     e->SetMaxValue(hi);
   }
   busy_ = false;
+  UpdateNotShownNote();
   FitEditWidths();
   lblLoTempUnit_->setText(TempUnitText());
   lblHiTempUnit_->setText(TempUnitText());

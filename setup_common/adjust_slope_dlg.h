@@ -60,6 +60,9 @@ class TAdjustSlopeDlg : public QDialog {
   // True while a read-at-opening, a write or the restore runs.
   bool SequenceRunning() const { return sequence_; }
   bool WritePending() const { return Pending() != 0; }
+  // The note naming a temperature read that the edits cannot show (hidden
+  // while there is none).
+  const QLabel* NotShownNote() const { return notShown_; }
 
   // Controls (named as on the form).
   QComboBox* cbOutputMode4 = nullptr;
@@ -106,6 +109,7 @@ class TAdjustSlopeDlg : public QDialog {
   bool TempLimitsHold(const SlopeBackend::TState& state) const;
   // Whether a temperature (display unit) fits the edits' fixed format.
   bool Showable(double displayTemp) const;
+  void UpdateNotShownNote();
   void FitEditWidths();
   void FitToContents();
   void UpdateSlopeTexts();
@@ -143,6 +147,7 @@ class TAdjustSlopeDlg : public QDialog {
   QLabel* lblHiTempUnit_ = nullptr;
   QLabel* lblLoOutUnit_ = nullptr;
   QLabel* lblHiOutUnit_ = nullptr;
+  QLabel* notShown_ = nullptr;
   QActionGroup* tempRasterGroup_ = nullptr;
   QActionGroup* outputRasterGroup_ = nullptr;
 };

@@ -56,7 +56,8 @@ bool IsContainer(const QWidget* w) {
 // holding it and clear of its shown neighbours, except the pairs named in
 // `allowed` (a check box set on a group's frame on purpose). A group shrunk
 // to its caption row hides the rows wholly below it: those are not shown.
-void ExpectLaidOut(const QWidget* container, const std::set<std::pair<std::string, std::string>>& allowed = {}) {
+void ExpectLaidOut(const QWidget* container,
+                   const std::set<std::pair<std::string, std::string>>& allowed = {}) {
   const bool group = qobject_cast<const QGroupBox*>(container) != nullptr;
   std::vector<const QWidget*> shown;
   for (const QObject* o : container->children()) {
@@ -99,8 +100,10 @@ bool Shown(QDialog& dlg) {
 // under it.
 TEST(BrioLoopMaintenanceLayoutTest, EveryControlLiesWithinTheDialog) {
   const QString longHint = QStringLiteral(
-      "Jede Änderung dieser Werte setzt den Ausgang sofort auf einen festen Wert; der Ausgang bleibt auf diesem "
-      "Wert, bis der Dialog mit dem Knopf unten geschlossen und das Gerät in den Normalbetrieb zurückgesetzt wird.");
+      "Jede Änderung dieser Werte setzt den Ausgang sofort auf einen festen Wert; der Ausgang bleibt auf "
+      "diesem "
+      "Wert, bis der Dialog mit dem Knopf unten geschlossen und das Gerät in den Normalbetrieb zurückgesetzt "
+      "wird.");
   TLoopMaintenanceDlgBrio brio;
   TLoopMaintenanceDlgDazo4_20 dazo;
   TLoopMaintenanceDlgBriov2 briov2;
@@ -160,14 +163,16 @@ TEST(BrioFirstGenSetupLayoutTest, OutputPageInEveryMode) {
       page = dlg.pControl->widget(i);
     }
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(WaitForEvents([&] { return page->isAncestorOf(dlg.gbINPinConfig) && dlg.gbINPinConfig->isVisible(); }));
+  ASSERT_TRUE(
+      WaitForEvents([&] { return page->isAncestorOf(dlg.gbINPinConfig) && dlg.gbINPinConfig->isVisible(); }));
   for (int mode = 0; mode < dlg.cbOutMode->count(); ++mode) {
     SCOPED_TRACE(dlg.cbOutMode->itemText(mode).toStdString());
     // As a choice in the list does: the change timer shows the mode's groups.
     dlg.cbOutMode->setCurrentIndex(mode);
     dlg.ChangeTimer->Change(0);
     ASSERT_TRUE(WaitForEvents([&] {
-      return dlg.gbOutput->isVisibleTo(page) == (mode == 0) && dlg.gbBurst->isVisibleTo(page) == (mode == 2) &&
+      return dlg.gbOutput->isVisibleTo(page) == (mode == 0) &&
+             dlg.gbBurst->isVisibleTo(page) == (mode == 2) &&
              dlg.gbOutAlarm->isVisibleTo(page) == (mode == 3);
     }));
     ExpectLaidOut(page, {{"cbFailsafe", "gbFailsafe"}});
@@ -210,14 +215,16 @@ TEST_F(KoraSlopeLayoutTest, ShowsAndHandsBackThePagesValues) {
   for (const bool fahrenheit : {false, true}) {
     for (const auto& c : cases) {
       const QString unit = fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
-      SCOPED_TRACE((QString::number(c.lo) + QStringLiteral("..") + QString::number(c.hi) + unit).toStdString());
+      SCOPED_TRACE(
+          (QString::number(c.lo) + QStringLiteral("..") + QString::number(c.hi) + unit).toStdString());
       dlg_.Fahrenheit = fahrenheit;
       HandIn(c.lo, c.hi, c.loOut, c.hiOut);
       const double shownLo = SentinelUtils::CelsiusToUnit(fahrenheit, c.lo);
       const double shownHi = SentinelUtils::CelsiusToUnit(fahrenheit, c.hi);
       // What the setup page shows as the slope of these values.
-      const auto page = BrioSecondGenTexts::SlopeCaption(QString::fromLatin1(BrioSecondGenTexts::kMilliampereSlopeFormat),
-                                                         (c.hiOut - c.loOut) / 10.0, shownHi - shownLo, unit);
+      const auto page =
+          BrioSecondGenTexts::SlopeCaption(QString::fromLatin1(BrioSecondGenTexts::kMilliampereSlopeFormat),
+                                           (c.hiOut - c.loOut) / 10.0, shownHi - shownLo, unit);
       ASSERT_TRUE(page.has_value());
       const int result = ShowModal([&] {
         ASSERT_TRUE(WaitForEvents([&] { return Settled(); }));
@@ -234,10 +241,12 @@ TEST_F(KoraSlopeLayoutTest, ShowsAndHandsBackThePagesValues) {
         EXPECT_GE(d->Layout().temperature.end, dlg_.seHiRangeTemp->Value());
         for (int point : {SlopeDiagram::kLow, SlopeDiagram::kHigh})
           EXPECT_TRUE(d->rect().contains(d->PointPixel(point))) << point;
-        EXPECT_FALSE(d->PointLabelRect(SlopeDiagram::kLow).intersects(d->PointLabelRect(SlopeDiagram::kHigh)));
+        EXPECT_FALSE(
+            d->PointLabelRect(SlopeDiagram::kLow).intersects(d->PointLabelRect(SlopeDiagram::kHigh)));
+        EXPECT_FALSE(dlg_.NotShownNote()->isVisible());
         ExpectLaidOut(&dlg_);
-        for (const TDSpinEdit* e : {dlg_.seLoRangeTemp, dlg_.seHiRangeTemp, dlg_.seLoRangeAnalogy,
-                                    dlg_.seHiRangeAnalogy})
+        for (const TDSpinEdit* e :
+             {dlg_.seLoRangeTemp, dlg_.seHiRangeTemp, dlg_.seLoRangeAnalogy, dlg_.seHiRangeAnalogy})
           ExpectTextFits(e);
         dlg_.btnOk->click();
       });
@@ -266,12 +275,43 @@ TEST_F(KoraSlopeLayoutTest, ATypedTemperatureOnTheWidenedAxisComesBack) {
   EXPECT_EQ(dlg_.HiTemp, 1519.0f);
 }
 
+// A temperature no edit can show (the page's mark for a text that is no
+// number, or one past the edit's digits) is named in a note and handed back
+// as it came; the other point is shown and handed back as usual.
+TEST_F(KoraSlopeLayoutTest, ATemperatureThatCannotBeShownIsSaidAndKept) {
+  const struct {
+    float lo, hi;
+    const char* note;  // what the note starts with
+  } cases[] = {{-1e9f, 700, "Low: "}, {100, 25000, "High: "}};
+  for (const bool fahrenheit : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.lo) + ".." + std::to_string(c.hi) + (fahrenheit ? " F" : " C"));
+      dlg_.Fahrenheit = fahrenheit;
+      HandIn(c.lo, c.hi, 40, 200);
+      const int result = ShowModal([&] {
+        ASSERT_TRUE(WaitForEvents([&] { return Settled(); }));
+        const QLabel* note = dlg_.NotShownNote();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().startsWith(QString::fromLatin1(c.note))) << note->text().toStdString();
+        EXPECT_TRUE(note->text().contains(fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C")))
+            << note->text().toStdString();
+        ExpectLaidOut(&dlg_);
+        dlg_.btnOk->click();
+      });
+      EXPECT_EQ(result, QDialog::Accepted);
+      EXPECT_EQ(dlg_.LoTemp, c.lo);
+      EXPECT_EQ(dlg_.HiTemp, c.hi);
+    }
+  }
+}
+
 // Points close together keep their labels apart, wherever they lie.
 TEST_F(KoraSlopeLayoutTest, PointLabelsNeverMeet) {
   const struct {
     float lo, hi;
     std::int32_t loOut, hiOut;
-  } cases[] = {{400, 400, 100, 101}, {400, 410, 100, 102}, {0, 5, 40, 41}, {795, 800, 199, 200}, {400, 400, 100, 100}};
+  } cases[] = {
+      {400, 400, 100, 101}, {400, 410, 100, 102}, {0, 5, 40, 41}, {795, 800, 199, 200}, {400, 400, 100, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lo);
     HandIn(c.lo, c.hi, c.loOut, c.hiOut);
