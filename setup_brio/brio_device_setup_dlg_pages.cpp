@@ -77,7 +77,9 @@ void TBrioDeviceSetupDLg::CreateGeneralPage() {
   TempLbl[0] = B::Label(g, "TempLbl1", "", 137, 147, 40);
   TempLblPartner[0] = lblFixAmb;
 
-  gbINPinConfig = B::Group(tsGeneral, "gbINPinConfig", "\"IN\" pin is configured as", 8, 200, 530, 60);
+  // The group goes along to every page shown, at this place: below the
+  // tallest groups of any page (those of the output page end at 218).
+  gbINPinConfig = B::Group(tsGeneral, "gbINPinConfig", "\"IN\" pin is configured as", 8, 226, 530, 60);
   lblINPinConfig = new QLabel(gbINPinConfig);
   lblINPinConfig->setObjectName(QStringLiteral("lblINPinConfig"));
   lblINPinConfig->setGeometry(8, 24, 514, 20);

@@ -13,8 +13,12 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "drivers/sentinel_utils.h"
+#include "platform/number_text.h"
 #include "setup_common/slope_diagram.h"
 #include "setup_common/slope_write_planner.h"
 #include "ui/d_spin_edit.h"
@@ -47,7 +51,7 @@ TDSpinEdit* MakeSpin(QWidget* parent, int tag, double min, double max, double in
 TAdjustSlopeDlg::TAdjustSlopeDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AdjustSlopeDlg"));
   setWindowTitle(QStringLiteral("Adjust output slope"));
-  setMinimumSize(480, 350);
+  resize(kFormWidth, kFormHeight);
   auto* root = new QHBoxLayout(this);
   auto* left = new QVBoxLayout();
   root->addLayout(left);
@@ -111,6 +115,13 @@ TAdjustSlopeDlg::TAdjustSlopeDlg(QWidget* parent) : QDialog(parent) {
     ll->addWidget(*l);
   }
   left->addWidget(gbLimits_);
+
+  // Says which temperature read cannot be shown by its edit.
+  notShown_ = new QLabel(this);
+  notShown_->setWordWrap(true);
+  notShown_->setStyleSheet(QStringLiteral("color: red"));
+  notShown_->setVisible(false);
+  left->addWidget(notShown_);
 
   auto* buttons = new QHBoxLayout();
   btnOk = new QPushButton(QStringLiteral("&Ok"), this);
@@ -219,6 +230,8 @@ void TAdjustSlopeDlg::FormShow() {
   pbDiagram->SetPointLabels(OtherText(QStringLiteral("Low"), QStringLiteral("Low")),
                             OtherText(QStringLiteral("High"), QStringLiteral("High")));
   UpdateRasterChecks();
+  haveState_ = false;
+  openState_ = SlopeBackend::TState{};
   ModeChange(FixedMode);
   UpdateTempLimits();
   if (backend_ == nullptr) return;
@@ -231,6 +244,7 @@ void TAdjustSlopeDlg::FormShow() {
     self->sequence_ = false;
     if (!self->open_) return;
     self->HoldInput(false);
+    if (state.ok) self->openState_ = state;
     self->ApplyState(state, true);
     self->ScheduleRefresh();
   });
@@ -275,7 +289,12 @@ void TAdjustSlopeDlg::ApplyState(const SlopeBackend::TState& state, bool force) 
   if (force || state.mode != mode_) ModeChange(state.mode);
   Fahrenheit = state.fahrenheit;
   percent_ = state.percent;
-  if (unitChanged || force) UpdateTempLimits();
+  state_ = state;
+  haveState_ = true;
+  if (unitChanged || force || !TempLimitsHold(state))
+    UpdateTempLimits();
+  else
+    UpdateNotShownNote();
   const double values[4] = {DisplayTemp(state.loTemp), DisplayTemp(state.hiTemp), state.loOutput / 1000.0,
                             state.hiOutput / 1000.0};
   TDSpinEdit* edits[4] = {seLoRangeTemp, seHiRangeTemp, seLoRangeAnalogy, seHiRangeAnalogy};
@@ -287,7 +306,6 @@ void TAdjustSlopeDlg::ApplyState(const SlopeBackend::TState& state, bool force) 
     changed = changed || edits[i]->text() != before;
   }
   busy_ = false;
-  state_ = state;
   if (!changed && !force && !forceRefresh_) return;
   forceRefresh_ = false;
   UpdateSlopeTexts();
@@ -315,6 +333,55 @@ void TAdjustSlopeDlg::ModeChange(int mode) {
   UpdateSlopeTexts();
 }
 
+void TAdjustSlopeDlg::UpdateNotShownNote() {
+  // A temperature beyond what an edit can show is not clamped away unsaid:
+  // the edit shows its limit, this note the value, which stays as it is
+  // unless the user changes that point.
+  QStringList lines;
+  if (haveState_) {
+    const QString names[2] = {OtherText(QStringLiteral("Low"), QStringLiteral("Low")),
+                              OtherText(QStringLiteral("High"), QStringLiteral("High"))};
+    const double temps[2] = {state_.loTemp, state_.hiTemp};
+    for (int i = 0; i < 2; ++i) {
+      const double t = DisplayTemp(temps[i]);
+      if (Showable(t)) continue;
+      const QString value =
+          NumberText::FloatToStrF(t, NumberText::FloatFormat::General, 7, 0) + TempUnitText();
+      lines << NumberText::Format(
+          OtherText(QStringLiteral("SlopeTempNotShown"),
+                    QStringLiteral("%s: %s cannot be shown here; it is kept unless changed.")),
+          {names[i], value});
+    }
+  }
+  notShown_->setText(lines.join(QLatin1Char('\n')));
+  notShown_->setVisible(!lines.isEmpty());
+  FitToContents();
+}
+
+void TAdjustSlopeDlg::FitEditWidths() {
+  // Wide enough for the longest value each edit takes, beside its buttons.
+  for (TDSpinEdit* e : {seLoRangeTemp, seHiRangeTemp, seLoRangeAnalogy, seHiRangeAnalogy}) {
+    const QFontMetrics fm(e->font());
+    int text = 0;
+    for (const double v : {e->MinValue(), e->MaxValue()})
+      text = std::max(text, fm.horizontalAdvance(NumberText::FloatToStrF(v, NumberText::FloatFormat::Fixed,
+                                                                         e->Precision(), e->Decimal())));
+    // The edit's own hint holds room for one widest character besides the
+    // frame, the margins and the buttons.
+    e->setMinimumWidth(e->minimumSizeHint().width() - fm.maxWidth() + text + fm.averageCharWidth());
+  }
+  FitToContents();
+}
+
+void TAdjustSlopeDlg::FitToContents() {
+  // At least the form's size, and never smaller than the controls need.
+  if (layout() == nullptr) return;
+  layout()->activate();
+  const QSize least = layout()->totalMinimumSize().expandedTo(QSize(kFormWidth, kFormHeight));
+  setMinimumSize(least);
+  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+}
+
 double TAdjustSlopeDlg::DisplayTemp(double t) const {
   return percent_ ? t : static_cast<double>(SentinelUtils::CelsiusToUnit(Fahrenheit, static_cast<float>(t)));
 }
@@ -325,12 +392,37 @@ QString TAdjustSlopeDlg::OtherText(const QString& key, const QString& defaultTex
 
 QString TAdjustSlopeDlg::TempUnitText() const { return SlopeMath::TemperatureUnit(Fahrenheit, percent_); }
 
+bool TAdjustSlopeDlg::Showable(double displayTemp) const {
+  // What the edit can show in its fixed format: past that it would turn to
+  // exponent notation.
+  return std::isfinite(displayTemp) &&
+         std::fabs(displayTemp) < std::pow(10.0, seLoRangeTemp->Precision() - seLoRangeTemp->Decimal());
+}
+
+bool TAdjustSlopeDlg::TempLimitsHold(const SlopeBackend::TState& state) const {
+  for (const double t : {DisplayTemp(state.loTemp), DisplayTemp(state.hiTemp)})
+    if (Showable(t) && (t < seLoRangeTemp->MinValue() || t > seLoRangeTemp->MaxValue())) return false;
+  return true;
+}
+
 void TAdjustSlopeDlg::UpdateTempLimits() {
-  double lo = TempMin;
-  double hi = TempMax;
-  if (!percent_) {
-    lo = SentinelUtils::CelsiusToUnit(Fahrenheit, TempMin);
-    hi = SentinelUtils::CelsiusToUnit(Fahrenheit, TempMax);
+  double lo = DisplayTemp(TempMin);
+  double hi = DisplayTemp(TempMax);
+  // The points' temperatures as read (at opening and now) widen the range
+  // where they lie outside it: the edits and the diagram show them as they
+  // are instead of clamping them to the device's range.
+  std::vector<double> points;
+  if (haveState_) {
+    for (const SlopeBackend::TState* s : {&openState_, &state_}) {
+      if (!s->ok) continue;
+      points.push_back(DisplayTemp(s->loTemp));
+      points.push_back(DisplayTemp(s->hiTemp));
+    }
+  }
+  for (const double t : points) {
+    if (!Showable(t)) continue;
+    lo = std::min(lo, t);
+    hi = std::max(hi, t);
   }
   busy_ = true;
   for (TDSpinEdit* e : {seLoRangeTemp, seHiRangeTemp}) {
@@ -338,6 +430,8 @@ void TAdjustSlopeDlg::UpdateTempLimits() {
     e->SetMaxValue(hi);
   }
   busy_ = false;
+  UpdateNotShownNote();
+  FitEditWidths();
   lblLoTempUnit_->setText(TempUnitText());
   lblHiTempUnit_->setText(TempUnitText());
   pbDiagram->SetAxes(lo, hi, range_, TempUnitText());

@@ -53,10 +53,16 @@ class TAdjustSlopeDlg : public QDialog {
   // Pause between two refreshes while nothing is pending.
   static constexpr int kRefreshPauseMs = 250;
   static constexpr int kWriteDelayMs = 1000;
+  // The form's least size.
+  static constexpr int kFormWidth = 480;
+  static constexpr int kFormHeight = 350;
 
   // True while a read-at-opening, a write or the restore runs.
   bool SequenceRunning() const { return sequence_; }
   bool WritePending() const { return Pending() != 0; }
+  // The note naming a temperature read that the edits cannot show (hidden
+  // while there is none).
+  const QLabel* NotShownNote() const { return notShown_; }
 
   // Controls (named as on the form).
   QComboBox* cbOutputMode4 = nullptr;
@@ -96,7 +102,16 @@ class TAdjustSlopeDlg : public QDialog {
   void Refresh();
   void ApplyState(const SlopeBackend::TState& state, bool force);
   void ModeChange(int mode);
+  // The temperature edits' limits and the diagram's axis: the device's
+  // range, widened to the points' temperatures that lie outside it.
   void UpdateTempLimits();
+  // Whether the edits' limits hold both temperatures of `state`.
+  bool TempLimitsHold(const SlopeBackend::TState& state) const;
+  // Whether a temperature (display unit) fits the edits' fixed format.
+  bool Showable(double displayTemp) const;
+  void UpdateNotShownNote();
+  void FitEditWidths();
+  void FitToContents();
   void UpdateSlopeTexts();
   void UpdateDiagramPoints();
   void UpdateRasterChecks();
@@ -108,9 +123,11 @@ class TAdjustSlopeDlg : public QDialog {
 
   SlopeBackend* backend_ = nullptr;
   SlopeBackend::TState state_;
-  bool busy_ = false;      // code is setting the edits
-  bool sequence_ = false;  // opening, write or restore running
-  bool reading_ = false;   // a refresh is out
+  SlopeBackend::TState openState_;
+  bool haveState_ = false;  // state_ and openState_ hold a read of this showing
+  bool busy_ = false;       // code is setting the edits
+  bool sequence_ = false;   // opening, write or restore running
+  bool reading_ = false;    // a refresh is out
   bool writeWaiting_ = false;
   bool restoreWanted_ = false;
   bool forceRefresh_ = false;
@@ -130,6 +147,7 @@ class TAdjustSlopeDlg : public QDialog {
   QLabel* lblHiTempUnit_ = nullptr;
   QLabel* lblLoOutUnit_ = nullptr;
   QLabel* lblHiOutUnit_ = nullptr;
+  QLabel* notShown_ = nullptr;
   QActionGroup* tempRasterGroup_ = nullptr;
   QActionGroup* outputRasterGroup_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/d_spin_edit.h"
 
@@ -14,6 +15,8 @@ TDSpinEdit* WholeNumberEdit(QWidget* parent, const char* name) {
   auto* edit = new TDSpinEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->SetDecimal(0);
+  // An integer edit: every whole number in plain digits, never as 3.009E4.
+  edit->SetPrecision(15);
   edit->SetIncrement(1);
   edit->SetValue(0);
   return edit;
@@ -27,7 +30,8 @@ QLabel* NamedLabel(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
-TLoopMaintenanceForm::TLoopMaintenanceForm(QWidget* owner, const TCaptions& captions) : QDialog(owner) {
+TLoopMaintenanceForm::TLoopMaintenanceForm(QWidget* owner, const TCaptions& captions)
+    : QDialog(owner), designHeight_(captions.Height) {
   setObjectName(QString::fromLatin1(captions.FormName));
   setWindowTitle(QStringLiteral("Loop maintenance"));
 
@@ -62,4 +66,19 @@ TLoopMaintenanceForm::TLoopMaintenanceForm(QWidget* owner, const TCaptions& capt
   layout->addWidget(BtnReset);
   layout->addWidget(BtnClose);
   resize(239, captions.Height);
+}
+
+void TLoopMaintenanceForm::setVisible(bool visible) {
+  if (visible) FitToContents();
+  QDialog::setVisible(visible);
+}
+
+void TLoopMaintenanceForm::FitToContents() {
+  QLayout* l = layout();
+  l->activate();
+  const int w = std::max(width(), l->totalMinimumSize().width());
+  int h = l->totalMinimumSize().height();
+  if (l->hasHeightForWidth()) h = std::max(h, l->totalHeightForWidth(w));
+  setMinimumSize(w, h);
+  resize(w, std::max(designHeight_, h));
 }

@@ -26,6 +26,9 @@ class TLoopMaintenanceForm : public QDialog {
 
   TLoopMaintenanceForm(QWidget* owner, const TCaptions& captions);
 
+  // Showing fits the form to its texts first.
+  void setVisible(bool visible) override;
+
   QLabel* lblLoopMaintenance;
   QLabel* lblIrOut;
   TDSpinEdit* seIrOut;
@@ -35,4 +38,11 @@ class TLoopMaintenanceForm : public QDialog {
   QPushButton* BtnReset;
   QPushButton* BtnClose;
   QTimer* Timer1;
+
+ private:
+  // The form's own size, grown to what its controls need at its width (the
+  // hint wraps over as many lines as its text takes).
+  void FitToContents();
+
+  int designHeight_;
 };

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "platform/number_text.h"
 
@@ -223,17 +224,83 @@ std::vector<SlopeDiagram::TLabel> SlopeDiagram::TemperatureLabels() const {
   return labels;
 }
 
-QRect SlopeDiagram::PointLabelRect(int point) const {
+QRect SlopeDiagram::LabelRectBeside(int point, LabelSide side, bool* moved) const {
   QFont bold = font();
   bold.setBold(true);
   const QFontMetrics fm(bold);
   const QPoint c = pixels_[static_cast<std::size_t>(point)];
   const int w = fm.horizontalAdvance(labels_[static_cast<std::size_t>(point)]);
-  // Right of the point; left of it where the diagram ends first.
+  // Beside the point, vertically centred on it; above or below it clear of
+  // its square.
   QRect r(c.x() + 7, c.y() + fm.ascent() / 2 - fm.ascent(), w, fm.height());
-  if (r.right() > width() - 2) r.moveRight(c.x() - 7);
+  switch (side) {
+    case LabelSide::Right:
+      break;
+    case LabelSide::Left:
+      r.moveRight(c.x() - 7);
+      break;
+    case LabelSide::Above:
+      r.moveLeft(c.x() - w / 2);
+      r.moveBottom(c.y() - 7);
+      break;
+    case LabelSide::Below:
+      r.moveLeft(c.x() - w / 2);
+      r.moveTop(c.y() + 7);
+      break;
+  }
+  // Inside the diagram: right of the point turns to left of it at the edge.
+  const QRect asked = r;
+  if (side == LabelSide::Right && r.right() > width() - 2) r.moveRight(c.x() - 7);
+  if (r.right() > width() - 2) r.moveRight(width() - 2);
+  if (r.left() < 0) r.moveLeft(0);
+  if (r.bottom() > height() - 1) r.moveBottom(height() - 1);
   if (r.top() < 0) r.moveTop(0);
+  if (moved != nullptr) *moved = r != asked;
   return r;
+}
+
+QRect SlopeDiagram::PointLabelRect(int point) const {
+  // Right of each point where there is room. Where the two labels would
+  // meet, the first pair of places (low point: right, left, below, above;
+  // high point: right, left, above, below) where they stay apart, neither
+  // had to be pushed back into the diagram, covers a unit text or lies
+  // below the temperature axis; failing that, the first where they stay
+  // apart above the axis, and then anywhere.
+  constexpr LabelSide kLowSides[] = {LabelSide::Right, LabelSide::Left, LabelSide::Below, LabelSide::Above};
+  constexpr LabelSide kHighSides[] = {LabelSide::Right, LabelSide::Left, LabelSide::Above, LabelSide::Below};
+  // The axes' unit texts, which a label should leave readable too.
+  const QFontMetrics fm(font());
+  const QString outUnit = QStringLiteral("[") + range_.unit + QStringLiteral("]");
+  const QString tempUnit = QStringLiteral("[") + tempUnit_ + QStringLiteral("]");
+  const QRect units[] = {QRect(layout_.x0 + 4, layout_.y1, fm.horizontalAdvance(outUnit), fm.height()),
+                         QRect(layout_.x1 - fm.horizontalAdvance(tempUnit), layout_.y0 - 4 - fm.ascent(),
+                               fm.horizontalAdvance(tempUnit), fm.height())};
+  const auto onUnit = [&units](const QRect& r) {
+    return std::any_of(std::begin(units), std::end(units), [&r](const QRect& u) { return u.intersects(r); });
+  };
+  // Below the temperature axis lie its labels: a label beside a point on
+  // the axis may reach down a little, not further.
+  const auto belowAxis = [&](const QRect& r) { return r.center().y() > layout_.y0 + fm.height() / 4; };
+  // Passes from the most to the least choosy.
+  const auto acceptable = [&](int pass, const QRect& r, bool moved) {
+    if (pass == 0) return !moved && !onUnit(r) && !belowAxis(r);
+    if (pass == 1) return !belowAxis(r);
+    return true;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const LabelSide low : kLowSides) {
+      for (const LabelSide high : kHighSides) {
+        bool lowMoved = false;
+        bool highMoved = false;
+        const std::array<QRect, 2> r{LabelRectBeside(kLow, low, &lowMoved),
+                                     LabelRectBeside(kHigh, high, &highMoved)};
+        if (!r[0].intersects(r[1]) && acceptable(pass, r[0], lowMoved) && acceptable(pass, r[1], highMoved))
+          return r[static_cast<std::size_t>(point)];
+      }
+    }
+  }
+  // Both labels fill the diagram: one below its point, one above.
+  return LabelRectBeside(point, point == kLow ? LabelSide::Below : LabelSide::Above);
 }
 
 void SlopeDiagram::mouseMoveEvent(QMouseEvent* event) {

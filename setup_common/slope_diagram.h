@@ -48,7 +48,8 @@ class SlopeDiagram : public QWidget {
   // The temperature axis labels: both ends, and between them those of the
   // grid lines that leave a gap to their neighbours.
   std::vector<TLabel> TemperatureLabels() const;
-  // Where the label of a point goes: beside it, inside the diagram.
+  // Where the label of a point goes: beside it, inside the diagram, clear
+  // of the other point's label.
   QRect PointLabelRect(int point) const;
 
   const SlopeMath::TLayout& Layout() const { return layout_; }
@@ -63,6 +64,10 @@ class SlopeDiagram : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  enum class LabelSide { Right, Left, Above, Below };
+  // The label of `point` on `side`, kept inside the diagram; `moved` tells
+  // whether keeping it inside moved it.
+  QRect LabelRectBeside(int point, LabelSide side, bool* moved = nullptr) const;
   void LayOut();
   void UpdatePixels();
   QString TempText(double t) const;

@@ -76,7 +76,7 @@ void TDSpinEdit::SetValue(double value) {
   // Not-a-number, and infinity with nothing to clamp it to, would show as text
   // that reads back as something else: they stand for the lower limit.
   if (std::isnan(value) || (std::isinf(value) && maxValue_ == minValue_)) value = minValue_;
-  setText(NumberText::FloatToStrF(CheckValue(value), NumberText::FloatFormat::Fixed, decimal_ + 4, decimal_));
+  setText(NumberText::FloatToStrF(CheckValue(value), NumberText::FloatFormat::Fixed, Precision(), decimal_));
 }
 
 double TDSpinEdit::CheckValue(double value) const {

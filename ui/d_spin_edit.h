@@ -45,6 +45,13 @@ class TDSpinEdit : public QLineEdit {
   void SetIncrement(double value) { increment_ = value; }
   std::uint8_t Decimal() const { return decimal_; }
   void SetDecimal(std::uint8_t value) { decimal_ = value; }
+  // Significant digits of the shown text, past which it turns to exponent
+  // notation; 0 (the default) stands for Decimal + 4. A whole-number edit
+  // sets enough for every value it takes.
+  std::uint8_t Precision() const {
+    return precision_ != 0 ? precision_ : static_cast<std::uint8_t>(decimal_ + 4);
+  }
+  void SetPrecision(std::uint8_t value) { precision_ = value; }
   bool EditorEnabled() const { return editorEnabled_; }
   void SetEditorEnabled(bool value) { editorEnabled_ = value; }
   bool AutoSelect() const { return autoSelect_; }
@@ -90,6 +97,7 @@ class TDSpinEdit : public QLineEdit {
   double maxValue_ = 0.0;
   double increment_ = 1.0;
   std::uint8_t decimal_ = 2;
+  std::uint8_t precision_ = 0;
   bool editorEnabled_ = true;
   bool autoSelect_ = true;
   int tag_ = 0;

@@ -10,6 +10,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -49,7 +50,11 @@ TEST_F(AdjustSlopeDlgBriov2Test, TextsOfTheVoltOutput) {
     EXPECT_EQ(dlg_.seHiRangeAnalogy->Value(), 10.0);
     // No output mode: the kind of output is the model's.
     EXPECT_FALSE(dlg_.cbOutputMode4->isVisible());
-    EXPECT_EQ(dlg_.size(), QSize(480, 350));
+    // The form's size, grown where its controls need more at the font used
+    // (squeezed into it they overlapped and cut their texts off).
+    EXPECT_GE(dlg_.width(), 480);
+    EXPECT_GE(dlg_.height(), 350);
+    EXPECT_GE(dlg_.height(), dlg_.layout()->totalMinimumSize().height());
     // Shown without an edit: OK is open at once.
     EXPECT_TRUE(dlg_.btnOk->isEnabled());
     dlg_.btnOk->click();
