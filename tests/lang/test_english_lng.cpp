@@ -12,6 +12,7 @@
 #include "lang/english_lng_builder.h"
 #include "lang/text_key_scanner.h"
 #include "platform/ini_file.h"
+#include "tests/support/not_english.h"
 
 namespace {
 
@@ -121,6 +122,29 @@ TEST(EnglishLng, KeepsItsFormat) {
     EXPECT_TRUE(shipped.ValueExists(QStringLiteral("ThermaSentinelForm"), QString::fromLatin1(key))) << key;
   EXPECT_EQ(shipped.ReadString(QStringLiteral("Other"), QStringLiteral("Closed"), QString()),
             QStringLiteral("Closed"));
+}
+
+// The English program reads English: no text of the shipped file holds a
+// German word or a misspelling of tests/lang/not_english_words.txt (the
+// German texts the program keeps as its defaults among them).
+TEST(EnglishLng, HoldsNoGermanWordAndNoKnownMisspelling) {
+  ASSERT_GT(test_support::NotEnglishWords().size(), 10) << "tests/lang/not_english_words.txt not read";
+  // The list knows the German defaults of the factory-data pages.
+  for (const char* text : {"Daten anzeigen", "Wert", "Fehler beim konvertieren der Daten !", "You are sure ?",
+                           "mV ouput tristate values :", "ADC-SHIFT Kanal %d"})
+    EXPECT_FALSE(test_support::NotEnglishIn(QString::fromUtf8(text)).isEmpty()) << text;
+
+  const IniFile shipped(kShipped);
+  QStringList found;
+  for (const QString& section : shipped.ReadSections())
+    for (const QString& key : shipped.ReadSection(section)) {
+      const QString value = shipped.ReadString(section, key, QString());
+      const QStringList words = test_support::NotEnglishIn(value);
+      if (!words.isEmpty())
+        found << QStringLiteral("[%1] %2=%3 (%4)").arg(section, key, value, words.join(QStringLiteral(", ")));
+    }
+  EXPECT_TRUE(found.isEmpty()) << "lang/English.lng is to read English here:\n"
+                               << found.join(QLatin1Char('\n')).toStdString();
 }
 
 // Each key stands once in its section: a second copy (left by two changes
