@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -145,6 +147,26 @@ TEST(EnglishLng, HoldsNoGermanWordAndNoKnownMisspelling) {
     }
   EXPECT_TRUE(found.isEmpty()) << "lang/English.lng is to read English here:\n"
                                << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// Help > Help opens the file the language names: the English one ships in
+// lang/, the build puts it beside the program, and its links lead somewhere.
+TEST(EnglishLng, NamesTheHelpFileThatShipsBesideTheProgram) {
+  const QString name =
+      IniFile(kShipped).ReadString(QStringLiteral("Language"), QStringLiteral("HelpFile"), QString());
+  ASSERT_FALSE(name.isEmpty());
+  QFile help(QStringLiteral(TS_SOURCE_DIR "/lang/") + name);
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly)) << name.toStdString();
+  EXPECT_TRUE(QFileInfo(QStringLiteral(TS_BINARY_DIR "/app/") + name).isFile())
+      << "not copied beside the program: " << name.toStdString();
+  const QString html = QString::fromUtf8(help.readAll());
+  QStringList broken;
+  const QRegularExpression link(QStringLiteral("href=\"#([^\"]+)\""));
+  for (auto m = link.globalMatch(html); m.hasNext();) {
+    const QString target = m.next().captured(1);
+    if (!html.contains(QStringLiteral("id=\"") + target + QLatin1Char('"'))) broken << target;
+  }
+  EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char(',')).toStdString();
 }
 
 // Each key stands once in its section: a second copy (left by two changes
