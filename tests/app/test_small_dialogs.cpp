@@ -533,7 +533,8 @@ TEST(HelpCommandsTest, ALanguageWithoutAHelpFileSaysItNamesNone) {
       },
       [&messages](const QString& text, const QString&) { messages.append(text); }));
   EXPECT_TRUE(opened.isEmpty());
-  EXPECT_EQ(messages, QStringList{QStringLiteral("HelpFile not found!\nThe language file names no help file.")});
+  EXPECT_EQ(messages,
+            QStringList{QStringLiteral("HelpFile not found!\nThe language file names no help file.")});
 }
 
 // ------------------------------------------------------------- language file

@@ -69,11 +69,19 @@ FactoryPage ShowUnder(const QByteArray& file, const TBrioSetupImages& images, st
   context.RangeLow = -30.0f;
   context.RangeHigh = 1000.0f;
   EXPECT_TRUE(brio_test::OpenAsTheMainWindowDoes(*dlg, images, context));
+  // With TS_GRAB=<folder>, a picture of every page (the factory page last).
+  const bool grab = qEnvironmentVariableIsSet("TS_GRAB") && *grabName != '\0';
+  const auto save = [&](const QString& suffix) {
+    dlg->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') + QLatin1String(grabName) + suffix +
+                     QStringLiteral(".png"));
+  };
+  for (int page = 0; grab && page < dlg->pControl->count(); ++page) {
+    dlg->pControl->setCurrentIndex(page);
+    save(QStringLiteral("_%1").arg(page));
+  }
   dlg->pControl->setCurrentIndex(Dialog::kPageKali);
   dlg->bDaten_Anzeigen->click();
-  if (qEnvironmentVariableIsSet("TS_GRAB") && *grabName != '\0')
-    dlg->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') + QLatin1String(grabName) +
-                     QStringLiteral(".png"));
+  if (grab) save(QString());
 
   p.tab = dlg->pControl->tabText(Dialog::kPageKali);
   p.show = dlg->bDaten_Anzeigen->text();
