@@ -21,7 +21,13 @@ bool HelpCommands::OpenHelpFile(QWidget* parent, const TLngINISupp& lng, const U
                                 const MessageShower& show) {
   const QString path = HelpFilePath(lng.HelpFile());
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
-    const QString text = lng.MessageText(QStringLiteral("NoHelp"), QStringLiteral("HelpFile not found!"));
+    // Say which file was looked for, so a user can put it there.
+    const QString where = path.isEmpty()
+                              ? lng.MessageText(QStringLiteral("NoHelpFileName"),
+                                                QStringLiteral("The language file names no help file."))
+                              : QDir::toNativeSeparators(path);
+    const QString text = lng.MessageText(QStringLiteral("NoHelp"), QStringLiteral("HelpFile not found!")) +
+                         QLatin1Char('\n') + where;
     const QString caption = lng.OtherTextOrKey(QStringLiteral("Error"));
     if (show)
       show(text, caption);

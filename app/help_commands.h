@@ -19,7 +19,8 @@ struct HelpCommands {
   // name counts (any folder in it is dropped); empty when there is none.
   static QString HelpFilePath(const QString& helpFileName);
   // Opens the help file of the loaded language. When it does not exist, the
-  // message "HelpFile not found!" is shown and nothing is opened. Without
+  // message "HelpFile not found!" is shown with the path it was looked for
+  // at (or that the language names none) and nothing is opened. Without
   // `open` / `show` the desktop and a message box are used.
   static bool OpenHelpFile(QWidget* parent, const TLngINISupp& lng, const UrlOpener& open = {},
                            const MessageShower& show = {});

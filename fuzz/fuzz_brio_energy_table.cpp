@@ -4,7 +4,8 @@
 // the numbers asked for (never negative: a sign is dropped with what
 // precedes the digits, and a number beyond the integer range is refused) or
 // nothing; the grid changes in the TempTab rows only, and only when all
-// thirty were read and fit their rows.
+// thirty were read and fit their rows. The same text also serves as every
+// caption a language file could give the grid.
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
@@ -43,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t r = 0; r < grid.size(); ++r) {
     if (r < 29 || !entered) Check(grid[r] == shown[r]);
   }
+  // The same text as every caption of a language file (a format for the
+  // numbered rows): the grid keeps its rows, and a grid shown in a language
+  // takes the table in that language.
+  const BrioFactoryTexts texts = [&answer](const char*, const char*) { return answer; };
+  BrioFactoryGrid translated = Dazo4_20FactoryData::Show(images, Dazo4_20FactoryData::TLayout::Old, texts);
+  Check(translated.size() == shown.size());
+  Check(Dazo4_20FactoryData::EnterEnerTab(answer, translated, Dazo4_20FactoryData::TLayout::Old, texts) ==
+        entered);
+  Dazo4_20FactoryData::EnerTabCaption(texts);
+  BrioFactoryData::TakeErrorText(texts);
   BrioFactoryGrid other = Dazo4_20FactoryData::Show(images, Dazo4_20FactoryData::TLayout::New);
   const BrioFactoryGrid otherShown = other;
   Check(!Dazo4_20FactoryData::EnterEnerTab(answer, other, Dazo4_20FactoryData::TLayout::New));

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/number_text.h"
+#include "ui/lng_ini_supp.h"
 
 namespace {
 
@@ -84,13 +85,23 @@ std::optional<std::int64_t> BrioFactoryData::CellValue(const QString& text) {
   return value;
 }
 
-BrioFactoryGrid BrioFactoryData::Show(std::span<const BrioFactoryRow> rows, ConstImages images,
-                                      int rowCount) {
+QString BrioFactoryData::Text(const BrioFactoryTexts& texts, const char* key, const char* defaultText) {
+  return texts ? texts(key, defaultText) : QString::fromUtf8(defaultText);
+}
+
+QString BrioFactoryData::Caption(const BrioFactoryRow& row, const BrioFactoryTexts& texts) {
+  const QString name = row.Key ? Text(texts, row.Key, row.Name) : QString::fromUtf8(row.Name);
+  return row.Number >= 0 ? NumberText::Format(name, {row.Number}) : name;
+}
+
+BrioFactoryGrid BrioFactoryData::Show(std::span<const BrioFactoryRow> rows, ConstImages images, int rowCount,
+                                      const BrioFactoryTexts& texts) {
   BrioFactoryGrid grid(static_cast<std::size_t>(std::max<int>(rowCount, static_cast<int>(rows.size()) + 1)));
-  grid[0] = {QStringLiteral("Parameter"), QStringLiteral("Wert")};
+  grid[0] = {Text(texts, LNG_OTHER_TEXT("FactoryParameter", "Parameter")),
+             Text(texts, LNG_OTHER_TEXT("FactoryValue", "Wert"))};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BrioFactoryRow& row = rows[i];
-    grid[i + 1] = {QString::fromLatin1(row.Name),
+    grid[i + 1] = {Caption(row, texts),
                    row.Type == BrioFactoryFieldType::Heading
                        ? QString::fromLatin1(row.Shown ? row.Shown : "")
                        : QString::number(Value(images[static_cast<std::size_t>(row.Image)], row))};
@@ -172,6 +183,15 @@ bool BrioFactoryData::FillColumn(std::span<const BrioFactoryRow> rows, BrioFacto
   return true;
 }
 
-QString BrioFactoryData::TableCaption(int count, const QString& what) {
-  return QString::number(count) + QStringLiteral("x ") + what + QStringLiteral(" getrennt durch TAB");
+QString BrioFactoryData::TableCaption(int count, const QString& what, const BrioFactoryTexts& texts) {
+  return NumberText::Format(Text(texts, LNG_OTHER_TEXT("FactoryTableCaption", "%dx %s getrennt durch TAB")),
+                            {count, what});
+}
+
+QString BrioFactoryData::TakeErrorText(const BrioFactoryTexts& texts) {
+  return Text(texts, LNG_OTHER_TEXT("FactoryTakeError", "Fehler beim konvertieren der Daten !"));
+}
+
+QString BrioFactoryData::TableErrorText(const BrioFactoryTexts& texts) {
+  return Text(texts, LNG_OTHER_TEXT("FactoryTableError", "Conversion error, no data changed"));
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,7 +21,9 @@ enum class BrioFactoryFieldType {
 
 // One row of a factory-data grid: its name and where its value lies.
 struct BrioFactoryRow {
-  const char* Name;  // exactly as shown, trailing blanks included
+  const char* Key;   // its name's language key ("Other"); null: the name is the same in every language
+  const char* Name;  // exactly as shown without a language, trailing blanks included; a
+                     // numbered row's name is a format of its Number ("TempTab %d")
   int Image;         // index into the images handed to Show and Take
   int Offset;        // first data byte
   BrioFactoryFieldType Type;
@@ -29,7 +32,12 @@ struct BrioFactoryRow {
   // A value typed below this (into a cell whose text differs from what
   // Show put there) is a short form and is stored times 10; 0: none.
   int TenfoldBelow = 0;
+  int Number = -1;  // the number of a row of a numbered series; -1: none
 };
+
+// The language's text of a key in "Other", `defaultText` when it has none.
+// An empty lookup gives every default.
+using BrioFactoryTexts = std::function<QString(const char* key, const char* defaultText)>;
 
 // The cells of a factory-data grid, row 0 the header: column 0 the name,
 // column 1 the value as decimal text.
@@ -52,8 +60,13 @@ class BrioFactoryData {
   using ConstImages = std::span<const std::span<const std::uint8_t>>;
 
   // The grid of `rows` (row 0 "Parameter" / "Wert"), `rowCount` rows in all
-  // (rows past the table stay empty; at least the table's rows).
-  static BrioFactoryGrid Show(std::span<const BrioFactoryRow> rows, ConstImages images, int rowCount);
+  // (rows past the table stay empty; at least the table's rows), its
+  // headings and names in the language of `texts`.
+  static BrioFactoryGrid Show(std::span<const BrioFactoryRow> rows, ConstImages images, int rowCount,
+                              const BrioFactoryTexts& texts = {});
+  // The name of `row` as the grid shows it in the language of `texts`.
+  static QString Caption(const BrioFactoryRow& row, const BrioFactoryTexts& texts = {});
+  static QString Text(const BrioFactoryTexts& texts, const char* key, const char* defaultText);
   // Converts column 1 of grid rows 1 ... rows.size() (row r holds rows[r - 1])
   // and stores them into `images`. Only when every cell holds a decimal
   // integer inside its field's range are the images changed; otherwise
@@ -86,7 +99,9 @@ class BrioFactoryData {
                          std::span<const int> values);
 
   // The input box caption for `count` values, e.g. "30x Ener Tab getrennt durch TAB".
-  static QString TableCaption(int count, const QString& what);
-  static QString TakeErrorText() { return QStringLiteral("Fehler beim konvertieren der Daten !"); }
-  static QString TableErrorText() { return QStringLiteral("Conversion error, no data changed"); }
+  static QString TableCaption(int count, const QString& what, const BrioFactoryTexts& texts = {});
+  // "Fehler beim konvertieren der Daten !"
+  static QString TakeErrorText(const BrioFactoryTexts& texts = {});
+  // "Conversion error, no data changed"
+  static QString TableErrorText(const BrioFactoryTexts& texts = {});
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <climits>
+#include <functional>
 #include <initializer_list>
 
 class QComboBox;
@@ -21,6 +22,10 @@ class TBrioFormTexts {
   QString OtherText(const char* key, const char* defaultText) const;
   QString OtherTextOrKey(const char* key) const;
   QString MessageText(const char* key, const char* defaultText) const;
+  // OtherText as a function, for the widget-free tables that name their keys.
+  std::function<QString(const char* key, const char* defaultText)> OtherTexts() const {
+    return [this](const char* key, const char* defaultText) { return OtherText(key, defaultText); };
+  }
   // "UnitFahrenheit" ("°F") or "UnitCelsius" ("°C").
   QString UnitText(bool fahrenheit) const;
 

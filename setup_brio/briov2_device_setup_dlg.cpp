@@ -519,23 +519,24 @@ void TBriov2DeviceSetupDLg::bDaten_AnzeigenClick() {
 void TBriov2DeviceSetupDLg::bDaten_uebernehmenClick() { TakeFactoryData(); }
 
 void TBriov2DeviceSetupDLg::EingabeEnerTab1Click() {
-  EnterFactoryTable(Briov2FactoryData::EnerTabCaption(), &Briov2FactoryData::EnterEnerTab);
+  EnterFactoryTable(Briov2FactoryData::EnerTabCaption(texts_.OtherTexts()), &Briov2FactoryData::EnterEnerTab);
 }
 
 void TBriov2DeviceSetupDLg::EingabeTCKTab1Click() {
-  EnterFactoryTable(Briov2FactoryData::TckTabCaption(), &Briov2FactoryData::EnterTckTab);
+  EnterFactoryTable(Briov2FactoryData::TckTabCaption(texts_.OtherTexts()), &Briov2FactoryData::EnterTckTab);
 }
 
 void TBriov2DeviceSetupDLg::ShowFactoryData() {
   EingabeTCKTab1->setVisible(session_.Caps.HasTCKTable);
-  W::SetCells(*sgKali, Briov2FactoryData::Show(session_.Images, session_.Caps.HasTCKTable));
+  W::SetCells(*sgKali,
+              Briov2FactoryData::Show(session_.Images, session_.Caps.HasTCKTable, texts_.OtherTexts()));
 }
 
 void TBriov2DeviceSetupDLg::TakeFactoryData() {
   const BrioFactoryGrid cells = W::CellsOf(*sgKali);
   const bool tck = session_.Caps.HasTCKTable;
   if (!session_.EditImages([&](Briov2Images& images) { return Briov2FactoryData::Take(cells, images, tck); }))
-    Message(BrioFactoryData::TakeErrorText());
+    Message(BrioFactoryData::TakeErrorText(texts_.OtherTexts()));
 }
 
 void TBriov2DeviceSetupDLg::EnterFactoryTable(const QString& caption,
@@ -543,7 +544,7 @@ void TBriov2DeviceSetupDLg::EnterFactoryTable(const QString& caption,
   const QString answer = AskText ? AskText(caption) : QString();
   BrioFactoryGrid grid = W::CellsOf(*sgKali);
   if (!enter(answer, grid)) {
-    Message(BrioFactoryData::TableErrorText());
+    Message(BrioFactoryData::TableErrorText(texts_.OtherTexts()));
     return;
   }
   W::SetCells(*sgKali, grid);

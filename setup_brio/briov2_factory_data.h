@@ -23,7 +23,7 @@ class Briov2FactoryData {
   static int RowCount(bool hasTCK);
 
   // The grid of the images.
-  static BrioFactoryGrid Show(const Briov2Images& images, bool hasTCK);
+  static BrioFactoryGrid Show(const Briov2Images& images, bool hasTCK, const BrioFactoryTexts& texts = {});
   // Takes the grid's values back into the calibration image and, with the
   // thermocouple-K table, the extended image. All or nothing: a cell that
   // is no integer or lies outside its field's range changes no image and
@@ -40,6 +40,6 @@ class Briov2FactoryData {
   // without those rows.
   static bool EnterTckTab(const QString& answer, BrioFactoryGrid& grid);
 
-  static QString EnerTabCaption();  // "30x Ener Tab getrennt durch TAB"
-  static QString TckTabCaption();   // "30x TC-K Tab getrennt durch TAB"
+  static QString EnerTabCaption(const BrioFactoryTexts& texts = {});  // "30x Ener Tab getrennt durch TAB"
+  static QString TckTabCaption(const BrioFactoryTexts& texts = {});   // "30x TC-K Tab getrennt durch TAB"
 };

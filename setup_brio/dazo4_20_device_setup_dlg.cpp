@@ -377,7 +377,7 @@ bool TDazo4_20DeviceSetupDLg::LoadConfig(const QString& fileName) {
 // --- The factory-data page ----------------------------------------------------------------------
 
 void TDazo4_20DeviceSetupDLg::bDaten_AnzeigenClick() {
-  shownFactoryGrid_ = Dazo4_20FactoryData::Show(images_, caps_.Layout());
+  shownFactoryGrid_ = Dazo4_20FactoryData::Show(images_, caps_.Layout(), texts_.OtherTexts());
   factoryPage_.Show(shownFactoryGrid_);
   bDaten_uebernehmen->setEnabled(true);
   // The popup's commands work on the old layout's rows.
@@ -388,8 +388,9 @@ void TDazo4_20DeviceSetupDLg::bDaten_AnzeigenClick() {
 
 void TDazo4_20DeviceSetupDLg::bDaten_uebernehmenClick() {
   Dazo4_20Images images = images_;
-  if (!Dazo4_20FactoryData::Take(factoryPage_.Read(), shownFactoryGrid_, images, caps_.Layout())) {
-    Message(BrioFactoryData::TakeErrorText());
+  if (!Dazo4_20FactoryData::Take(factoryPage_.Read(), shownFactoryGrid_, images, caps_.Layout(),
+                                 texts_.OtherTexts())) {
+    Message(BrioFactoryData::TakeErrorText(texts_.OtherTexts()));
     return;
   }
   images_ = images;
@@ -398,11 +399,12 @@ void TDazo4_20DeviceSetupDLg::bDaten_uebernehmenClick() {
 void TDazo4_20DeviceSetupDLg::EingabeEnerTab1Click() {
   // Only the old layout has an energy table (its TempTab rows).
   if (caps_.Layout() != BrioCalibrationLayout::TLayout::Old) return;
-  const QString answer = AskText ? AskText(Dazo4_20FactoryData::EnerTabCaption()) : QString();
+  const QString answer =
+      AskText ? AskText(Dazo4_20FactoryData::EnerTabCaption(texts_.OtherTexts())) : QString();
   BrioFactoryGrid grid = factoryPage_.Read();
   // The energy table has rows of its own in the old layout only.
-  if (!Dazo4_20FactoryData::EnterEnerTab(answer, grid, caps_.Layout())) {
-    Message(BrioFactoryData::TableErrorText());
+  if (!Dazo4_20FactoryData::EnterEnerTab(answer, grid, caps_.Layout(), texts_.OtherTexts())) {
+    Message(BrioFactoryData::TableErrorText(texts_.OtherTexts()));
     return;
   }
   factoryPage_.Show(grid);
@@ -412,7 +414,7 @@ void TDazo4_20DeviceSetupDLg::BerechneLSBFolienspezial1Click() {
   if (caps_.Layout() != BrioCalibrationLayout::TLayout::Old) return;
   BrioFactoryGrid grid = factoryPage_.Read();
   QString error;
-  if (!Dazo4_20FactoryData::ComputeBlackBodyLsb(grid, images_, &error)) {
+  if (!Dazo4_20FactoryData::ComputeBlackBodyLsb(grid, images_, &error, texts_.OtherTexts())) {
     Message(error);
     return;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/number_text.h"
+#include "ui/lng_ini_supp.h"
 
 namespace {
 
@@ -12,29 +13,37 @@ constexpr int kCfg = 1;  // the configuration data
 constexpr const char* kStars = "******************";
 constexpr int kBlackBodyLimit = Dazo4_20FactoryData::kShortBlackBodyLimit;
 
-constexpr BrioFactoryRow Heading(const char* name) { return {name, kCal, 0, Type::Heading, 0, kStars, 0}; }
+constexpr BrioFactoryRow Heading(const char* key, const char* name) {
+  return {key, name, kCal, 0, Type::Heading, 0, kStars, 0};
+}
 constexpr BrioFactoryRow Master() {
-  return {"Master (0/1)", kCfg, 30, Type::Flag, Dazo4_20Codec::kMasterBit};
+  return {LNG_OTHER_TEXT("FactoryMaster", "Master (0/1)"), kCfg, 30, Type::Flag, Dazo4_20Codec::kMasterBit};
 }
-constexpr BrioFactoryRow BlackBody(const char* name, int offset) {
-  return {name, kCfg, offset, Type::Unsigned16, 0, nullptr, kBlackBodyLimit};
+constexpr BrioFactoryRow BlackBody(const char* key, const char* name, int offset) {
+  return {key, name, kCfg, offset, Type::Unsigned16, 0, nullptr, kBlackBodyLimit};
 }
-constexpr BrioFactoryRow Word(const char* name, int image, int offset) {
-  return {name, image, offset, Type::Unsigned16};
+constexpr BrioFactoryRow Word(const char* key, const char* name, int image, int offset) {
+  return {key, name, image, offset, Type::Unsigned16};
+}
+// Row `number` of a numbered series of words.
+constexpr BrioFactoryRow NumberedWord(const char* key, const char* format, int image, int offset,
+                                      int number) {
+  return {key, format, image, offset, Type::Unsigned16, 0, nullptr, 0, number};
 }
 
 // The foil-special rows that follow each layout's calibration rows; the
 // layouts name the black bodies differently.
-constexpr std::array<BrioFactoryRow, 8> FoilSpecialRows(const char* blackBody1, const char* blackBody2) {
+constexpr std::array<BrioFactoryRow, 8> FoilSpecialRows(const char* blackBody1Key, const char* blackBody1,
+                                                        const char* blackBody2Key, const char* blackBody2) {
   return {{
-      Heading("* FOLIEN SPECIAL *"),
+      Heading(LNG_OTHER_TEXT("FactoryFoilSpecial", "* FOLIEN SPECIAL *")),
       Master(),
-      BlackBody(blackBody1, 66),
-      BlackBody(blackBody2, 68),
-      Word("LSB Temp. BB1", kCfg, 70),
-      Word("LSB Temp. BB2", kCfg, 72),
-      Word("Reflection", kCfg, 74),
-      Heading(kStars),
+      BlackBody(blackBody1Key, blackBody1, 66),
+      BlackBody(blackBody2Key, blackBody2, 68),
+      Word(LNG_OTHER_TEXT("FactoryLsbBlackBody1", "LSB Temp. BB1"), kCfg, 70),
+      Word(LNG_OTHER_TEXT("FactoryLsbBlackBody2", "LSB Temp. BB2"), kCfg, 72),
+      Word(LNG_OTHER_TEXT("FactoryReflection", "Reflection"), kCfg, 74),
+      Heading(nullptr, kStars),
   }};
 }
 template <std::size_t N, std::size_t M>
@@ -43,80 +52,79 @@ constexpr void Put(std::array<BrioFactoryRow, N>& rows, std::size_t at,
   for (std::size_t i = 0; i < M; ++i) rows[at + i] = part[i];
 }
 
-constexpr const char* kTempTab[30] = {"TempTab 0",  "TempTab 1",  "TempTab 2",  "TempTab 3",  "TempTab 4",
-                                      "TempTab 5",  "TempTab 6",  "TempTab 7",  "TempTab 8",  "TempTab 9",
-                                      "TempTab 10", "TempTab 11", "TempTab 12", "TempTab 13", "TempTab 14",
-                                      "TempTab 15", "TempTab 16", "TempTab 17", "TempTab 18", "TempTab 19",
-                                      "TempTab 20", "TempTab 21", "TempTab 22", "TempTab 23", "TempTab 24",
-                                      "TempTab 25", "TempTab 26", "TempTab 27", "TempTab 28", "TempTab 29"};
-constexpr const char* kAdcShift[6] = {"ADC-SHIFT Kanal 0", "ADC-SHIFT Kanal 1", "ADC-SHIFT Kanal 2",
-                                      "ADC-SHIFT Kanal 3", "ADC-SHIFT Kanal 4", "ADC-SHIFT Kanal 5"};
-constexpr const char* kAdcFact[6] = {"ADC-FACT Kanal 0", "ADC-FACT Kanal 1", "ADC-FACT Kanal 2",
-                                     "ADC-FACT Kanal 3", "ADC-FACT Kanal 4", "ADC-FACT Kanal 5"};
-constexpr const char* kAdcOffs[6] = {"ADC-OFFS Kanal 0", "ADC-OFFS Kanal 1", "ADC-OFFS Kanal 2",
-                                     "ADC-OFFS Kanal 3", "ADC-OFFS Kanal 4", "ADC-OFFS Kanal 5"};
-
 constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> MakeOldRows() {
   std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> rows{{
-      {"Seriennummer", kCal, 2, Type::Serial24},
-      {"allg. Offset", kCal, 82, Type::Signed16},
-      Word("TpSensi", kCal, 14),
-      Word("DAC Faktor", kCal, 78),
-      {"DAC Offset", kCal, 80, Type::Signed16},
-      Word("NTC Faktor", kCal, 84),
-      {"NTC Offset", kCal, 86, Type::Signed16},
-      {"Amb_Typ", kCal, 7, Type::Unsigned8},
-      {"Filt_Typ", kCal, 6, Type::Unsigned8},
-      {"alpha low", kCal, 8, Type::Signed8},
-      {"alpha med", kCal, 9, Type::Signed8},
-      {"alpha high", kCal, 10, Type::Signed8},
-      {"TP_Ri_Sens", kCal, 76, Type::Signed8},
-      {"TP_Ri", kCal, 11, Type::Signed8},
-      {"TP_Ri_hi", kCal, 12, Type::Signed8},
-      {"Filt_Shift", kCal, 13, Type::Signed8},
-      Word("TempSensorFact", kCal, 90),
-      {"TempSensorOffs", kCal, 92, Type::Signed16},
-      {"DriftProZehntel", kCal, 94, Type::Signed16},
-      {"GeraetKennung", kCal, 88, Type::Signed16},
+      {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kCal, 2, Type::Serial24},
+      {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kCal, 82, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kCal, 14),
+      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kCal, 78),
+      {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kCal, 80, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kCal, 84),
+      {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kCal, 86, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kCal, 7, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kCal, 6, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryAlphaLow", "alpha low"), kCal, 8, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaMed", "alpha med"), kCal, 9, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaHigh", "alpha high"), kCal, 10, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiSens", "TP_Ri_Sens"), kCal, 76, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRi", "TP_Ri"), kCal, 11, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiHi", "TP_Ri_hi"), kCal, 12, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kCal, 13, Type::Signed8},
+      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kCal, 90),
+      {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kCal, 92, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kCal, 94, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kCal, 88, Type::Signed16},
   }};
-  Put(rows, 20, FoilSpecialRows("T.BB1(int. Format)/AL %", "T.BB2 (int. Format)"));
-  for (int i = 0; i < 30; ++i) rows[28 + i] = Word(kTempTab[i], kCal, 16 + 2 * i);
+  Put(rows, 20,
+      FoilSpecialRows(LNG_OTHER_TEXT("FactoryBlackBody1Old", "T.BB1(int. Format)/AL %"),
+                      LNG_OTHER_TEXT("FactoryBlackBody2Old", "T.BB2 (int. Format)")));
+  for (int i = 0; i < 30; ++i)
+    rows[28 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryTempTab", "TempTab %d"), kCal, 16 + 2 * i, i);
   return rows;
 }
 
 constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> MakeNewRows() {
   std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> rows{{
-      {"Seriennummer", kCal, 2, Type::Serial24},
-      {"allg. Offset", kCal, 70, Type::Signed16},
-      Word("TpSensi", kCal, 14),
-      Word("DAC Faktor", kCal, 18),
-      {"DAC Offset", kCal, 20, Type::Signed16},
-      Word("NTC Faktor", kCal, 24),
-      {"NTC Offset", kCal, 26, Type::Signed16},
-      {"Amb_Typ", kCal, 7, Type::Unsigned8},
-      {"Filt_Typ", kCal, 6, Type::Unsigned8},
-      {"FS_Dr_70", kCal, 8, Type::Signed8},
-      {"alpha med", kCal, 9, Type::Signed8},
-      {"alpha high", kCal, 10, Type::Signed8},
-      {"TP_Ri_Sens", kCal, 16, Type::Signed8},
-      {"FS_Dr_120", kCal, 11, Type::Signed8},
-      {"TP_Ri_Sense_hi", kCal, 12, Type::Signed8},
-      {"TP_Ri_hi", kCal, 13, Type::Signed8},
-      {"Filt_Shift", kCal, 36, Type::Signed8},
-      {"Of_Dr_70", kCal, 37, Type::Signed8},
-      {"Of_Dr_120", kCal, 38, Type::Signed8},
-      Word("TempSensorFact", kCal, 30),
-      {"TempSensorOffs", kCal, 32, Type::Signed16},
-      {"DriftProZehntel", kCal, 34, Type::Signed16},
-      {"GeraetKennung", kCal, 28, Type::Signed16},
+      {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kCal, 2, Type::Serial24},
+      {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kCal, 70, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kCal, 14),
+      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kCal, 18),
+      {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kCal, 20, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kCal, 24),
+      {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kCal, 26, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kCal, 7, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kCal, 6, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryFsDr70", "FS_Dr_70"), kCal, 8, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaMed", "alpha med"), kCal, 9, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaHigh", "alpha high"), kCal, 10, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiSens", "TP_Ri_Sens"), kCal, 16, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryFsDr120", "FS_Dr_120"), kCal, 11, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiSenseHi", "TP_Ri_Sense_hi"), kCal, 12, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiHi", "TP_Ri_hi"), kCal, 13, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kCal, 36, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryOfDr70", "Of_Dr_70"), kCal, 37, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryOfDr120", "Of_Dr_120"), kCal, 38, Type::Signed8},
+      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kCal, 30),
+      {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kCal, 32, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kCal, 34, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kCal, 28, Type::Signed16},
   }};
-  Put(rows, 23, FoilSpecialRows("Temp. BB1 (int. Format)", "Temp. BB2 (int. Format)"));
+  Put(rows, 23,
+      FoilSpecialRows(LNG_OTHER_TEXT("FactoryBlackBody1", "Temp. BB1 (int. Format)"),
+                      LNG_OTHER_TEXT("FactoryBlackBody2", "Temp. BB2 (int. Format)")));
   for (int i = 0; i < 6; ++i) {
-    rows[31 + i] = {kAdcShift[i], kCal, 39 + i, Type::Unsigned8};
-    rows[37 + i] = Word(kAdcFact[i], kCal, 46 + 2 * i);
-    rows[43 + i] = Word(kAdcOffs[i], kCal, 58 + 2 * i);
+    rows[31 + i] = {LNG_OTHER_TEXT("FactoryAdcShift", "ADC-SHIFT Kanal %d"),
+                    kCal,
+                    39 + i,
+                    Type::Unsigned8,
+                    0,
+                    nullptr,
+                    0,
+                    i};
+    rows[37 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryAdcFact", "ADC-FACT Kanal %d"), kCal, 46 + 2 * i, i);
+    rows[43 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryAdcOffs", "ADC-OFFS Kanal %d"), kCal, 58 + 2 * i, i);
   }
-  rows[49] = Word("LSB_null", kCal, 22);
+  rows[49] = Word(LNG_OTHER_TEXT("FactoryLsbNull", "LSB_null"), kCal, 22);
   return rows;
 }
 
@@ -135,11 +143,13 @@ BrioCalibrationImage* CalibrationOf(Dazo4_20Images& images, Dazo4_20FactoryData:
   return nullptr;
 }
 
-// Whether `grid` holds the rows of `rows` by name (it was shown for them).
-bool ShowsRows(const BrioFactoryGrid& grid, std::span<const BrioFactoryRow> rows) {
+// Whether `grid` holds the rows of `rows` by name in the language of
+// `texts` (it was shown for them).
+bool ShowsRows(const BrioFactoryGrid& grid, std::span<const BrioFactoryRow> rows,
+               const BrioFactoryTexts& texts) {
   if (rows.empty() || grid.size() <= rows.size()) return false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (grid[i + 1][0] != QString::fromLatin1(rows[i].Name)) return false;
+    if (grid[i + 1][0] != BrioFactoryData::Caption(rows[i], texts)) return false;
   }
   return true;
 }
@@ -166,30 +176,32 @@ int Dazo4_20FactoryData::RowCount(TLayout layout) {
   return rows.empty() ? 0 : static_cast<int>(rows.size()) + 1;
 }
 
-BrioFactoryGrid Dazo4_20FactoryData::Show(const Dazo4_20Images& images, TLayout layout) {
+BrioFactoryGrid Dazo4_20FactoryData::Show(const Dazo4_20Images& images, TLayout layout,
+                                          const BrioFactoryTexts& texts) {
   Dazo4_20Images copy = images;
   const BrioCalibrationImage* calibration = CalibrationOf(copy, layout);
   if (!calibration) return {};
   const std::array<std::span<const std::uint8_t>, 2> spans = {calibration->Data, images.Config.Data};
-  return BrioFactoryData::Show(Rows(layout), spans, RowCount(layout));
+  return BrioFactoryData::Show(Rows(layout), spans, RowCount(layout), texts);
 }
 
 bool Dazo4_20FactoryData::Take(const BrioFactoryGrid& grid, const BrioFactoryGrid& shown,
-                               Dazo4_20Images& images, TLayout layout) {
+                               Dazo4_20Images& images, TLayout layout, const BrioFactoryTexts& texts) {
   BrioCalibrationImage* calibration = CalibrationOf(images, layout);
-  if (!calibration || !ShowsRows(grid, Rows(layout))) return false;
+  if (!calibration || !ShowsRows(grid, Rows(layout), texts)) return false;
   const std::array<std::span<std::uint8_t>, 2> spans = {calibration->Data, images.Config.Data};
   return BrioFactoryData::Take(Rows(layout), grid, spans, &shown);
 }
 
-bool Dazo4_20FactoryData::EnterEnerTab(const QString& answer, BrioFactoryGrid& grid, TLayout layout) {
-  if (layout != TLayout::Old || !ShowsRows(grid, kOldRows)) return false;
+bool Dazo4_20FactoryData::EnterEnerTab(const QString& answer, BrioFactoryGrid& grid, TLayout layout,
+                                       const BrioFactoryTexts& texts) {
+  if (layout != TLayout::Old || !ShowsRows(grid, kOldRows, texts)) return false;
   const auto input = BrioFactoryData::ParseTable(answer, kTableValues, false);
   return input && BrioFactoryData::FillColumn(kOldRows, grid, kFirstTempTabRow, input->Values);
 }
 
-QString Dazo4_20FactoryData::EnerTabCaption() {
-  return BrioFactoryData::TableCaption(kTableValues, QStringLiteral("Ener Tab"));
+QString Dazo4_20FactoryData::EnerTabCaption(const BrioFactoryTexts& texts) {
+  return BrioFactoryData::TableCaption(kTableValues, QStringLiteral("Ener Tab"), texts);
 }
 
 std::int64_t Dazo4_20FactoryData::BlackBodyLsb(std::uint16_t t, const BrioCalibrationImage& calibration) {
@@ -205,12 +217,13 @@ std::int64_t Dazo4_20FactoryData::BlackBodyLsb(std::uint16_t t, const BrioCalibr
 }
 
 bool Dazo4_20FactoryData::ComputeBlackBodyLsb(BrioFactoryGrid& grid, const Dazo4_20Images& images,
-                                              QString* error) {
+                                              QString* error, const BrioFactoryTexts& texts) {
   const auto fail = [error](const QString& why) {
     if (error) *error = why;
     return false;
   };
-  if (!ShowsRows(grid, kOldRows)) return fail(QStringLiteral("The grid does not show the black-body rows"));
+  if (!ShowsRows(grid, kOldRows, texts))
+    return fail(QStringLiteral("The grid does not show the black-body rows"));
   std::array<std::int64_t, 2> lsb{};
   const int temperatureRows[2] = {kBlackBody1Row, kBlackBody2Row};
   for (int k = 0; k < 2; ++k) {

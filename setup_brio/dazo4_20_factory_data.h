@@ -50,7 +50,10 @@ class Dazo4_20FactoryData {
   static int RowCount(TLayout layout);
 
   // ShowFactoryDataOld / ShowFactoryDataNew; an empty grid for no layout.
-  static BrioFactoryGrid Show(const Dazo4_20Images& images, TLayout layout);
+  // The functions below that take a grid expect its names in the language
+  // Show gave it (`texts`).
+  static BrioFactoryGrid Show(const Dazo4_20Images& images, TLayout layout,
+                              const BrioFactoryTexts& texts = {});
   // TakeFactoryDataOld / TakeFactoryDataNew: the grid's values into the
   // calibration image of the layout and the configuration image. All or
   // nothing: a cell that is no integer or does not fit its field changes no
@@ -59,14 +62,15 @@ class Dazo4_20FactoryData {
   // cell differs from `shown` (the grid as Show made it). No layout, or a
   // grid not shown for this layout: false, nothing changed.
   static bool Take(const BrioFactoryGrid& grid, const BrioFactoryGrid& shown, Dazo4_20Images& images,
-                   TLayout layout);
+                   TLayout layout, const BrioFactoryTexts& texts = {});
 
   // "Eingabe EnerTab": 30 numbers from the input box's answer into the
   // TempTab rows of the old layout. False, no cell changed, when the answer
   // does not hold them (show BrioFactoryData::TableErrorText()), and on any
   // grid that is not the old layout's.
-  static bool EnterEnerTab(const QString& answer, BrioFactoryGrid& grid, TLayout layout);
-  static QString EnerTabCaption();  // "30x Ener Tab getrennt durch TAB"
+  static bool EnterEnerTab(const QString& answer, BrioFactoryGrid& grid, TLayout layout,
+                           const BrioFactoryTexts& texts = {});
+  static QString EnerTabCaption(const BrioFactoryTexts& texts = {});  // "30x Ener Tab getrennt durch TAB"
 
   // "Berechne LSB ( Folienspezial)": the LSB values of the two black-body
   // temperatures of the old layout's grid, interpolated over the TempTab
@@ -75,7 +79,7 @@ class Dazo4_20FactoryData {
   // integer or no 16-bit word, or a result does not fit a word; `error`
   // then says why.
   static bool ComputeBlackBodyLsb(BrioFactoryGrid& grid, const Dazo4_20Images& images,
-                                  QString* error = nullptr);
+                                  QString* error = nullptr, const BrioFactoryTexts& texts = {});
   // The LSB value at raw temperature `t` (up to 2500 taken as degrees),
   // extrapolated below node 0 and above node 29.
   static std::int64_t BlackBodyLsb(std::uint16_t t, const BrioCalibrationImage& calibration);

@@ -338,24 +338,24 @@ void TKora_DeviceSetupDLg::bDaten_uebernehmenClick() { TakeFactoryData(); }
 void TKora_DeviceSetupDLg::EingabeEnerTab1Click() {
   // The new layout has no energy table.
   if (session_.Caps.NewLayout) return;
-  const QString answer = AskText ? AskText(KoraFactoryData::EnerTabCaption()) : QString();
+  const QString answer = AskText ? AskText(KoraFactoryData::EnerTabCaption(texts_.OtherTexts())) : QString();
   BrioFactoryGrid grid = W::CellsOf(*sgKali);
   if (!KoraFactoryData::EnterEnerTab(answer, grid, session_.Caps.NewLayout)) {
-    Message(BrioFactoryData::TableErrorText());
+    Message(BrioFactoryData::TableErrorText(texts_.OtherTexts()));
     return;
   }
   W::SetCells(*sgKali, grid);
 }
 
 void TKora_DeviceSetupDLg::ShowFactoryData() {
-  W::SetCells(*sgKali, KoraFactoryData::Show(session_.Images, session_.Caps.NewLayout));
+  W::SetCells(*sgKali, KoraFactoryData::Show(session_.Images, session_.Caps.NewLayout, texts_.OtherTexts()));
 }
 
 void TKora_DeviceSetupDLg::TakeFactoryData() {
   const BrioFactoryGrid cells = W::CellsOf(*sgKali);
   const bool newLayout = session_.Caps.NewLayout;
   if (!session_.EditImages([&](KoraImages& images) { return KoraFactoryData::Take(cells, images, newLayout); }))
-    Message(BrioFactoryData::TakeErrorText());
+    Message(BrioFactoryData::TakeErrorText(texts_.OtherTexts()));
 }
 
 // --- OK, Cancel, factory defaults, configuration file --------------------------------------------

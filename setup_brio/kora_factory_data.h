@@ -22,7 +22,7 @@ class KoraFactoryData {
   static int RowCount(bool newLayout);
 
   // The grid of the layout's calibration image.
-  static BrioFactoryGrid Show(const KoraImages& images, bool newLayout);
+  static BrioFactoryGrid Show(const KoraImages& images, bool newLayout, const BrioFactoryTexts& texts = {});
   // Takes the grid's values back into the layout's calibration image. All
   // or nothing: a cell that is no integer or lies outside its field's range
   // changes nothing and gives false (show BrioFactoryData::TakeErrorText()).
@@ -35,5 +35,5 @@ class KoraFactoryData {
   // such rows (show BrioFactoryData::TableErrorText()).
   static bool EnterEnerTab(const QString& answer, BrioFactoryGrid& grid, bool newLayout);
 
-  static QString EnerTabCaption();  // "30x Ener Tab getrennt durch TAB"
+  static QString EnerTabCaption(const BrioFactoryTexts& texts = {});  // "30x Ener Tab getrennt durch TAB"
 };

@@ -20,6 +20,7 @@
 #include "app/view_settings_dlg.h"
 #include "tests/app/dialog_texts.h"
 #include "tests/support/modal_dialog.h"
+#include "tests/support/not_english.h"
 #include "tests/support/program_home.h"
 #include "tests/support/wait_for.h"
 
@@ -27,13 +28,11 @@ namespace {
 
 using test_support::WaitForEvents;
 
-// German or misspelt words the English program must not show.
-constexpr const char* kNotEnglish[] = {"Warnung", "Abbrechen", "Strichst", "Hysterese", "Treshold"};
-
+// No German word or misspelling of the list the language file's test keeps.
 void ExpectEnglish(QWidget* w) {
   const QString all = test_support::WindowTexts(w).join(QLatin1Char('|'));
-  for (const char* word : kNotEnglish)
-    EXPECT_FALSE(all.contains(QLatin1String(word))) << w->objectName().toStdString() << ": " << word;
+  EXPECT_TRUE(test_support::NotEnglishIn(all).isEmpty())
+      << w->objectName().toStdString() << ": " << test_support::NotEnglishIn(all).join(u',').toStdString();
   EXPECT_NE(w->windowTitle(), QStringLiteral("Dialog")) << w->objectName().toStdString();
 }
 

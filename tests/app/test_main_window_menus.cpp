@@ -210,16 +210,29 @@ class MainWindowMenusTest : public ::testing::Test {
 
 }  // namespace
 
-// Help > Help: without a help file for the language the user is told so;
-// with one, the desktop opens it.
+// Help > Help: without the help file the English language file names, the
+// user is told which file is missing; with the shipped one beside the
+// program, the desktop opens it; another language's file opens in turn.
 TEST_F(MainWindowMenusTest, HelpOpensTheLanguagesHelpFileOrSaysWhyNot) {
+  const QString shippedName =
+      IniFile(QStringLiteral(TS_SOURCE_DIR "/lang/English.lng"))
+          .ReadString(QStringLiteral("Language"), QStringLiteral("HelpFile"), QString());
+  ASSERT_FALSE(shippedName.isEmpty()) << "lang/English.lng names no help file";
+  const QString help = ProgramFile(shippedName);
   TThermaSentinelForm& f = Start(false);
   ASSERT_TRUE(f.mHelpFile->isEnabled());
   f.mHelpFile->trigger();
-  EXPECT_EQ(messages_, QStringList{QStringLiteral("HelpFile not found!")});
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("HelpFile not found!\n") + help});
   EXPECT_TRUE(urls_.urls.isEmpty());
 
   messages_.clear();
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TS_SOURCE_DIR "/lang/") + shippedName, help));
+  f.mHelpFile->trigger();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
+  ASSERT_EQ(urls_.urls.size(), 1);
+  EXPECT_EQ(urls_.urls[0], QUrl::fromLocalFile(help));
+
+  urls_.urls.clear();
   f.close();
   form_.reset();
   TLngINISupp::ResetSharedStateForTesting();

@@ -489,10 +489,11 @@ TEST(HelpCommandsTest, HelpFileStaysInTheProgramFolder) {
     messages.append(caption + u'|' + text);
   };
 
-  // Missing: the message, and nothing is opened.
+  // Missing: the message with the file looked for, and nothing is opened.
   EXPECT_FALSE(HelpCommands::OpenHelpFile(nullptr, language.lng, open, show));
   EXPECT_TRUE(opened.isEmpty());
-  EXPECT_EQ(messages, QStringList{QStringLiteral("Error|HelpFile not found!")});
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Error|HelpFile not found!\n") +
+                                  folder.filePath(QStringLiteral("Manual.pdf"))});
 
   // Present: handed to the desktop.
   QFile help(folder.filePath(QStringLiteral("Manual.pdf")));
@@ -515,7 +516,25 @@ TEST(HelpCommandsTest, MissingHelpMessageComesFromTheLanguageFile) {
   };
   EXPECT_FALSE(HelpCommands::OpenHelpFile(
       nullptr, language.lng, [](const QUrl&) { return true; }, show));
-  EXPECT_EQ(messages, QStringList{QStringLiteral("Fehler|Keine Hilfe")});
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Fehler|Keine Hilfe\n") +
+                                  QDir(language.ProgramFolder()).filePath(QStringLiteral("none.pdf"))});
+}
+
+// A language file that names no help file: the message says so.
+TEST(HelpCommandsTest, ALanguageWithoutAHelpFileSaysItNamesNone) {
+  LanguageFixture language("[Language]\r\nLanguage=Test\r\n");
+  QStringList messages;
+  QList<QUrl> opened;
+  EXPECT_FALSE(HelpCommands::OpenHelpFile(
+      nullptr, language.lng,
+      [&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+      },
+      [&messages](const QString& text, const QString&) { messages.append(text); }));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(messages,
+            QStringList{QStringLiteral("HelpFile not found!\nThe language file names no help file.")});
 }
 
 // ------------------------------------------------------------- language file

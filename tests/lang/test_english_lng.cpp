@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include "lang/english_lng_builder.h"
 #include "lang/text_key_scanner.h"
 #include "platform/ini_file.h"
+#include "tests/support/not_english.h"
 
 namespace {
 
@@ -121,6 +124,49 @@ TEST(EnglishLng, KeepsItsFormat) {
     EXPECT_TRUE(shipped.ValueExists(QStringLiteral("ThermaSentinelForm"), QString::fromLatin1(key))) << key;
   EXPECT_EQ(shipped.ReadString(QStringLiteral("Other"), QStringLiteral("Closed"), QString()),
             QStringLiteral("Closed"));
+}
+
+// The English program reads English: no text of the shipped file holds a
+// German word or a misspelling of tests/lang/not_english_words.txt (the
+// German texts the program keeps as its defaults among them).
+TEST(EnglishLng, HoldsNoGermanWordAndNoKnownMisspelling) {
+  ASSERT_GT(test_support::NotEnglishWords().size(), 10) << "tests/lang/not_english_words.txt not read";
+  // The list knows the German defaults of the factory-data pages.
+  for (const char* text : {"Daten anzeigen", "Wert", "Fehler beim konvertieren der Daten !", "You are sure ?",
+                           "mV ouput tristate values :", "ADC-SHIFT Kanal %d"})
+    EXPECT_FALSE(test_support::NotEnglishIn(QString::fromUtf8(text)).isEmpty()) << text;
+
+  const IniFile shipped(kShipped);
+  QStringList found;
+  for (const QString& section : shipped.ReadSections())
+    for (const QString& key : shipped.ReadSection(section)) {
+      const QString value = shipped.ReadString(section, key, QString());
+      const QStringList words = test_support::NotEnglishIn(value);
+      if (!words.isEmpty())
+        found << QStringLiteral("[%1] %2=%3 (%4)").arg(section, key, value, words.join(QStringLiteral(", ")));
+    }
+  EXPECT_TRUE(found.isEmpty()) << "lang/English.lng is to read English here:\n"
+                               << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// Help > Help opens the file the language names: the English one ships in
+// lang/, the build puts it beside the program, and its links lead somewhere.
+TEST(EnglishLng, NamesTheHelpFileThatShipsBesideTheProgram) {
+  const QString name =
+      IniFile(kShipped).ReadString(QStringLiteral("Language"), QStringLiteral("HelpFile"), QString());
+  ASSERT_FALSE(name.isEmpty());
+  QFile help(QStringLiteral(TS_SOURCE_DIR "/lang/") + name);
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly)) << name.toStdString();
+  EXPECT_TRUE(QFileInfo(QStringLiteral(TS_BINARY_DIR "/app/") + name).isFile())
+      << "not copied beside the program: " << name.toStdString();
+  const QString html = QString::fromUtf8(help.readAll());
+  QStringList broken;
+  const QRegularExpression link(QStringLiteral("href=\"#([^\"]+)\""));
+  for (auto m = link.globalMatch(html); m.hasNext();) {
+    const QString target = m.next().captured(1);
+    if (!html.contains(QStringLiteral("id=\"") + target + QLatin1Char('"'))) broken << target;
+  }
+  EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char(',')).toStdString();
 }
 
 // Each key stands once in its section: a second copy (left by two changes
