@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -329,6 +332,125 @@ TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
         EXPECT_TRUE(seenSlope) << where;
       }
       dialog->reject();
+    }
+  }
+}
+
+// The layout check itself, on small forms with one fault each: it names
+// every fault a user would see, and nothing a form does on purpose.
+TEST(DialogLayoutCheck, FindsWhatAUserWouldSeeAmissAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::function<void(QWidget&)> build;
+    test_support::StackedOnPurpose stacked;
+    const char* fault;  // a part of the one fault expected; "" for none
+  };
+  const auto label = [](QWidget* parent, const char* name, const char* text, QRect at) {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(at);
+    return l;
+  };
+  const auto button = [](QWidget* parent, const char* name, QRect at) {
+    auto* b = new QPushButton(QStringLiteral("Close"), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(at);
+    return b;
+  };
+  const auto group = [](QWidget* parent, const char* name, QRect at) {
+    auto* g = new QGroupBox(QStringLiteral("Group"), parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setGeometry(at);
+    return g;
+  };
+  const Case cases[] = {
+      {"all in place", [&](QWidget& f) { button(&f, "btnOK", QRect(10, 10, 80, 25)); }, {}, ""},
+      {"a button below the window", [&](QWidget& f) { button(&f, "BtnClose", QRect(10, 180, 80, 25)); }, {},
+       "BtnClose lies partly outside"},
+      {"a label cut off by its group",
+       [&](QWidget& f) { label(group(&f, "gb", QRect(0, 0, 100, 60)), "lbl", "Text", QRect(10, 50, 40, 17)); },
+       {},
+       "lbl lies partly outside gb"},
+      {"a row a collapsed group hides whole",
+       [&](QWidget& f) { label(group(&f, "gb", QRect(0, 0, 100, 20)), "lbl", "Text", QRect(10, 50, 40, 17)); },
+       {},
+       ""},
+      {"two labels' texts on each other",
+       [&](QWidget& f) {
+         label(&f, "lblA", "High alarm mV", QRect(10, 10, 120, 17));
+         label(&f, "lblB", "IN pin is configured as", QRect(40, 14, 150, 17));
+       },
+       {},
+       "lblA and lblB overlap"},
+      {"a label's empty room over an edit",
+       [&](QWidget& f) {
+         label(&f, "lblA", "Temp:", QRect(10, 10, 120, 17));
+         auto* e = new QLineEdit(&f);
+         e->setObjectName(QStringLiteral("eTemp"));
+         e->setGeometry(70, 8, 60, 21);
+       },
+       {},
+       ""},
+      {"a check box on its group's caption, stacked on purpose",
+       [&](QWidget& f) {
+         group(&f, "gbFailsafe", QRect(0, 0, 150, 60));
+         auto* c = new QCheckBox(&f);
+         c->setObjectName(QStringLiteral("cbFailsafe"));
+         c->setGeometry(60, 0, 16, 17);
+       },
+       {{{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")}}},
+       ""},
+      {"the same without the allowance",
+       [&](QWidget& f) {
+         group(&f, "gbFailsafe", QRect(0, 0, 150, 60));
+         auto* c = new QCheckBox(&f);
+         c->setObjectName(QStringLiteral("cbFailsafe"));
+         c->setGeometry(60, 0, 16, 17);
+       },
+       {},
+       "gbFailsafe and cbFailsafe overlap"},
+      {"a value in exponent notation",
+       [&](QWidget& f) {
+         auto* e = new QLineEdit(QStringLiteral("3.009E4"), &f);
+         e->setObjectName(QStringLiteral("seIrOut"));
+         e->setGeometry(10, 10, 80, 21);
+       },
+       {},
+       "exponent notation"},
+      {"a serial number with a letter E inside", [&](QWidget& f) { label(&f, "lblSerial", "0x1E40", QRect(10, 10, 80, 17)); },
+       {}, ""},
+      {"a squashed edit",
+       [&](QWidget& f) {
+         auto* e = new QLineEdit(QStringLiteral("350.0"), &f);
+         e->setObjectName(QStringLiteral("seHiRangeTemp"));
+         e->setGeometry(10, 10, 80, 10);
+       },
+       {},
+       "px high"},
+      {"tabs that need scroll arrows",
+       [&](QWidget& f) {
+         auto* tabs = new QTabWidget(&f);
+         tabs->setObjectName(QStringLiteral("pControl"));
+         tabs->setGeometry(0, 0, 150, 100);
+         for (const char* caption : {"General", "mA output", "IN (green)", "OUT (yellow)"})
+           tabs->addTab(new QWidget, QString::fromLatin1(caption));
+       },
+       {},
+       "pControl needs scroll arrows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget form;
+    form.resize(200, 200);
+    c.build(form);
+    form.show();
+    QApplication::processEvents();
+    const QStringList faults = test_support::ShownFaults(&form, c.stacked);
+    if (std::string(c.fault).empty()) {
+      EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    } else {
+      EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QLatin1String(c.fault)))
+          << faults.join(QLatin1Char('\n')).toStdString();
     }
   }
 }
