@@ -150,7 +150,7 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
                                               .ComboX = 80,
                                               .Shown = kBurstShown});
   builder_.Add(kAlarmPage);
-  BrioSecondGenPages::AddHoldRows(builder_, {.Y = 4, .W = 420, .EditX = 150, .RemarkX = 220, .RemarkW = 140});
+  BrioSecondGenPages::AddHoldRows(builder_, {.Y = 4, .W = 420, .EditX = 175, .RemarkX = 245, .RemarkW = 140});
   builder_.Add(kCalibrationPage);
   builder_.Add(BrioSecondGenPages::KaliButtons());
   CreateKaliPage();

@@ -26,7 +26,8 @@ int MultiRowTabBar::TabHeight() const {
   option.text = QStringLiteral("Xg");
   const QSize text(fontMetrics().horizontalAdvance(option.text), fontMetrics().height());
   const int vspace = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
-  return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(text.width(), text.height() + vspace), this)
+  return style()
+      ->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(text.width(), text.height() + vspace), this)
       .height();
 }
 
@@ -56,7 +57,7 @@ std::vector<QRect> MultiRowTabBar::Arranged(int width) const {
 
 QRect MultiRowTabBar::TabRect(int index) const {
   return index >= 0 && index < static_cast<int>(rects_.size()) ? rects_[static_cast<std::size_t>(index)]
-                                                                 : QRect();
+                                                               : QRect();
 }
 
 int MultiRowTabBar::RowCount() const { return TabRows::RowCount(rects_, TabHeight()); }
@@ -136,7 +137,8 @@ void MultiRowTabBar::paintEvent(QPaintEvent*) {
 void MultiRowTabBar::mousePressEvent(QMouseEvent* event) {
   if (!pages_ || event->button() != Qt::LeftButton) return;
   for (int i = 0; i < static_cast<int>(rects_.size()); ++i)
-    if (rects_[static_cast<std::size_t>(i)].contains(event->position().toPoint()) && pages_->isTabEnabled(i)) {
+    if (rects_[static_cast<std::size_t>(i)].contains(event->position().toPoint()) &&
+        pages_->isTabEnabled(i)) {
       pages_->setCurrentIndex(i);
       return;
     }

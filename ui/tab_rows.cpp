@@ -33,9 +33,10 @@ std::vector<QRect> TabRows::Arrange(const std::vector<int>& widths, int availabl
     int x = 0;
     for (std::size_t k = 0; k < row.size(); ++k) {
       // The extra room shared evenly, the remainder to the first tabs.
-      const int share = row.empty() ? 0
-                                    : extra / static_cast<int>(row.size()) +
-                                          (static_cast<int>(k) < extra % static_cast<int>(row.size()) ? 1 : 0);
+      const int share = row.empty()
+                            ? 0
+                            : extra / static_cast<int>(row.size()) +
+                                  (static_cast<int>(k) < extra % static_cast<int>(row.size()) ? 1 : 0);
       const int w = widths[row[k]] + share;
       rects[row[k]] = QRect(x, static_cast<int>(r) * height, w, height);
       x += w;

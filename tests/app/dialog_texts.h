@@ -15,11 +15,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -206,7 +206,10 @@ inline QStringList ClippedTexts(QWidget* top) {
       const QRect inner = e->style()->subElementRect(QStyle::SE_LineEditContents, &frame, e);
       check(e, text, fm.horizontalAdvance(text) + 4, std::min(inner.width(), visible));
       if (fm.height() > inner.height() + 1)
-        clipped << QStringLiteral("%1 \"%2\": %3 > %4 px high").arg(NameOf(e), text).arg(fm.height()).arg(inner.height());
+        clipped << QStringLiteral("%1 \"%2\": %3 > %4 px high")
+                       .arg(NameOf(e), text)
+                       .arg(fm.height())
+                       .arg(inner.height());
     } else if (auto* panel = qobject_cast<CaptionPanel*>(w)) {
       const QString text = ShownText(panel->Caption());
       const int margin = panel->frameWidth() + 2;
@@ -315,24 +318,27 @@ inline QRect InkRect(const QWidget* w, const QWidget* top) {
       if (l->wordWrap()) flags |= Qt::TextWordWrap;
       ink = fm.boundingRect(room, flags, text) & l->rect();
     }
-  } else if (qobject_cast<const QCheckBox*>(w) != nullptr || qobject_cast<const QRadioButton*>(w) != nullptr) {
+  } else if (qobject_cast<const QCheckBox*>(w) != nullptr ||
+             qobject_cast<const QRadioButton*>(w) != nullptr) {
     const auto* b = static_cast<const QAbstractButton*>(w);
     const bool check = qobject_cast<const QCheckBox*>(w) != nullptr;
-    int width = b->style()->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth,
-                                        nullptr, b);
+    int width = b->style()->pixelMetric(
+        check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, b);
     const QString text = ShownText(b->text());
     if (!text.isEmpty())
-      width += b->style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
-                                       nullptr, b) +
+      width += b->style()->pixelMetric(
+                   check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, b) +
                fm.horizontalAdvance(text);
     ink = QRect(0, 0, std::min(width, b->width()), b->height());
   }
-  return ink.translated(w->mapTo(top, QPoint(0, 0))) & VisiblePart(w, top).translated(w->mapTo(top, QPoint(0, 0)));
+  return ink.translated(w->mapTo(top, QPoint(0, 0))) &
+         VisiblePart(w, top).translated(w->mapTo(top, QPoint(0, 0)));
 }
 
 // A number in exponent notation ("3.009E4", "1e-05") as a whole word.
 inline bool ShowsExponent(const QString& text) {
-  static const QRegularExpression exponent(QStringLiteral(R"((?<![\w.])[-+]?\d+(?:[.,]\d+)?[eE][-+]?\d+(?![\w.]))"));
+  static const QRegularExpression exponent(
+      QStringLiteral(R"((?<![\w.])[-+]?\d+(?:[.,]\d+)?[eE][-+]?\d+(?![\w.]))"));
   return exponent.match(text).hasMatch();
 }
 
@@ -405,7 +411,8 @@ inline QStringList LayoutFaults(QWidget* top, const StackedOnPurpose& stacked = 
                     .arg(top->height());
     }
     const QRect ink = InkRect(w, top);
-    if (!ink.isEmpty() && qobject_cast<QStackedWidget*>(w->parentWidget()) == nullptr) inked.emplace_back(w, ink);
+    if (!ink.isEmpty() && qobject_cast<QStackedWidget*>(w->parentWidget()) == nullptr)
+      inked.emplace_back(w, ink);
     QStringList shown;
     if (auto* l = qobject_cast<QLabel*>(w)) shown << ShownText(l->text(), l->textFormat());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) shown << ShownText(b->text());
@@ -418,7 +425,8 @@ inline QStringList LayoutFaults(QWidget* top, const StackedOnPurpose& stacked = 
         for (int c = 0; c < table->columnCount(); ++c)
           if (table->item(r, c) != nullptr) shown << table->item(r, c)->text();
     for (const QString& text : shown)
-      if (ShowsExponent(text)) faults << QStringLiteral("%1 shows \"%2\" in exponent notation").arg(NameOf(w), text);
+      if (ShowsExponent(text))
+        faults << QStringLiteral("%1 shows \"%2\" in exponent notation").arg(NameOf(w), text);
   }
   for (std::size_t i = 0; i < inked.size(); ++i)
     for (std::size_t j = i + 1; j < inked.size(); ++j) {
@@ -453,7 +461,8 @@ inline std::vector<int> PagesByKeys(QTabWidget* pages, const std::function<void(
     for (int n = 0; n <= pages->count(); ++n) {
       QWidget* target = pages->window()->focusWidget();
       if (target == nullptr || !pages->isAncestorOf(target)) target = pages;
-      const Qt::KeyboardModifiers mods = back ? (Qt::ControlModifier | Qt::ShiftModifier) : Qt::ControlModifier;
+      const Qt::KeyboardModifiers mods =
+          back ? (Qt::ControlModifier | Qt::ShiftModifier) : Qt::ControlModifier;
       QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
       QApplication::sendEvent(target, &press);
       QKeyEvent release(QEvent::KeyRelease, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);

@@ -10,15 +10,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <set>
 #include <QTemporaryDir>
 #include <memory>
+#include <set>
 
 #include "app/interface_dlg.h"
 #include "app/measurement_settings_dlg.h"
@@ -30,11 +31,11 @@
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/kora_device_setup_dlg.h"
+#include "tests/app/dialog_texts.h"
 #include "tests/setup_brio/brio_first_gen_fixture.h"
 #include "tests/setup_brio/brio_setup_test_support.h"
 #include "tests/setup_brio/dazo4_20_test_images.h"
 #include "tests/setup_brio/kora_test_images.h"
-#include "tests/app/dialog_texts.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
 #include "tests/support/wait_for.h"
@@ -137,9 +138,8 @@ const test_support::StackedOnPurpose kFirstGenStacked{
 const test_support::StackedOnPurpose kSecondGenStacked{
     {{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")},
      {QStringLiteral("gbMaterialTable"), QStringLiteral("cbMaterialTable")}}};
-const test_support::StackedOnPurpose kMaStacked{
-    {{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")},
-     {QStringLiteral("gbAlarm"), QStringLiteral("cbAlarm")}}};
+const test_support::StackedOnPurpose kMaStacked{{{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")},
+                                                 {QStringLiteral("gbAlarm"), QStringLiteral("cbAlarm")}}};
 
 std::vector<BrioSetupCase> BrioSetupCases() {
   const auto firstGen = [] {
@@ -162,8 +162,12 @@ std::vector<BrioSetupCase> BrioSetupCases() {
   return {
       {"first generation", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.BrioDeviceSetupDLg; },
        firstGen, 3, kFirstGenStacked},
-      {"Briov2", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Briov2DeviceSetupDLg; }, secondGen,
-       8, kSecondGenStacked, {"0", "500", "0", "10000"}},
+      {"Briov2",
+       [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Briov2DeviceSetupDLg; },
+       secondGen,
+       8,
+       kSecondGenStacked,
+       {"0", "500", "0", "10000"}},
       {"Kora old layout", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Kora_DeviceSetupDLg; },
        [] { return kora_test::CanonicalImages(false); }, 10, kSecondGenStacked},
       {"Kora new layout", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Kora_DeviceSetupDLg; },
@@ -309,11 +313,39 @@ TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
           dialog->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') +
                               QString::fromStdString(c.name + std::string(fahrenheit ? "-F-" : "-C-")) +
                               QString::number(page) + QStringLiteral(".png"));
+        // The mode lists of the page show and hide rows: every mode a user
+        // picks is checked too (in one unit; the rows do not change with it).
+        if (fahrenheit) return;
+        for (const char* name : {"cbOutMode", "cbInMode", "cbMAmode", "cbHoldMode"}) {
+          auto* modes = pages->widget(page)->findChild<QComboBox*>(QString::fromLatin1(name));
+          if (modes == nullptr || !modes->isVisibleTo(dialog) || !modes->isEnabled()) continue;
+          const int kept = modes->currentIndex();
+          for (int item = 0; item <= modes->count(); ++item) {
+            // The last round puts back the mode shown first.
+            const int pick = item < modes->count() ? item : kept;
+            // As a user picks it: the list dropped down, the item chosen,
+            // the list closed up.
+            modes->showPopup();
+            modes->setCurrentIndex(pick);
+            Q_EMIT modes->activated(pick);
+            modes->hidePopup();
+            WaitForEvents([] { return false; }, 250);
+            if (item == modes->count()) continue;
+            ExpectLaidOut(dialog, at + ", " + name + " \"" + modes->itemText(item).toStdString() + '"',
+                          c.stacked);
+            if (qEnvironmentVariableIsSet("TS_GRAB"))
+              dialog->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') +
+                                  QString::fromStdString(c.name + std::string("-C-")) +
+                                  QString::number(page) + QLatin1Char('-') + QString::fromLatin1(name) +
+                                  QString::number(item) + QStringLiteral(".png"));
+          }
+        }
       });
       if (!c.outputLine.empty()) {
         const char* names[] = {"eTmin", "eTmax", "eMVmin", "eMVmax"};
         for (int i = 0; i < 4; ++i)
-          dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]))->setText(QString::fromLatin1(c.outputLine[i]));
+          dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]))
+              ->setText(QString::fromLatin1(c.outputLine[i]));
       }
       if (auto* slope = dialog->findChild<QPushButton*>(QStringLiteral("btnAdjustOutputSlope"))) {
         bool seenSlope = false;
@@ -365,14 +397,20 @@ TEST(DialogLayoutCheck, FindsWhatAUserWouldSeeAmissAndNothingElse) {
   };
   const Case cases[] = {
       {"all in place", [&](QWidget& f) { button(&f, "btnOK", QRect(10, 10, 80, 25)); }, {}, ""},
-      {"a button below the window", [&](QWidget& f) { button(&f, "BtnClose", QRect(10, 180, 80, 25)); }, {},
+      {"a button below the window",
+       [&](QWidget& f) { button(&f, "BtnClose", QRect(10, 180, 80, 25)); },
+       {},
        "BtnClose lies partly outside"},
       {"a label cut off by its group",
-       [&](QWidget& f) { label(group(&f, "gb", QRect(0, 0, 100, 60)), "lbl", "Text", QRect(10, 50, 40, 17)); },
+       [&](QWidget& f) {
+         label(group(&f, "gb", QRect(0, 0, 100, 60)), "lbl", "Text", QRect(10, 50, 40, 17));
+       },
        {},
        "lbl lies partly outside gb"},
       {"a row a collapsed group hides whole",
-       [&](QWidget& f) { label(group(&f, "gb", QRect(0, 0, 100, 20)), "lbl", "Text", QRect(10, 50, 40, 17)); },
+       [&](QWidget& f) {
+         label(group(&f, "gb", QRect(0, 0, 100, 20)), "lbl", "Text", QRect(10, 50, 40, 17));
+       },
        {},
        ""},
       {"two labels' texts on each other",
@@ -417,8 +455,10 @@ TEST(DialogLayoutCheck, FindsWhatAUserWouldSeeAmissAndNothingElse) {
        },
        {},
        "exponent notation"},
-      {"a serial number with a letter E inside", [&](QWidget& f) { label(&f, "lblSerial", "0x1E40", QRect(10, 10, 80, 17)); },
-       {}, ""},
+      {"a serial number with a letter E inside",
+       [&](QWidget& f) { label(&f, "lblSerial", "0x1E40", QRect(10, 10, 80, 17)); },
+       {},
+       ""},
       {"a squashed edit",
        [&](QWidget& f) {
          auto* e = new QLineEdit(QStringLiteral("350.0"), &f);

@@ -300,8 +300,8 @@ TEST_F(MainWindowBrioLoopTest, EveryModelsDialogIsLaidOutWhole) {
     int generation;
     const char* profile;
   };
-  const Case cases[] = {{1, "voduz1"},     {2, "briov2"},  {2, "duna-2w-v2"}, {2, "duna-2w2m-v2"},
-                        {2, "brio-2w"},    {2, "duna-2w-v1"}, {2, "fenn-2w"}};
+  const Case cases[] = {{1, "voduz1"},  {2, "briov2"},     {2, "duna-2w-v2"}, {2, "duna-2w2m-v2"},
+                        {2, "brio-2w"}, {2, "duna-2w-v1"}, {2, "fenn-2w"}};
   for (const Case& c : cases) {
     for (const bool fahrenheit : {false, true}) {
       const std::string where = std::string(c.profile) + (fahrenheit ? " \u00B0F" : " \u00B0C");
@@ -309,9 +309,9 @@ TEST_F(MainWindowBrioLoopTest, EveryModelsDialogIsLaidOutWhole) {
       Prepare(*BrioProfiles::Find(c.generation, QString::fromLatin1(c.profile)), fahrenheit);
       TThermaSentinelForm& f = StartConnected();
       QDialog* dialog = c.generation == 1 ? static_cast<QDialog*>(f.LoopMaintenanceDlgBrio)
-                                          : c.profile == std::string("briov2")
-                                                ? static_cast<QDialog*>(f.LoopMaintenanceDlgBriov2)
-                                                : static_cast<QDialog*>(f.LoopMaintenanceDlgDazo4_20);
+                        : c.profile == std::string("briov2")
+                            ? static_cast<QDialog*>(f.LoopMaintenanceDlgBriov2)
+                            : static_cast<QDialog*>(f.LoopMaintenanceDlgDazo4_20);
       RunCommand(f, dialog, [&] {
         // What the dialog shows at first has reached it (the first
         // generation's output value after the device's answer).

@@ -942,8 +942,11 @@ TEST_F(MainWindowSetupTest, SetupSlopeAndLoopDialogsAreLaidOutWholeInBothUnits) 
     bool fahrenheit;
     bool service;
   };
-  const Case cases[] = {{"argo-current", false, false}, {"argo-current", true, false}, {"ratio", false, true},
-                        {"ratio", true, true},          {"ratio", false, false}};
+  const Case cases[] = {{"argo-current", false, false},
+                        {"argo-current", true, false},
+                        {"ratio", false, true},
+                        {"ratio", true, true},
+                        {"ratio", false, false}};
   for (const Case& c : cases) {
     {
       const char* profile = c.profile;
@@ -951,14 +954,13 @@ TEST_F(MainWindowSetupTest, SetupSlopeAndLoopDialogsAreLaidOutWholeInBothUnits) 
       const std::string where =
           std::string(profile) + (fahrenheit ? " F" : " C") + (c.service ? " SRVC" : "");
       SCOPED_TRACE(where);
-      TThermaSentinelForm& f =
-          StartConnected(QString::fromLatin1(profile), QString(),
-                         c.service ? QStringList{QStringLiteral("/SRVC")} : QStringList{},
-                         [&](ArgoDeviceState& s) {
-                           s.unit = fahrenheit ? 0 : 1;
-                           s.emissivitySource = 3;  // the material table
-                           s.alarmMode[3] = 0x09;   // output 4 analog, 0..10 V: the output slope
-                         });
+      TThermaSentinelForm& f = StartConnected(
+          QString::fromLatin1(profile), QString(),
+          c.service ? QStringList{QStringLiteral("/SRVC")} : QStringList{}, [&](ArgoDeviceState& s) {
+            s.unit = fahrenheit ? 0 : 1;
+            s.emissivitySource = 3;  // the material table
+            s.alarmMode[3] = 0x09;   // output 4 analog, 0..10 V: the output slope
+          });
       QDialog* dlg = profile == std::string("ratio") ? static_cast<QDialog*>(f.VererodurDeviceSetupDlg)
                                                      : static_cast<QDialog*>(f.ArgoDeviceSetupDlg);
       const auto settled = [&] {

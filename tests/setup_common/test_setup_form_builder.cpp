@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTabBar>
-#include <QWheelEvent>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QWidget>
 #include <vector>
 
