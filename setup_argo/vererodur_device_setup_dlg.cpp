@@ -26,6 +26,7 @@
 #include "setup_argo/vererodur_calibration_page.h"
 #include "setup_argo/vererodur_display_page.h"
 #include "setup_common/sequence_progress_row.h"
+#include "setup_common/setup_form_builder.h"
 #include "setup_common/setup_post_processing_group.h"
 #include "ui/d_spin_edit.h"
 #include "ui/event_adapters.h"
@@ -179,7 +180,7 @@ void TVererodurDeviceSetupDlg::BuildForm() {
   VereRodurDeviceSetup_PageControl->addTab(TabSheetVisualAlarm, QStringLiteral("Display settings"));
   VereRodurDeviceSetup_PageControl->addTab(TabSheetAdvanced, QStringLiteral("Advanced settings"));
   VereRodurDeviceSetup_PageControl->addTab(Kali, QStringLiteral("Calibration"));
-  VereRodurDeviceSetup_PageControl->setTabVisible(kPageKali, false);
+  TSetupFormBuilder::OfferPage(VereRodurDeviceSetup_PageControl, kPageKali, false);
 
   FProgressRow = new TSequenceProgressRow(this);
   lblProgress = FProgressRow->Caption;

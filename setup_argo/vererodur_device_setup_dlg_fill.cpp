@@ -21,6 +21,7 @@
 #include "setup_argo/vererodur_calibration_page.h"
 #include "setup_argo/vererodur_device_setup_dlg.h"
 #include "setup_argo/vererodur_display_page.h"
+#include "setup_common/setup_form_builder.h"
 #include "setup_common/setup_post_processing_group.h"
 #include "ui/d_spin_edit.h"
 #include "ui/idle_hook.h"
@@ -61,8 +62,7 @@ void TVererodurDeviceSetupDlg::FormShow() {
   StopTimers();
   btnOK->setEnabled(true);
   // The calibration page is offered only to the service.
-  VereRodurDeviceSetup_PageControl->setTabVisible(kPageKali, FServiceMode);
-  Kali->setEnabled(FServiceMode);
+  TSetupFormBuilder::OfferPage(VereRodurDeviceSetup_PageControl, kPageKali, FServiceMode);
   SetInputEnabled(false);
   FormShowTimer->start();
 }

@@ -50,7 +50,7 @@ void TBrioDeviceSetupDLg::CreatePages() {
   CreatePostProcessingPage();
   CreateCalibrationPage();
   // The material table is not offered.
-  pControl->setTabVisible(kPageMaterial, false);
+  B::OfferPage(pControl, kPageMaterial, false);
   CreateButtons();
   // The tick only sets which controls are shown and enabled.
   SetupChangeTimer::TRules rules;

@@ -42,18 +42,18 @@ constexpr Row kGeneralSetupGroup[] = {
 };
 
 constexpr Row kPinBoxes[] = {
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 400, 232, 46),
-    L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
-    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 400, 232, 46),
-    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 19, 224),
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 6, 392, 232, 54),
+    L("gbINPinConfig", "lblINPinConfig", "", 4, 17, 224),
+    G("General", "gbOUTPinConfig", "\"OUT\" pin is configured as", 244, 392, 232, 54),
+    L("gbOUTPinConfig", "lblOUTPinConfig", "", 4, 17, 224),
 };
 
 // The IN page's alarm rows up to the head temperature's edit.
 constexpr Row kInputAlarmRows[] = {
     L("gbIn_AlarmSettings", "lblInAlarmSource", "Source:", 12, 20, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 140),
+    C("gbIn_AlarmSettings", "cbInAlarmSource", 70, 20, 134),
     L("gbIn_AlarmSettings", "lblInAlarmMode", "Mode:", 12, 46, 55),
-    C("gbIn_AlarmSettings", "cbInAlarmMode", 70, 46, 140),
+    C("gbIn_AlarmSettings", "cbInAlarmMode", 70, 46, 134),
     L("gbIn_AlarmSettings", "lblInAlarmTempTarget", "Temp Target :", 12, 72, 75),
     U("gbIn_AlarmSettings", "TempLbl15", 15, 87, 72),
     E("gbIn_AlarmSettings", "eInAlarmTempTarget", "", 135, 72),
@@ -317,6 +317,9 @@ QPlainTextEdit* BrioSecondGenPages::TControls::Memo(const char* name) const {
 
 void BrioSecondGenPages::StylePinLabel(QLabel* label) {
   label->setAlignment(Qt::AlignCenter);
+  // A long mode text takes a second line: the label fills its box.
+  label->setWordWrap(true);
+  label->resize(label->width(), label->parentWidget()->height() - label->y() - 2);
   QFont bold = label->font();
   bold.setBold(true);
   label->setFont(bold);

@@ -16,6 +16,7 @@
 #include "setup_brio/briov2_setup_rules.h"
 #include "setup_common/control_binder.h"
 #include "setup_common/setup_change_timer.h"
+#include "setup_common/setup_form_builder.h"
 #include "ui/event_adapters.h"
 #include "ui/loading_guard.h"
 #include "ui/opt_string_grid.h"
@@ -143,8 +144,7 @@ class BrioSecondGenSteps {
   // empty and nothing to take over yet.
   template <class D>
   static void PrepareFactoryPage(D& d, int kaliPage, bool service) {
-    d.Kali->setEnabled(service);
-    d.pControl->setTabVisible(kaliPage, service);
+    TSetupFormBuilder::OfferPage(d.pControl, kaliPage, service);
     W::ClearCells(*d.sgKali);
     d.bDaten_uebernehmen->setEnabled(false);
   }

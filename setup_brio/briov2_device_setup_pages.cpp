@@ -149,7 +149,7 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   resize(507, 546);
   auto* layout = new QVBoxLayout(this);
   pControl->setObjectName(QStringLiteral("pControl"));
-  layout->addWidget(pControl, 1);
+  TSetupFormBuilder::AddWithTabRows(layout, pControl);
   builder_.Add(kPages);
   builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
   builder_.Add(kGeneralPageExtra);

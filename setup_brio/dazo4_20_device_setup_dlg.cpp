@@ -17,6 +17,7 @@
 #include "setup_brio/dazo4_20_switches.h"
 #include "setup_brio/emissivity_switch_poller.h"
 #include "setup_common/setup_change_timer.h"
+#include "setup_common/setup_form_builder.h"
 #include "ui/event_adapters.h"
 #include "ui/form_registry.h"
 #include "ui/lng_ini_supp.h"
@@ -436,8 +437,7 @@ void TDazo4_20DeviceSetupDLg::done(int result) {
 
 void TDazo4_20DeviceSetupDLg::FormShow() {
   const bool service = ServiceMode();
-  Kali->setEnabled(service);
-  pControl->setTabVisible(kPageKali, service);
+  TSetupFormBuilder::OfferPage(pControl, kPageKali, service);
   btnDefault->setVisible(!caps_.IsDuna2W2Mv2);
   gbSwitches->setVisible(caps_.HasEmissivitySwitches());
   SwitchPoller->StartRead = StartSwitchRead;

@@ -58,7 +58,7 @@ constexpr Row kGeneralPage[] = {
     L("gbSwitches", "lblSwitches", "Act. switch setting = ", 12, 46, 350),
     L("gbSwitches", "lblSwitchMode", "Emissivity = Fix value * switches", 12, 70, 350),
     // The IN pin box, moved onto the page shown.
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 282, 232, 46),
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 274, 232, 46),
     L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
 };
 
@@ -140,7 +140,7 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
   resize(408, 423);
   auto* layout = new QVBoxLayout(this);
   pControl->setObjectName(QStringLiteral("pControl"));
-  layout->addWidget(pControl, 1);
+  TSetupFormBuilder::AddWithTabRows(layout, pControl);
   builder_.Add(kPages);
   builder_.Add(kGeneralPage);
   builder_.Add(kMAOutputPage);
@@ -150,13 +150,13 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
                                               .ComboX = 80,
                                               .Shown = kBurstShown});
   builder_.Add(kAlarmPage);
-  BrioSecondGenPages::AddHoldRows(builder_, {.Y = 4, .W = 420, .EditX = 150, .RemarkX = 220, .RemarkW = 140});
+  BrioSecondGenPages::AddHoldRows(builder_, {.Y = 4, .W = 420, .EditX = 175, .RemarkX = 245, .RemarkW = 140});
   builder_.Add(kCalibrationPage);
   builder_.Add(BrioSecondGenPages::KaliButtons());
   CreateKaliPage();
   CreateButtons();
   // The material table of this model is not edited here: its tab stays hidden.
-  pControl->setTabVisible(kPageMatTab, false);
+  TSetupFormBuilder::OfferPage(pControl, kPageMatTab, false);
 
   BrioSecondGenPages::CreateChangeTimer(*this);
   SwitchPoller = new EmissivitySwitchPoller(this);
@@ -164,7 +164,7 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
 
 void TDazo4_20DeviceSetupDLg::CreateKaliPage() {
   factoryPage_ =
-      TBrioFactoryPage::Create(builder_.Widget(QStringLiteral("Kali")), this, QRect(8, 40, 420, 240), 16);
+      TBrioFactoryPage::Create(builder_.Widget(QStringLiteral("Kali")), this, QRect(8, 40, 420, 230), 16);
   sgKali = factoryPage_.Grid;
   PopupMenu1 = factoryPage_.Menu;
   EingabeEnerTab1 = factoryPage_.AddAction("EingabeEnerTab1", "Eingabe EnerTab");

@@ -88,7 +88,7 @@ void TKora_DeviceSetupDLg::CreatePages() {
   setFont(arial);
   auto* layout = new QVBoxLayout(this);
   pControl->setObjectName(QStringLiteral("pControl"));
-  layout->addWidget(pControl, 1);
+  TSetupFormBuilder::AddWithTabRows(layout, pControl);
   builder_.Add(kPages);
   builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
   builder_.Add(BrioSecondGenPages::PinBoxes());

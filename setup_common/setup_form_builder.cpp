@@ -8,9 +8,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
+#include "ui/multi_row_tab_bar.h"
 #include "ui/radio_group.h"
 
 namespace {
@@ -90,6 +92,23 @@ QWidget* TSetupFormBuilder::Page(QTabWidget* tabs, const QString& name, const QS
   page->setObjectName(name);
   tabs->addTab(page, caption);
   return page;
+}
+
+void TSetupFormBuilder::OfferPage(QTabWidget* tabs, int index, bool offered) {
+  // A hidden tab alone is still cycled to by Ctrl+Tab; a disabled one is not.
+  tabs->setTabEnabled(index, offered);
+  tabs->setTabVisible(index, offered);
+}
+
+void TSetupFormBuilder::AddWithTabRows(QBoxLayout* layout, QTabWidget* tabs, int stretch) {
+  // The rows take more height than one row of tabs: the dialog's margins
+  // give some of it back.
+  layout->setContentsMargins(6, 6, 6, 6);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  column->addWidget(new MultiRowTabBar(tabs, tabs->parentWidget()));
+  column->addWidget(tabs, 1);
+  layout->addLayout(column, stretch);
 }
 
 QGroupBox* TSetupFormBuilder::Group(QWidget* parent, const QString& name, const QString& caption, int x,

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QBoxLayout;
 class QTabWidget;
 class QWidget;
 class CaptionPanel;
@@ -74,6 +75,14 @@ class TSetupFormBuilder {
 
   // Single controls, placed by pixel. Texts as given (UTF-8 when char).
   static QWidget* Page(QTabWidget* tabs, const QString& name, const QString& caption);
+  // Offers the page at `index` or withdraws it. A withdrawn page keeps its
+  // index but has no tab, and neither Ctrl+Tab, the tab bar's keys and wheel
+  // nor a mnemonic reach it; its controls are disabled with it.
+  static void OfferPage(QTabWidget* tabs, int index, bool offered);
+  // Adds `tabs` to `layout` with its tabs in as many rows as they need (for
+  // a page control whose tabs do not fit one row at the dialog's width);
+  // `layout`'s margins are narrowed to make room for the rows.
+  static void AddWithTabRows(QBoxLayout* layout, QTabWidget* tabs, int stretch = 1);
   static QGroupBox* Group(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
                           int h);
   // A label's text box starts 3 pixels below `y`, level with an edit at `y`.

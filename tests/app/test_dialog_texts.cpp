@@ -1,16 +1,25 @@
 // What a user reads in the program's windows without a device: English
 // texts from the shipped language file, and no caption cut off at a
-// window's default size.
+// window's default size; the setup dialogs of the Brio models (shown on
+// their images as the main window shows them, with the slope dialogs they
+// open) laid out whole on every page, and their pages reached by Ctrl+Tab
+// only where a tab offers them.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <memory>
+#include <set>
 
 #include "app/interface_dlg.h"
 #include "app/measurement_settings_dlg.h"
@@ -18,7 +27,15 @@
 #include "app/options_dlg.h"
 #include "app/therma_sentinel_form.h"
 #include "app/view_settings_dlg.h"
+#include "setup_brio/brio_device_setup_dlg.h"
+#include "setup_brio/briov2_device_setup_dlg.h"
+#include "setup_brio/dazo4_20_device_setup_dlg.h"
+#include "setup_brio/kora_device_setup_dlg.h"
 #include "tests/app/dialog_texts.h"
+#include "tests/setup_brio/brio_first_gen_fixture.h"
+#include "tests/setup_brio/brio_setup_test_support.h"
+#include "tests/setup_brio/dazo4_20_test_images.h"
+#include "tests/setup_brio/kora_test_images.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/not_english.h"
 #include "tests/support/program_home.h"
@@ -34,6 +51,20 @@ void ExpectEnglish(QWidget* w) {
   EXPECT_TRUE(test_support::NotEnglishIn(all).isEmpty())
       << w->objectName().toStdString() << ": " << test_support::NotEnglishIn(all).join(u',').toStdString();
   EXPECT_NE(w->windowTitle(), QStringLiteral("Dialog")) << w->objectName().toStdString();
+}
+
+// The layout of `w` as shown now, with `where` naming the dialog and page.
+void ExpectLaidOut(QWidget* w, const std::string& where, const test_support::StackedOnPurpose& stacked = {}) {
+  const QStringList faults = test_support::ShownFaults(w, stacked);
+  EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab from the first page reach only pages whose
+// tab is shown, and every one of them.
+void ExpectKeysReachTheOfferedPages(QTabWidget* pages, const std::string& where,
+                                    const std::function<void(int)>& visit = {}) {
+  const QStringList faults = test_support::PageKeyFaults(pages, visit);
+  EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 void ExpectWhole(QWidget* w) {
@@ -59,8 +90,8 @@ class DialogTextsTest : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
   }
-  TThermaSentinelForm& Start() {
-    form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
+  TThermaSentinelForm& Start(const QStringList& parameters = {}) {
+    form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")} + parameters);
     form_->OnShowMessage = [](const QString&, const QString&) {};
     form_->show();
     EXPECT_TRUE(WaitForEvents([&] { return form_->Started(); }, 8000));
@@ -85,6 +116,103 @@ class DialogTextsTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::unique_ptr<TThermaSentinelForm> form_;
 };
+
+// A Brio setup dialog of the main window with the images of one model, and
+// what its form draws over each other on purpose.
+struct BrioSetupCase {
+  const char* name;
+  std::function<TBrioSetupDialog*(TThermaSentinelForm&)> dialog;
+  std::function<TBrioSetupImages()> images;
+  std::uint8_t deviceType;
+  test_support::StackedOnPurpose stacked;
+  // The output line a user has set before opening the slope dialog, when
+  // the images leave it empty: low and high temperature, low and high output.
+  std::vector<const char*> outputLine = {};
+};
+
+// The check boxes that switch a group sit on the group's caption line.
+const test_support::StackedOnPurpose kFirstGenStacked{
+    {{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")},
+     {QStringLiteral("gbAlarm"), QStringLiteral("cbAlarm")}}};
+const test_support::StackedOnPurpose kSecondGenStacked{
+    {{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")},
+     {QStringLiteral("gbMaterialTable"), QStringLiteral("cbMaterialTable")}}};
+const test_support::StackedOnPurpose kMaStacked{{{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")},
+                                                 {QStringLiteral("gbAlarm"), QStringLiteral("cbAlarm")}}};
+
+std::vector<BrioSetupCase> BrioSetupCases() {
+  const auto firstGen = [] {
+    TBrioSetupImages images;
+    images.Config = brio_test::DefaultConfig();
+    images.Calibration = brio_test::Calibration();
+    return images;
+  };
+  const auto secondGen = [] {
+    TBrioSetupImages images;
+    images.OutputModeMask = 0x0018;
+    images.HasTCKTable = true;
+    images.DriverRangeLow = -30.0f;
+    images.DriverRangeHigh = 1000.0f;
+    return images;
+  };
+  const auto ma = [](std::uint8_t type) {
+    return [type] { return dazo4_20_test::CanonicalImages(dazo4_20_test::Device{.type = type}); };
+  };
+  return {
+      {"first generation", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.BrioDeviceSetupDLg; },
+       firstGen, 3, kFirstGenStacked},
+      {"Briov2",
+       [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Briov2DeviceSetupDLg; },
+       secondGen,
+       8,
+       kSecondGenStacked,
+       {"0", "500", "0", "10000"}},
+      {"Kora old layout", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Kora_DeviceSetupDLg; },
+       [] { return kora_test::CanonicalImages(false); }, 10, kSecondGenStacked},
+      {"Kora new layout", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Kora_DeviceSetupDLg; },
+       [] { return kora_test::CanonicalImages(true); }, 11, kSecondGenStacked},
+      {"4-20 mA type 5", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Dazo4_20DeviceSetupDLg; },
+       ma(5), 5, kMaStacked},
+      {"4-20 mA type 6", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Dazo4_20DeviceSetupDLg; },
+       ma(6), 6, kMaStacked},
+      {"4-20 mA type 7", [](TThermaSentinelForm& f) -> TBrioSetupDialog* { return f.Dazo4_20DeviceSetupDLg; },
+       ma(7), 7, kMaStacked},
+  };
+}
+
+// Opens the setup dialog of `c` as the main window does; null when it did
+// not come up.
+QDialog* OpenBrioSetup(TThermaSentinelForm& f, const BrioSetupCase& c, bool fahrenheit) {
+  TBrioSetupDialog* setup = c.dialog(f);
+  auto* dialog = dynamic_cast<QDialog*>(setup);
+  TBrioSetupContext context;
+  context.DeviceType = c.deviceType;
+  context.DeviceName = QString::fromLatin1(c.name);
+  context.Fahrenheit = fahrenheit;
+  context.RangeLow = c.deviceType == 5 || c.deviceType == 6 || c.deviceType == 7 ? 0.0f : -30.0f;
+  context.RangeHigh = 1000.0f;
+  // The switch read of type 7 never answers here.
+  if (auto* ma = dynamic_cast<TDazo4_20DeviceSetupDLg*>(dialog))
+    ma->StartSwitchRead = [](std::function<void(std::optional<std::uint8_t>)>) {};
+  if (dialog == nullptr) return nullptr;
+  switch (c.deviceType) {
+    case 3:
+      if (!brio_test::OpenAsTheMainWindowDoes(*f.BrioDeviceSetupDLg, c.images(), context)) return nullptr;
+      break;
+    case 8:
+      if (!brio_test::OpenAsTheMainWindowDoes(*f.Briov2DeviceSetupDLg, c.images(), context)) return nullptr;
+      break;
+    case 10:
+    case 11:
+      if (!brio_test::OpenAsTheMainWindowDoes(*f.Kora_DeviceSetupDLg, c.images(), context)) return nullptr;
+      break;
+    default:
+      if (!brio_test::OpenAsTheMainWindowDoes(*f.Dazo4_20DeviceSetupDLg, c.images(), context)) return nullptr;
+  }
+  // The change timer has set the controls' states.
+  WaitForEvents([] { return false; }, 300);
+  return dialog;
+}
 
 }  // namespace
 
@@ -132,4 +260,236 @@ TEST_F(DialogTextsTest, UnsavedDataQuestionIsEnglish) {
   f.mOpen->trigger();
   EXPECT_EQ(title, QStringLiteral("Warning"));
   f.SetUnsavedData(false);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab in every Brio setup dialog, without and with
+// the service switch: they cycle through the pages whose tabs are shown,
+// never to a page the dialog keeps hidden (the factory-data pages without
+// the switch, the material tables the dialogs do not edit). The
+// single-colour and ratio dialogs work on a device: their pages are checked
+// with the emulated device (test_main_window_setup.cpp).
+TEST_F(DialogTextsTest, CtrlTabReachesOnlyTheOfferedPagesOfEveryBrioSetupDialog) {
+  WriteSettings("[Options]\r\nAutoScan=0\r\n");
+  for (const bool service : {false, true}) {
+    SCOPED_TRACE(service ? "/SRVC" : "no switch");
+    TThermaSentinelForm& f = Start(service ? QStringList{QStringLiteral("/SRVC")} : QStringList{});
+    for (const BrioSetupCase& c : BrioSetupCases()) {
+      const std::string where = std::string(c.name) + (service ? " /SRVC" : "");
+      QDialog* dialog = OpenBrioSetup(f, c, false);
+      ASSERT_NE(dialog, nullptr) << where;
+      auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pControl"));
+      ASSERT_NE(pages, nullptr) << where;
+      ExpectKeysReachTheOfferedPages(pages, where);
+      const int kali = pages->indexOf(dialog->findChild<QWidget*>(QStringLiteral("Kali")));
+      if (kali >= 0) EXPECT_EQ(pages->isTabVisible(kali), service) << where;
+      dialog->reject();
+    }
+    form_.reset();
+  }
+}
+
+// Every page of every Brio setup dialog and of the slope dialogs they
+// open, in degrees Celsius and Fahrenheit, with the factory-data pages
+// shown: no control cut off or drawn over another, every tab caption
+// visible without scroll arrows, no number in exponent notation.
+TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
+  WriteSettings("[Options]\r\nAutoScan=0\r\n");
+  TThermaSentinelForm& f = Start({QStringLiteral("/SRVC")});
+  for (const bool fahrenheit : {false, true}) {
+    for (const BrioSetupCase& c : BrioSetupCases()) {
+      const std::string unit = fahrenheit ? " \u00B0F" : " \u00B0C";
+      const std::string where = std::string(c.name) + unit;
+      QDialog* dialog = OpenBrioSetup(f, c, fahrenheit);
+      ASSERT_NE(dialog, nullptr) << where;
+      auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pControl"));
+      ASSERT_NE(pages, nullptr) << where;
+      std::set<int> seen;
+      ExpectKeysReachTheOfferedPages(pages, where, [&](int page) {
+        if (!seen.insert(page).second) return;
+        const std::string at = where + ", page \"" + pages->tabText(page).toStdString() + '"';
+        ExpectLaidOut(dialog, at, c.stacked);
+        if (qEnvironmentVariableIsSet("TS_GRAB"))
+          dialog->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') +
+                              QString::fromStdString(c.name + std::string(fahrenheit ? "-F-" : "-C-")) +
+                              QString::number(page) + QStringLiteral(".png"));
+        // The mode lists of the page show and hide rows: every mode a user
+        // picks is checked too (in one unit; the rows do not change with it).
+        if (fahrenheit) return;
+        for (const char* name : {"cbOutMode", "cbInMode", "cbMAmode", "cbHoldMode"}) {
+          auto* modes = pages->widget(page)->findChild<QComboBox*>(QString::fromLatin1(name));
+          if (modes == nullptr || !modes->isVisibleTo(dialog) || !modes->isEnabled()) continue;
+          const int kept = modes->currentIndex();
+          for (int item = 0; item <= modes->count(); ++item) {
+            // The last round puts back the mode shown first.
+            const int pick = item < modes->count() ? item : kept;
+            // As a user picks it: the list dropped down, the item chosen,
+            // the list closed up.
+            modes->showPopup();
+            modes->setCurrentIndex(pick);
+            Q_EMIT modes->activated(pick);
+            modes->hidePopup();
+            WaitForEvents([] { return false; }, 250);
+            if (item == modes->count()) continue;
+            ExpectLaidOut(dialog, at + ", " + name + " \"" + modes->itemText(item).toStdString() + '"',
+                          c.stacked);
+            if (qEnvironmentVariableIsSet("TS_GRAB"))
+              dialog->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') +
+                                  QString::fromStdString(c.name + std::string("-C-")) +
+                                  QString::number(page) + QLatin1Char('-') + QString::fromLatin1(name) +
+                                  QString::number(item) + QStringLiteral(".png"));
+          }
+        }
+      });
+      if (!c.outputLine.empty()) {
+        const char* names[] = {"eTmin", "eTmax", "eMVmin", "eMVmax"};
+        for (int i = 0; i < 4; ++i)
+          dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]))
+              ->setText(QString::fromLatin1(c.outputLine[i]));
+      }
+      if (auto* slope = dialog->findChild<QPushButton*>(QStringLiteral("btnAdjustOutputSlope"))) {
+        bool seenSlope = false;
+        test_support::WhenModalShown([&](QWidget* m) {
+          seenSlope = true;
+          // The diagram is placed once the dialog has read its fields.
+          WaitForEvents([] { return false; }, 300);
+          ExpectLaidOut(m, where + ", " + m->objectName().toStdString());
+          if (qEnvironmentVariableIsSet("TS_GRAB"))
+            m->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') + m->objectName() +
+                           QString::fromLatin1(fahrenheit ? "-F-" : "-C-") + QString::fromLatin1(c.name) +
+                           QStringLiteral(".png"));
+          static_cast<QDialog*>(m)->reject();
+        });
+        slope->click();
+        EXPECT_TRUE(seenSlope) << where;
+      }
+      dialog->reject();
+    }
+  }
+}
+
+// The layout check itself, on small forms with one fault each: it names
+// every fault a user would see, and nothing a form does on purpose.
+TEST(DialogLayoutCheck, FindsWhatAUserWouldSeeAmissAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::function<void(QWidget&)> build;
+    test_support::StackedOnPurpose stacked;
+    const char* fault;  // a part of the one fault expected; "" for none
+  };
+  const auto label = [](QWidget* parent, const char* name, const char* text, QRect at) {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(at);
+    return l;
+  };
+  const auto button = [](QWidget* parent, const char* name, QRect at) {
+    auto* b = new QPushButton(QStringLiteral("Close"), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(at);
+    return b;
+  };
+  const auto group = [](QWidget* parent, const char* name, QRect at) {
+    auto* g = new QGroupBox(QStringLiteral("Group"), parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setGeometry(at);
+    return g;
+  };
+  const Case cases[] = {
+      {"all in place", [&](QWidget& f) { button(&f, "btnOK", QRect(10, 10, 80, 25)); }, {}, ""},
+      {"a button below the window",
+       [&](QWidget& f) { button(&f, "BtnClose", QRect(10, 180, 80, 25)); },
+       {},
+       "BtnClose lies partly outside"},
+      {"a label cut off by its group",
+       [&](QWidget& f) {
+         label(group(&f, "gb", QRect(0, 0, 100, 60)), "lbl", "Text", QRect(10, 50, 40, 17));
+       },
+       {},
+       "lbl lies partly outside gb"},
+      {"a row a collapsed group hides whole",
+       [&](QWidget& f) {
+         label(group(&f, "gb", QRect(0, 0, 100, 20)), "lbl", "Text", QRect(10, 50, 40, 17));
+       },
+       {},
+       ""},
+      {"two labels' texts on each other",
+       [&](QWidget& f) {
+         label(&f, "lblA", "High alarm mV", QRect(10, 10, 120, 17));
+         label(&f, "lblB", "IN pin is configured as", QRect(40, 14, 150, 17));
+       },
+       {},
+       "lblA and lblB overlap"},
+      {"a label's empty room over an edit",
+       [&](QWidget& f) {
+         label(&f, "lblA", "Temp:", QRect(10, 10, 120, 17));
+         auto* e = new QLineEdit(&f);
+         e->setObjectName(QStringLiteral("eTemp"));
+         e->setGeometry(70, 8, 60, 21);
+       },
+       {},
+       ""},
+      {"a check box on its group's caption, stacked on purpose",
+       [&](QWidget& f) {
+         group(&f, "gbFailsafe", QRect(0, 0, 150, 60));
+         auto* c = new QCheckBox(&f);
+         c->setObjectName(QStringLiteral("cbFailsafe"));
+         c->setGeometry(60, 0, 16, 17);
+       },
+       {{{QStringLiteral("gbFailsafe"), QStringLiteral("cbFailsafe")}}},
+       ""},
+      {"the same without the allowance",
+       [&](QWidget& f) {
+         group(&f, "gbFailsafe", QRect(0, 0, 150, 60));
+         auto* c = new QCheckBox(&f);
+         c->setObjectName(QStringLiteral("cbFailsafe"));
+         c->setGeometry(60, 0, 16, 17);
+       },
+       {},
+       "gbFailsafe and cbFailsafe overlap"},
+      {"a value in exponent notation",
+       [&](QWidget& f) {
+         auto* e = new QLineEdit(QStringLiteral("3.009E4"), &f);
+         e->setObjectName(QStringLiteral("seIrOut"));
+         e->setGeometry(10, 10, 80, 21);
+       },
+       {},
+       "exponent notation"},
+      {"a serial number with a letter E inside",
+       [&](QWidget& f) { label(&f, "lblSerial", "0x1E40", QRect(10, 10, 80, 17)); },
+       {},
+       ""},
+      {"a squashed edit",
+       [&](QWidget& f) {
+         auto* e = new QLineEdit(QStringLiteral("350.0"), &f);
+         e->setObjectName(QStringLiteral("seHiRangeTemp"));
+         e->setGeometry(10, 10, 80, 10);
+       },
+       {},
+       "px high"},
+      {"tabs that need scroll arrows",
+       [&](QWidget& f) {
+         auto* tabs = new QTabWidget(&f);
+         tabs->setObjectName(QStringLiteral("pControl"));
+         tabs->setGeometry(0, 0, 150, 100);
+         for (const char* caption : {"General", "mA output", "IN (green)", "OUT (yellow)"})
+           tabs->addTab(new QWidget, QString::fromLatin1(caption));
+       },
+       {},
+       "pControl needs scroll arrows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget form;
+    form.resize(200, 200);
+    c.build(form);
+    form.show();
+    QApplication::processEvents();
+    const QStringList faults = test_support::ShownFaults(&form, c.stacked);
+    if (std::string(c.fault).empty()) {
+      EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    } else {
+      EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QLatin1String(c.fault)))
+          << faults.join(QLatin1Char('\n')).toStdString();
+    }
+  }
 }

@@ -25,6 +25,7 @@
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/app/dialog_texts.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_wire.h"
 #include "ui/d_spin_edit.h"
@@ -289,3 +290,43 @@ TEST_F(MainWindowBrioLoopTest, Briov2StartsLoopMaintenanceShowsAndRestarts) {
 }
 
 }  // namespace
+
+// The loop-maintenance dialog of every Brio model as the command shows it,
+// in degrees Celsius and Fahrenheit, once it shows the device's output: no
+// control cut off or drawn over another, every text whole, no number in
+// exponent notation.
+TEST_F(MainWindowBrioLoopTest, EveryModelsDialogIsLaidOutWhole) {
+  struct Case {
+    int generation;
+    const char* profile;
+  };
+  const Case cases[] = {{1, "voduz1"},  {2, "briov2"},     {2, "duna-2w-v2"}, {2, "duna-2w2m-v2"},
+                        {2, "brio-2w"}, {2, "duna-2w-v1"}, {2, "fenn-2w"}};
+  for (const Case& c : cases) {
+    for (const bool fahrenheit : {false, true}) {
+      const std::string where = std::string(c.profile) + (fahrenheit ? " \u00B0F" : " \u00B0C");
+      SCOPED_TRACE(where);
+      Prepare(*BrioProfiles::Find(c.generation, QString::fromLatin1(c.profile)), fahrenheit);
+      TThermaSentinelForm& f = StartConnected();
+      QDialog* dialog = c.generation == 1 ? static_cast<QDialog*>(f.LoopMaintenanceDlgBrio)
+                        : c.profile == std::string("briov2")
+                            ? static_cast<QDialog*>(f.LoopMaintenanceDlgBriov2)
+                            : static_cast<QDialog*>(f.LoopMaintenanceDlgDazo4_20);
+      RunCommand(f, dialog, [&] {
+        // What the dialog shows at first has reached it (the first
+        // generation's output value after the device's answer).
+        WaitForEvents([] { return false; }, 1200);
+        const QStringList faults = test_support::ShownFaults(dialog);
+        EXPECT_TRUE(faults.isEmpty()) << where << ", " << dialog->objectName().toStdString() << ":\n"
+                                      << faults.join(QLatin1Char('\n')).toStdString();
+        if (qEnvironmentVariableIsSet("TS_GRAB"))
+          dialog->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') + dialog->objectName() +
+                              QLatin1Char('-') + QString::fromLatin1(c.profile) +
+                              QString::fromLatin1(fahrenheit ? "-F" : "-C") + QStringLiteral(".png"));
+        dialog->close();
+      });
+      form_.reset();
+      emulator_.Stop();
+    }
+  }
+}

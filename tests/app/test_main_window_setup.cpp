@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/change_emiss_dlg.h"
@@ -99,7 +100,8 @@ class MainWindowSetupTest : public ::testing::Test {
   // The emulator with `profile` on COM4, stored as the device to connect at
   // start, and the window connected to it.
   TThermaSentinelForm& StartConnected(const QString& profile, const QString& extraSettings = QString(),
-                                      const QStringList& parameters = {}) {
+                                      const QStringList& parameters = {},
+                                      const std::function<void(ArgoDeviceState&)>& prepare = {}) {
     EXPECT_TRUE(dir_.isValid());
     test_support::PrepareProgramHome(dir_);
 
@@ -108,6 +110,7 @@ class MainWindowSetupTest : public ::testing::Test {
     ArgoOptions options;
     options.baudRate = 115200;
     model_ = std::make_shared<ArgoModel>(*p, options);
+    if (prepare) SetState(prepare);
     server_ = std::make_unique<PtyServer>(model_);
     QString error;
     EXPECT_TRUE(server_->Start(&error)) << error.toStdString();
@@ -918,3 +921,119 @@ TEST_F(MainWindowSetupTest, DeviceSetupOnASilentDeviceShowsNoDialog) {
 }
 
 }  // namespace
+
+// Every page of the single-colour and the ratio setup dialog (the ratio
+// dialog's calibration page with the service switch), the slope dialog and
+// the loop-maintenance dialog, in degrees Celsius and Fahrenheit, as the
+// menu opens them on the device: no control cut off or drawn over another,
+// every text whole, every tab caption visible, no number in exponent
+// notation.
+TEST_F(MainWindowSetupTest, SetupSlopeAndLoopDialogsAreLaidOutWholeInBothUnits) {
+  const auto check = [](QWidget* w, const std::string& where) {
+    const QStringList faults = test_support::ShownFaults(w);
+    EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    if (qEnvironmentVariableIsSet("TS_GRAB"))
+      w->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') +
+                     QString::fromStdString(where).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                     QStringLiteral(".png"));
+  };
+  struct Case {
+    const char* profile;
+    bool fahrenheit;
+    bool service;
+  };
+  const Case cases[] = {{"argo-current", false, false},
+                        {"argo-current", true, false},
+                        {"ratio", false, true},
+                        {"ratio", true, true},
+                        {"ratio", false, false}};
+  for (const Case& c : cases) {
+    {
+      const char* profile = c.profile;
+      const bool fahrenheit = c.fahrenheit;
+      const std::string where =
+          std::string(profile) + (fahrenheit ? " F" : " C") + (c.service ? " SRVC" : "");
+      SCOPED_TRACE(where);
+      TThermaSentinelForm& f = StartConnected(
+          QString::fromLatin1(profile), QString(),
+          c.service ? QStringList{QStringLiteral("/SRVC")} : QStringList{}, [&](ArgoDeviceState& s) {
+            s.unit = fahrenheit ? 0 : 1;
+            s.emissivitySource = 3;  // the material table
+            s.alarmMode[3] = 0x09;   // output 4 analog, 0..10 V: the output slope
+          });
+      QDialog* dlg = profile == std::string("ratio") ? static_cast<QDialog*>(f.VererodurDeviceSetupDlg)
+                                                     : static_cast<QDialog*>(f.ArgoDeviceSetupDlg);
+      const auto settled = [&] {
+        if (!dlg->isVisible()) return false;
+        if (dlg == f.ArgoDeviceSetupDlg) return !f.ArgoDeviceSetupDlg->DeviceWorkPending();
+        return !f.VererodurDeviceSetupDlg->DeviceWorkPending() && f.VererodurDeviceSetupDlg->LiveCount() > 0;
+      };
+      int pagesSeen = 0;
+      bool slopeSeen = false;
+      ModalScript script(
+          {
+              {settled,
+               [&] {
+                 auto* pages = dlg->findChild<QTabWidget*>();
+                 ASSERT_NE(pages, nullptr);
+                 std::set<int> seen;
+                 const QStringList keyFaults = test_support::PageKeyFaults(pages, [&](int page) {
+                   if (!seen.insert(page).second) return;
+                   ++pagesSeen;
+                   WaitForEvents([&] { return settled(); }, 5000, EventPump::EventLoop);
+                   check(dlg, where + " " + pages->tabText(page).toStdString());
+                 });
+                 EXPECT_TRUE(keyFaults.isEmpty()) << keyFaults.join(QLatin1Char('\n')).toStdString();
+                 if (profile == std::string("ratio")) EXPECT_EQ(pages->isTabVisible(4), c.service);
+                 pages->setCurrentIndex(0);
+                 auto* slope = dlg->findChild<QPushButton*>(QStringLiteral("btnAdjustOutputSlope"));
+                 for (int attempt = 0; slope != nullptr && attempt < 50 && !slopeSeen; ++attempt) {
+                   test_support::WhenModalShown(
+                       [&](QWidget* m) {
+                         if (slopeSeen) return;
+                         slopeSeen = true;
+                         auto* chart = m->findChild<SlopeDiagram*>();
+                         // The points are placed once the dialog has read the device.
+                         WaitForEvents(
+                             [chart] {
+                               const SlopeMath::TLayout& L = chart->Layout();
+                               const QRect plot(QPoint(L.x0, L.y1), QPoint(L.x1, L.y0));
+                               return plot.contains(chart->PointPixel(SlopeDiagram::kLow));
+                             },
+                             10000, EventPump::EventLoop);
+                         check(m, where + " " + m->objectName().toStdString());
+                         static_cast<QDialog*>(m)->reject();
+                       },
+                       300, QStringLiteral("AdjustSlopeDlg"));
+                   if (slope->isEnabled()) slope->click();
+                   if (!slopeSeen) WaitForEvents([&] { return slopeSeen; }, 300, EventPump::EventLoop);
+                 }
+                 dlg->reject();
+               }},
+          },
+          120000);
+      f.mDeviceSetup->trigger();
+      ASSERT_TRUE(
+          WaitForEvents([&] { return script.Finished() && !dlg->isVisible(); }, 120000, EventPump::EventLoop))
+          << "stuck at step " << script.Next();
+      EXPECT_EQ(pagesSeen, profile == std::string("ratio") ? (c.service ? 5 : 4) : 3);
+      // The ratio model's output slope needs an analog output of its own.
+      if (profile == std::string("argo-current")) EXPECT_TRUE(slopeSeen);
+      ASSERT_TRUE(WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, 15000,
+                                EventPump::EventLoop));
+
+      TLoopMaintenanceDlg& loop = *f.LoopMaintenanceDlg;
+      ModalScript loopScript({
+          {[&] { return loop.isVisible() && loop.seIrOut->isEnabled(); },
+           [&] {
+             check(&loop, where + " " + loop.objectName().toStdString());
+             loop.BtnClose->click();
+           }},
+      });
+      f.mLoopMaintenance->trigger();
+      EXPECT_TRUE(loopScript.Finished()) << "stuck at step " << loopScript.Next();
+      form_.reset();
+      server_->Stop();
+    }
+  }
+}
