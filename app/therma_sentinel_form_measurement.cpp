@@ -327,7 +327,7 @@ void TThermaSentinelForm::PollTimerTimer() {
 }
 
 void TThermaSentinelForm::PollDone(const TPollResult& result) {
-  if (result.Answered) TakeDeviceUnit(result.Fahrenheit);
+  if (result.Answered && result.Fahrenheit) TakeDeviceUnit(*result.Fahrenheit);
   ValuePanels.HideNoValues(TChannelSample::Bit(ChannelValues::Epsilon) |
                            TChannelSample::Bit(ChannelValues::Vcc) |
                            TChannelSample::Bit(ChannelValues::TAmb));

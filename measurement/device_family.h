@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "measurement/channel_sample.h"
@@ -42,10 +43,13 @@ struct TDeviceSnapshot {
 };
 
 // One poll of the current values (the values themselves arrive through
-// OnChannelValues before the poll reports back).
+// OnChannelValues before the poll reports back). Fahrenheit is the unit the
+// device itself shows, read with the poll; nothing for devices that keep no
+// unit of their own (the Brio families), whose values the window shows in
+// its own unit.
 struct TPollResult {
   bool Answered = false;
-  bool Fahrenheit = false;
+  std::optional<bool> Fahrenheit;
 };
 
 // A device family as the main window drives it: connection with the read

@@ -102,6 +102,20 @@ TEST_F(Rfc2217OwnClient, DtrRtsParityAndPurgeReachTheModel) {
   EXPECT_TRUE(model_->WaitFor([&] { return !model_->DtrLocked().back(); }));
 }
 
+// A port closed and opened again at once (a reconnect) finds the server
+// free: the end of the old connection, right behind the last bytes sent on
+// it, is read before the new client is weighed.
+TEST_F(Rfc2217OwnClient, ReopenedAtOnceIsServed) {
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(device_.Configure(Line(9600)), SerialStatus::Ok);
+    int written = 0;
+    ASSERT_EQ(device_.Write(std::vector<std::uint8_t>{1, 2, 3}, written), SerialStatus::Ok);
+    device_.Close();
+    ASSERT_EQ(device_.Open(server_->Url()), SerialStatus::Ok);
+  }
+}
+
 TEST_F(Rfc2217OwnClient, VanishIsAHangUp) {
   std::atomic<bool> hungUp{false};
   const test_support::ScopedEventCallback watch(device_, [&](std::uint32_t events) {

@@ -59,6 +59,21 @@ class Rfc2217Server::Connection final : public Rfc2217Session::Port {
     return true;
   }
 
+  // Reads everything the client sent so far; false when the connection
+  // ended meanwhile.
+  bool ReceiveAll() {
+    for (;;) {
+      std::uint8_t buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n == 0) return false;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+      }
+      session_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), out_);
+    }
+  }
+
   // Takes the device's output that is due by `now`.
   void TakeDue(Clock::time_point now) {
     if (blocked_ || suspended_) return;
@@ -191,6 +206,10 @@ void Rfc2217Server::Serve() {
     if (fds[1].revents & POLLIN) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd >= 0) {
+        // A client that closed its port and opened it again: the end of its
+        // old connection is already here (it came first), perhaps behind
+        // the last bytes it sent, and this round may not have read it yet.
+        if (connection && !connection->ReceiveAll()) drop();
         if (connection) {
           ::close(fd);  // one client at a time
         } else {
