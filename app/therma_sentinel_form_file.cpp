@@ -388,8 +388,19 @@ bool TThermaSentinelForm::ReadDataFile(const QString& fileName) {
 
   d.SetXScaleMode(smLocal);
   measureStartTime_ = header.StartDateTime();
+  // The whole file is the chart's range and window, whatever window the
+  // chart had before: zoom and scroll bar reach every loaded row.
+  const std::int64_t lastSlot = std::max<std::int64_t>(std::llround(duration / d.Resolution()), 1);
+  d.SetXConstDiff(false);
+  d.SetXRangeMin(0);
+  d.SetXRangeMax(lastSlot);
+  d.SetXMin(0.0);
+  d.SetXMax(static_cast<double>(lastSlot) * d.Resolution());
+  d.SetXConstDiff(true);
   // Channels that are not drawn (those a device does not send hold 0) do
-  // not stretch the axis; without a drawn value the chart keeps its axis.
+  // not stretch the value axis; without a drawn value the chart keeps its
+  // axis. Set after the time window, whose ranging would widen it to the
+  // zeros that stand for missing values.
   if (band.Found()) {
     if (!window.Found()) window = band;
     d.SetYRangeMin(band.Min);
@@ -402,15 +413,6 @@ bool TThermaSentinelForm::ReadDataFile(const QString& fileName) {
     d.SetYMin(before.yMin);
     d.SetYMax(before.yMax);
   }
-  // The whole file is the chart's range and window, whatever window the
-  // chart had before: zoom and scroll bar reach every loaded row.
-  const std::int64_t lastSlot = std::max<std::int64_t>(std::llround(duration / d.Resolution()), 1);
-  d.SetXConstDiff(false);
-  d.SetXRangeMin(0);
-  d.SetXRangeMax(lastSlot);
-  d.SetXMin(0.0);
-  d.SetXMax(static_cast<double>(lastSlot) * d.Resolution());
-  d.SetXConstDiff(true);
   d.UpdateScrollBars();
   xWindowFromChart_ = false;
   fahrenheit_ = header.Fahrenheit;
