@@ -146,8 +146,12 @@ TEST_F(MainWindowDeviceTest, AnOpenedMeasurementOfTheDeviceFillsTheValueAxis) {
   TDiagram& d = *f.Diagram();
   f.mStartClick(f.mStart);
   ASSERT_TRUE(WaitForEvents([&] { return f.SampleCount() > 10; }, 15000, EventPump::EventLoop));
+  Grab(f, QStringLiteral("growing-window-early"));
+  // Past the first second, which the ranging of the value axis leaves out.
+  ASSERT_TRUE(
+      WaitForEvents([&] { return f.SampleCount() > 10 && d.XMax() > 1.5; }, 15000, EventPump::EventLoop));
   Grab(f, QStringLiteral("growing-window"));
-  ASSERT_TRUE(WaitForEvents([&] { return f.SampleCount() > 400; }, 15000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitForEvents([&] { return d.XMax() > 2.5; }, 15000, EventPump::EventLoop));
   f.mStopClick(f.mStop);
   ASSERT_EQ(f.State(), csConnected);
   Grab(f, QStringLiteral("measured"));
