@@ -63,10 +63,11 @@ class MeasurementData : public MeasurementSampleSource {
   double Duration() const { return times_.empty() ? 0.0 : times_.back(); }
 
   // The Y band the values of all channels span, widened by one unit on
-  // either side, in degrees Celsius: the band starts inverted (min 5000, max -100) and each
-  // loaded value below the min sets it to value - 1, above the max to value
-  // + 1. Values at 10000 or more (and "-----") stored as 0 do not count.
-  // Without such values the band stays inverted (HasValueRange false).
+  // either side, in degrees Celsius: the band starts inverted (min 5000, max
+  // -100) and each loaded value below the min sets it to value - 1, above
+  // the max to value + 1. Values at 10000 or more (and "-----") stored as 0
+  // do not count. Without such values the band stays inverted
+  // (HasValueRange false).
   double YRangeMin = 5000.0;
   double YRangeMax = -100.0;
   bool HasValueRange() const { return YRangeMin <= YRangeMax; }

@@ -28,6 +28,19 @@ TEST(DiagramPainter, XGridStepSeries) {
   for (auto [raw, step] : cases) EXPECT_EQ(TDiagramPainter::XGridStep(raw), step) << raw;
 }
 
+TEST(DiagramPainter, TimeLabelsShowTheDecimalsOfTheirStep) {
+  struct Case {
+    double step;
+    int xDecimal, decimals;
+  };
+  const Case cases[] = {{0.05, 1, 2},  {0.1, 1, 1},   {0.2, 1, 1},
+                        {0.002, 1, 3}, {0.01, 1, 2},  {5, 1, 1},
+                        {5, 0, 0},     {0.5, 0, 1},   {0.5, 3, 3},
+                        {50000, 2, 2}, {0.02, -1, 2}, {0.001, 20, TDiagramPainter::kMaxXDecimals}};
+  for (const Case& k : cases)
+    EXPECT_EQ(TDiagramPainter::XLabelDecimals(k.step, k.xDecimal), k.decimals) << k.step << " " << k.xDecimal;
+}
+
 TEST(DiagramPainter, SixtySecondsOverSixHundredPixelsGiveSixLabels) {
   const int P = 600, labelWidth = 40;
   const auto n = static_cast<int>(std::trunc(static_cast<double>(P) / (labelWidth + 4) / 1.5));
