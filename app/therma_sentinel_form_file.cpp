@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -293,8 +294,14 @@ bool TThermaSentinelForm::ReadDataFile(const QString& fileName) {
   bool haveFirst = false;
   TChannelValues first{};
   MeasurementFileHeader header;
-  double yRangeMin = 5000.0;
-  double yRangeMax = -100.0;
+  // The value axis: its band spans the values of the drawn channels, its
+  // window those of the drawn channels that take part in the automatic
+  // ranging (all drawn ones when these hold nothing).
+  std::array<bool, ChannelValues::kCount> drawn{}, ranged{};
+  MeasurementData::TExtremes band, window;
+  struct {
+    double yMin, yMax, yRangeMin, yRangeMax;
+  } before{d.YMin(), d.YMax(), d.YRangeMin(), d.YRangeMax()};
   double duration = 0.0;
   std::int64_t loaded = 0;
   std::int64_t leftOut = 0;
@@ -312,13 +319,17 @@ bool TThermaSentinelForm::ReadDataFile(const QString& fileName) {
         d.Reset(smLocal, 0.0, 1.0);
         d.SetYScaleMode(smGlobal);
         d.SetXExcludeRanging(1.5);
-        for (int c = 0; c < 11; ++c) d.SetGraph(c, graph_[c]);
+        for (int c = 0; c < 11; ++c) {
+          d.SetGraph(c, graph_[c]);
+          drawn[c] = d.Graph(c).ShowDiagram;
+          ranged[c] = drawn[c] && d.Graph(c).RangeDiagram;
+        }
         d.SetYRangeMin(-100.0);
         d.SetYRangeMax(5000.0);
         d.SetXScaleMode(smGlobal);
       }
-      yRangeMin = batch.YRangeMin;
-      yRangeMax = batch.YRangeMax;
+      band = batch.ValueBand(drawn);
+      window = batch.ValueBand(ranged);
       const std::int64_t n = batch.SampleCount();
       for (std::int64_t i = 0; i < n; ++i) {
         const double t = batch.SampleTime(i);
@@ -377,12 +388,6 @@ bool TThermaSentinelForm::ReadDataFile(const QString& fileName) {
 
   d.SetXScaleMode(smLocal);
   measureStartTime_ = header.StartDateTime();
-  if (yRangeMin <= yRangeMax) {
-    d.SetYRangeMin(yRangeMin);
-    d.SetYRangeMax(yRangeMax);
-  }
-  d.SetYMin(d.YRangeMin());
-  d.SetYMax(d.YRangeMax());
   // The whole file is the chart's range and window, whatever window the
   // chart had before: zoom and scroll bar reach every loaded row.
   const std::int64_t lastSlot = std::max<std::int64_t>(std::llround(duration / d.Resolution()), 1);
@@ -392,6 +397,22 @@ bool TThermaSentinelForm::ReadDataFile(const QString& fileName) {
   d.SetXMin(0.0);
   d.SetXMax(static_cast<double>(lastSlot) * d.Resolution());
   d.SetXConstDiff(true);
+  // Channels that are not drawn (those a device does not send hold 0) do
+  // not stretch the value axis; without a drawn value the chart keeps its
+  // axis. Set after the time window, whose ranging would widen it to the
+  // zeros that stand for missing values.
+  if (band.Found()) {
+    if (!window.Found()) window = band;
+    d.SetYRangeMin(band.Min);
+    d.SetYRangeMax(band.Max);
+    d.SetYMin(window.Min);
+    d.SetYMax(window.Max);
+  } else {
+    d.SetYRangeMin(before.yRangeMin);
+    d.SetYRangeMax(before.yRangeMax);
+    d.SetYMin(before.yMin);
+    d.SetYMax(before.yMax);
+  }
   d.UpdateScrollBars();
   xWindowFromChart_ = false;
   fahrenheit_ = header.Fahrenheit;

@@ -37,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (rows.SampleTime(i) != read.SampleTime(i) || rows.Values(i) != read.Values(i)) std::abort();
     }
     if (rest.YRangeMin != read.YRangeMin || rest.YRangeMax != read.YRangeMax) std::abort();
+    for (int ch = 0; ch < static_cast<int>(ChannelValues::kCount); ++ch) {
+      const MeasurementData::TExtremes a = rest.ChannelExtremes(ch), b = read.ChannelExtremes(ch);
+      if (a.Min != b.Min || a.Max != b.Max) std::abort();
+      // Every loaded value of a channel lies within its extremes.
+      for (std::int64_t i = 0; i < read.SampleCount(); ++i) {
+        const float v = read.Values(i)[static_cast<std::size_t>(ch)];
+        if (v != 0.0f && !(b.Found() && v >= b.Min && v <= b.Max)) std::abort();
+      }
+    }
   }
 
   if (read.SampleCount() == 0 && !r.Ok()) return 0;

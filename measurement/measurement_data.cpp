@@ -16,6 +16,7 @@ void MeasurementData::Clear() {
   values_.shrink_to_fit();
   YRangeMin = 5000.0;
   YRangeMax = -100.0;
+  extremes_.fill(TExtremes());
 }
 
 void MeasurementData::ClearSamples() {
@@ -67,9 +68,43 @@ TChannelValues MeasurementData::Values(std::int64_t index) const {
   return v;
 }
 
-void MeasurementData::WidenValueRange(float value) {
+void MeasurementData::WidenValueRange(int channel, float value) {
   if (!std::isfinite(value)) return;
   const double v = value;
   if (v < YRangeMin) YRangeMin = v - 1.0;
   if (v > YRangeMax) YRangeMax = v + 1.0;
+  if (channel < 0 || channel >= static_cast<int>(ChannelValues::kCount)) return;
+  TExtremes& e = extremes_[static_cast<std::size_t>(channel)];
+  if (!e.Found()) {
+    e.Min = e.Max = v;
+  } else {
+    e.Min = std::min(e.Min, v);
+    e.Max = std::max(e.Max, v);
+  }
+}
+
+const MeasurementData::TExtremes& MeasurementData::ChannelExtremes(int channel) const {
+  static const TExtremes kNone;
+  if (channel < 0 || channel >= static_cast<int>(ChannelValues::kCount)) return kNone;
+  return extremes_[static_cast<std::size_t>(channel)];
+}
+
+MeasurementData::TExtremes MeasurementData::ValueBand(
+    const std::array<bool, ChannelValues::kCount>& channels) const {
+  TExtremes band;
+  for (std::size_t ch = 0; ch < ChannelValues::kCount; ++ch) {
+    const TExtremes& e = extremes_[ch];
+    if (!channels[ch] || !e.Found()) continue;
+    if (!band.Found()) {
+      band = e;
+    } else {
+      band.Min = std::min(band.Min, e.Min);
+      band.Max = std::max(band.Max, e.Max);
+    }
+  }
+  if (band.Found()) {
+    band.Min -= 1.0;
+    band.Max += 1.0;
+  }
+  return band;
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,17 +62,32 @@ class MeasurementData : public MeasurementSampleSource {
   // runs from 0 to here.
   double Duration() const { return times_.empty() ? 0.0 : times_.back(); }
 
-  // The Y band the values span, widened by one unit on either side, in
-  // degrees Celsius: the band starts inverted (min 5000, max -100) and each
-  // loaded value below the min sets it to value - 1, above the max to value
-  // + 1. Values at 10000 or more (and "-----") stored as 0 do not count.
-  // Without such values the band stays inverted (HasValueRange false).
+  // The Y band the values of all channels span, widened by one unit on
+  // either side, in degrees Celsius: the band starts inverted (min 5000, max
+  // -100) and each loaded value below the min sets it to value - 1, above
+  // the max to value + 1. Values at 10000 or more (and "-----") stored as 0
+  // do not count. Without such values the band stays inverted
+  // (HasValueRange false).
   double YRangeMin = 5000.0;
   double YRangeMax = -100.0;
   bool HasValueRange() const { return YRangeMin <= YRangeMax; }
-  void WidenValueRange(float value);
+  // Widens the band above and the extremes of `channel` by a loaded value.
+  void WidenValueRange(int channel, float value);
+
+  // The lowest and highest loaded value of each channel (values counted as
+  // for the band above); inverted (Min > Max) for a channel without any.
+  struct TExtremes {
+    double Min = 0.0;
+    double Max = -1.0;
+    bool Found() const { return Min <= Max; }
+  };
+  const TExtremes& ChannelExtremes(int channel) const;
+  // The band the values of the channels whose flag is set span, widened by
+  // one unit on either side; not Found() when none of them holds a value.
+  TExtremes ValueBand(const std::array<bool, ChannelValues::kCount>& channels) const;
 
  private:
   std::vector<double> times_;
   std::vector<float> values_;  // kCount per sample
+  std::array<TExtremes, ChannelValues::kCount> extremes_{};
 };

@@ -619,7 +619,8 @@ MeasurementFileResult MeasurementDataFile::ReadFrom(QIODevice& device, Measureme
       first = false;
     }
     for (int ch = 0; ch < columns; ++ch) {
-      if (present[static_cast<std::size_t>(ch)]) data.WidenValueRange(values[static_cast<std::size_t>(ch)]);
+      if (present[static_cast<std::size_t>(ch)])
+        data.WidenValueRange(ch, values[static_cast<std::size_t>(ch)]);
     }
     data.Append(adjusted - start, values);
     ++rows;

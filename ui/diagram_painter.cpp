@@ -32,6 +32,13 @@ int RoundPixel(double v) {
   return static_cast<int>(std::nearbyint(std::clamp(v, -kCoordClamp, kCoordClamp)));
 }
 
+// 10 to the power of `n`, exact for the decimals a label can have.
+double Pow10(int n) {
+  double p = 1.0;
+  for (int i = 0; i < n; ++i) p *= 10.0;
+  return p;
+}
+
 QString Fixed(double v, int precision, int digits) {
   return NumberText::FloatToStrF(v, NumberText::FloatFormat::Fixed, precision, digits);
 }
@@ -86,6 +93,12 @@ double TDiagramPainter::YGridStep(double raw, int yDecimal) {
   for (double s : kFine)
     if (s >= raw) return s;
   return 500;
+}
+
+int TDiagramPainter::XLabelDecimals(double step, int xDecimal) {
+  int needed = 0;
+  while (needed < kMaxXDecimals && step * Pow10(needed) < 1.0 - 1e-9) ++needed;
+  return std::clamp(std::max(xDecimal, needed), 0, kMaxXDecimals);
 }
 
 double TDiagramPainter::XGridStep(double raw) {
@@ -395,21 +408,78 @@ TDiagramPainter::TLayout TDiagramPainter::Layout(const TDiagramModel& model, int
   const std::int64_t off = model.ShownSlotOffset();
   lay.Start = model.WindowStart();
   lay.Width = model.WindowWidth();
-  lay.XMin = Fixed(static_cast<double>(lay.Start + off) * res, model.XPresicion(), model.XDecimal());
-  lay.XMax =
-      Fixed(static_cast<double>(model.WindowEnd() + off + 1) * res, model.XPresicion(), model.XDecimal());
   lay.YMin = Fixed(lay.yLo, model.YPresicion(), model.YDecimal());
   lay.YMax = Fixed(lay.yHi, model.YPresicion(), model.YDecimal());
   lay.TextHeight = fm.height();  // every text of one font has this height
-  lay.XMaxAdvance = LabelAdvance(font, fm, lay.XMax);
-  lay.L = std::max(LabelAdvance(font, fm, lay.YMax), LabelAdvance(font, fm, lay.XMin)) + 4;
   lay.B0 = H - lay.TextHeight - B - 4;
-  lay.R = bufW - lay.XMaxAdvance / 2 - 5;
   lay.T = 5;
-  lay.P = lay.R - lay.L;
-  lay.xs = lay.Width > 0 ? static_cast<double>(lay.P) / static_cast<double>(lay.Width) : 1.0;
   lay.ys = lay.ySpan > 0 ? (lay.T - lay.B0) / lay.ySpan : 1.0;
+  const int yMaxAdvance = LabelAdvance(font, fm, lay.YMax);
+  const double start = static_cast<double>(lay.Start + off) * res;
+  const double end = static_cast<double>(model.WindowEnd() + off + 1) * res;
+  const double span = static_cast<double>(lay.Width) * res;
+  // The X texts with `decimals` decimals; the room they take sets the plot
+  // width and with it the grid step.
+  auto placeX = [&](int decimals) {
+    lay.XDecimals = decimals;
+    lay.XScale = Pow10(decimals);
+    lay.XStartUnits = std::nearbyint(start * lay.XScale);
+    lay.XMin = Fixed(lay.XStartUnits / lay.XScale, model.XPresicion(), decimals);
+    lay.XMax = Fixed(end, model.XPresicion(), decimals);
+    lay.XMaxAdvance = LabelAdvance(font, fm, lay.XMax);
+    lay.L = std::max(yMaxAdvance, LabelAdvance(font, fm, lay.XMin)) + 4;
+    lay.R = bufW - lay.XMaxAdvance / 2 - 5;
+    lay.P = lay.R - lay.L;
+    const std::int64_t n =
+        static_cast<std::int64_t>(std::trunc(static_cast<double>(lay.P) / (lay.XMaxAdvance + 4) / 1.5));
+    lay.XStep = XGridStep(n == 0 ? 100.0 : span / static_cast<double>(n));
+  };
+  placeX(std::max(model.XDecimal(), 0));
+  // A step finer than the decimals shown would give labels that read alike.
+  // The wider texts can only make the step coarser, which the decimals
+  // still show.
+  const int decimals = XLabelDecimals(lay.XStep, model.XDecimal());
+  if (decimals != lay.XDecimals) placeX(decimals);
+  lay.XStepUnits = std::max(std::nearbyint(lay.XStep * lay.XScale), 1.0);
+  lay.xs = lay.Width > 0 ? static_cast<double>(lay.P) / static_cast<double>(lay.Width) : 1.0;
+  // Grid lines within the window only: none beyond the end of the axis.
+  lay.XLines = lay.Width > 0
+                   ? std::min(static_cast<std::int64_t>(std::floor(span / lay.XStep + 1e-9)), kMaxGridLines)
+                   : 0;
   return lay;
+}
+
+int TDiagramPainter::XGridX(const TDiagramModel& model, const TLayout& lay, std::int64_t i) {
+  return lay.L + RoundPixel(static_cast<double>(i) * lay.XStep * lay.xs / model.Resolution());
+}
+
+std::vector<TDiagramPainter::TXLabel> TDiagramPainter::XLabels(const TDiagramModel& model,
+                                                               const TLayout& lay) {
+  std::vector<TXLabel> labels;
+  if (!lay.Plot) return labels;
+  const QFont font = LabelFont();
+  const QFontMetrics fm(font);
+  std::vector<int> xs, widths;
+  labels.reserve(static_cast<std::size_t>(lay.XLines + 1));
+  TXLabel first;
+  first.Text = lay.XMin;
+  first.Width = LabelAdvance(font, fm, first.Text);
+  first.Left = lay.L - first.Width / 2;
+  labels.push_back(std::move(first));
+  for (std::int64_t i = 1; i <= lay.XLines; ++i) {
+    TXLabel label;
+    // Counted in units of the last decimal from the rounded start, so that
+    // every label reads one step more than the one before it.
+    label.Text = Fixed((lay.XStartUnits + static_cast<double>(i) * lay.XStepUnits) / lay.XScale,
+                       model.XPresicion(), lay.XDecimals);
+    label.Width = LabelAdvance(font, fm, label.Text);
+    xs.push_back(XGridX(model, lay, i));
+    widths.push_back(label.Width);
+    labels.push_back(std::move(label));
+  }
+  const std::vector<int> lefts = XLabelLefts(xs, widths);
+  for (std::size_t i = 0; i < lefts.size(); ++i) labels[i + 1].Left = lefts[i];
+  return labels;
 }
 
 TDiagramPainter::TCurveGeometry TDiagramPainter::CurveGeometry(const TDiagramModel& model,
@@ -441,12 +511,8 @@ void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffe
   p.setClipRect(clip);
   if (buffer.format() != QImage::Format_RGB32) p.fillRect(clip, background);
   if (!lay.Plot) return;
-  const QFont font = LabelFont();
-  p.setFont(font);
-  const QFontMetrics fm(font);
-  const int L = lay.L, B0 = lay.B0, R = lay.R, T = lay.T, P = lay.P, th = lay.TextHeight;
-  const double res = model.Resolution();
-  const std::int64_t off = model.ShownSlotOffset();
+  p.setFont(LabelFont());
+  const int L = lay.L, B0 = lay.B0, R = lay.R, T = lay.T, th = lay.TextHeight;
 
   // Cosmetic pens: the same pixels without a transform, drawn without the stroker.
   QPen black(Qt::black, 1, Qt::SolidLine);
@@ -470,7 +536,6 @@ void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffe
   line(black, L, B0, L, T);
   if (textShown(2)) text(2, 2, lay.YMax);
   if (textShown(B0 - th)) text(2, B0 - th, lay.YMin);
-  if (textShown(B0 + 2)) text(L - LabelAdvance(font, fm, lay.XMin) / 2, B0 + 2, lay.XMin);
 
   // Y grid
   if (std::isfinite(lay.ySpan)) {
@@ -490,29 +555,13 @@ void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffe
   }
 
   // X grid
-  {
-    const double span = static_cast<double>(lay.Width) * res;
-    const std::int64_t n =
-        static_cast<std::int64_t>(std::trunc(static_cast<double>(P) / (lay.XMaxAdvance + 4) / 1.5));
-    const double raw = n == 0 ? 100.0 : span / static_cast<double>(n);
-    const double step = XGridStep(raw);
-    const std::int64_t count = std::min(RoundHalfEven(span / step), kMaxGridLines);
-    const bool labelsShown = textShown(B0 + 2);
-    std::vector<int> xs_, widths;
-    std::vector<QString> labels;
-    for (std::int64_t i = 1; i <= count; ++i) {
-      const int x = L + RoundPixel(static_cast<double>(i) * step * lay.xs / res);
-      line(black, x, B0 - 3, x, B0);
-      line(grid, x, B0, x, T);
-      if (!labelsShown) continue;
-      labels.push_back(Fixed(static_cast<double>(lay.Start + off) * res + static_cast<double>(i) * step,
-                             model.XPresicion(), model.XDecimal()));
-      xs_.push_back(x);
-      widths.push_back(LabelAdvance(font, fm, labels.back()));
-    }
-    const std::vector<int> lefts = XLabelLefts(xs_, widths);
-    for (std::size_t i = 0; i < labels.size(); ++i) text(lefts[i], B0 + 2, labels[i]);
+  for (std::int64_t i = 1; i <= lay.XLines; ++i) {
+    const int x = XGridX(model, lay, i);
+    line(black, x, B0 - 3, x, B0);
+    line(grid, x, B0, x, T);
   }
+  if (textShown(B0 + 2))
+    for (const TXLabel& label : XLabels(model, lay)) text(label.Left, B0 + 2, label.Text);
 
   // zero line
   if (lay.yLo < 0 && 0 < lay.yHi) {

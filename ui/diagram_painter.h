@@ -24,6 +24,10 @@ class TDiagramPainter {
   static double YGridStep(double raw, int yDecimal);
   // Step of the X grid in seconds.
   static double XGridStep(double raw);
+  // Decimals of the X texts: the chart's XDecimal, or as many as `step`
+  // needs to be shown (0.05 s: 2), at most kMaxXDecimals.
+  static constexpr int kMaxXDecimals = 15;
+  static int XLabelDecimals(double step, int xDecimal);
   // Left edges of the X axis labels given their anchor x and widths: every
   // label centred on its x, except the last one, which ends at its x unless it
   // would then start less than 5 pixels after the previous label's end.
@@ -111,9 +115,24 @@ class TDiagramPainter {
     int L = 0, B0 = 0, R = 0, T = 5, P = 0;
     double yLo = 0, yHi = 0, ySpan = 0, xs = 1, ys = 1;
     std::int64_t Start = 0, Width = 0;
+    double XStep = 0;         // seconds between two X grid lines
+    std::int64_t XLines = 0;  // X grid lines right of L, none past R
+    int XDecimals = 0;        // decimals of the X texts
+    // The X texts count in units of their last decimal (XScale units a
+    // second): the window's start rounded, and the step.
+    double XScale = 1, XStartUnits = 0, XStepUnits = 1;
     bool Curves() const { return Plot && Width > 0 && ySpan > 0; }
   };
   static TLayout Layout(const TDiagramModel& model, int bufferWidth, int clientWidth, int clientHeight);
+  // The x of X grid line i (1 .. XLines).
+  static int XGridX(const TDiagramModel& model, const TLayout& layout, std::int64_t i);
+  // The texts under the X axis, left to right: the window's start
+  // (layout.XMin) centred under L, then one label per grid line.
+  struct TXLabel {
+    QString Text;
+    int Left = 0, Width = 0;
+  };
+  static std::vector<TXLabel> XLabels(const TDiagramModel& model, const TLayout& layout);
   static TCurveGeometry CurveGeometry(const TDiagramModel& model, const TLayout& layout);
   // Fills `clip` of `buffer` with the background and draws into it what of
   // the axes, grid and labels falls there.

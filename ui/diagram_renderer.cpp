@@ -17,6 +17,9 @@ TDiagramRenderer::TKey TDiagramRenderer::KeyOf(const TDiagramModel& model, QSize
   k.R = lay.R;
   k.P = lay.P;
   k.XMaxAdvance = lay.XMaxAdvance;
+  k.XDecimals = lay.XDecimals;
+  k.XStep = lay.XStep;
+  k.XLines = lay.XLines;
   k.Width = lay.Width;
   k.xs = lay.xs;
   k.ys = lay.ys;

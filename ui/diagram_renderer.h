@@ -49,7 +49,9 @@ class TDiagramRenderer {
  private:
   // What must stay the same for the previous picture to be moved.
   struct TKey {
-    int BufferWidth = 0, BufferHeight = 0, L = 0, B0 = 0, R = 0, P = 0, XMaxAdvance = 0;
+    int BufferWidth = 0, BufferHeight = 0, L = 0, B0 = 0, R = 0, P = 0, XMaxAdvance = 0, XDecimals = 0;
+    double XStep = 0;
+    std::int64_t XLines = 0;
     std::int64_t Width = 0;
     double xs = 0, ys = 0, yLo = 0, yHi = 0, Resolution = 0;
     QString YMin, YMax;

@@ -224,6 +224,66 @@ TEST_F(MainWindowTest, DataFileRoundTrip) {
   }
 }
 
+// The value axis of an opened file spans the channels that are drawn: its
+// band (the reach of zoom and scroll) all of them, its window those that take
+// part in the automatic ranging. A file whose drawn channels hold no value
+// leaves the axis as it was.
+TEST_F(MainWindowTest, AnOpenedFileRangesTheValueAxisOverTheDrawnChannels) {
+  struct Case {
+    const char* name;
+    const char* settings;  // [Settings] lines
+    bool objectValues;     // else "-----" in the TObj column
+    double bandMin, bandMax, yMin, yMax;
+  };
+  // TObj 500..506, TInt 30.0, TBox 40.0, the other columns 0.0.
+  const Case cases[] = {
+      {"object temperature drawn", "", true, 499, 507, 499, 507},
+      {"internal temperature drawn too", "TInt_ShowDiagram=1\n", true, 29, 507, 29, 507},
+      {"box drawn, not ranged", "TBox_ShowDiagram=1\nTBox_RangeDiagram=0\n", true, 39, 507, 499, 507},
+      {"only the drawn object column lacks values", "", false, -50, 3000, 100, 200},
+      {"no drawn value, box not ranged", "TBox_ShowDiagram=1\nTBox_RangeDiagram=0\n", false, 39, 41, 39, 41},
+  };
+  const QString path = dir_.filePath(QStringLiteral("single.dat"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray text =
+        "[Sentinel DataFile][1.2]\r\nDate:\t01.02.2026\r\nTime:\t10:00:00\r\nUnit:\t\xB0"
+        "C\r\nResolution:\t0.100/0.100\r\nValues:\t11\r\n"
+        "Time\tTObj\tTInt\tTBox\tTAct\tT2C\tT1C\tATTENUATION\tEpsilon\tmVin\tVcc\tTAmb\r\n";
+    for (int i = 0; i < 30; ++i) {
+      text += QStringLiteral("000:00:%1.%2")
+                  .arg(i / 10, 2, 10, QLatin1Char('0'))
+                  .arg(i % 10 * 100, 3, 10, QLatin1Char('0'))
+                  .toLatin1();
+      text += "\t" + (c.objectValues ? QByteArray::number(500 + i % 7) + ".0" : QByteArray("-----"));
+      text += "\t30.0\t40.0\t0.0\t0.0\t0.0\t0.0\t0.000\t0.000\t0.000\t0.0\t\r\n";
+    }
+    text += "---------------------------------\r\nEnd of File\r\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    WriteSettings(QStringLiteral("[Options]\nAutoScan=0\nAskForSaving=0\n[Settings]\n") +
+                  QLatin1String(c.settings));
+    TThermaSentinelForm& f = Start();
+    TDiagram& d = *f.Diagram();
+    d.SetYRangeMin(-50);
+    d.SetYRangeMax(3000);
+    d.SetYMin(100);
+    d.SetYMax(200);
+    f.OnChooseDataFileName = [&](bool) { return path; };
+    f.mOpenClick(f.mOpen);
+    EXPECT_EQ(d.UsedData(), 28);  // the last slot is still open
+    EXPECT_NEAR(d.YRangeMin(), c.bandMin, 1e-4);
+    EXPECT_NEAR(d.YRangeMax(), c.bandMax, 1e-4);
+    EXPECT_NEAR(d.YMin(), c.yMin, 1e-4);
+    EXPECT_NEAR(d.YMax(), c.yMax, 1e-4);
+    form_.reset();
+    TLngINISupp::ResetSharedStateForTesting();
+  }
+}
+
 // Whatever the chart showed before, an opened file can be seen whole and
 // scrolled through: ten minutes saved from the chart, and a hand-made file
 // with a row every 3 s.

@@ -26,6 +26,7 @@
 #include "app/view_settings_dlg.h"
 #include "drivers/argo/pyreon_argo.h"
 #include "measurement/argo_family.h"
+#include "measurement/channel_values.h"
 #include "platform/folders.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
@@ -36,6 +37,7 @@
 #include "tools/devsim/pty_server.h"
 #include "ui/d_spin_edit.h"
 #include "ui/diagram.h"
+#include "ui/diagram_painter.h"
 #include "ui/lng_ini_supp.h"
 #include "ui/panel_status_bar.h"
 
@@ -111,7 +113,75 @@ class MainWindowDeviceTest : public ::testing::Test {
   std::unique_ptr<TThermaSentinelForm> form_;
 };
 
+// The rows of the plot area of the chart's picture where the curve of
+// `graph` lies, as a fraction of the plot's height (0 when it is not seen).
+double CurveHeightShare(TDiagram& d, int graph) {
+  const QImage& image = d.BackBuffer();
+  const TDiagramPainter::TLayout lay = TDiagramPainter::Layout(d, image.width(), d.width(), d.height());
+  const QRgb ink = TDiagramPainter::ToQColor(d.Graph(graph).Color).rgb();
+  int top = lay.B0, bottom = lay.T;
+  for (int y = lay.T; y < lay.B0; ++y)
+    for (int x = lay.L + 1; x <= lay.R; ++x)
+      if (image.pixel(x, y) == ink) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return bottom < top ? 0.0 : static_cast<double>(bottom - top + 1) / (lay.B0 - lay.T);
+}
+
+void Grab(QWidget& window, const QString& name) {
+  if (qEnvironmentVariableIsSet("TS_GRAB"))
+    window.grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 }  // namespace
+
+// The device is measured, the data saved and opened again. The file holds
+// 0.0 in the columns the device does not send; they are not drawn, so the
+// value axis spans the object temperature alone and its curve fills most of
+// the plot's height, as it did while measuring.
+TEST_F(MainWindowDeviceTest, AnOpenedMeasurementOfTheDeviceFillsTheValueAxis) {
+  TThermaSentinelForm& f = StartConnected();
+  f.resize(900, 600);
+  TDiagram& d = *f.Diagram();
+  f.mStartClick(f.mStart);
+  ASSERT_TRUE(WaitForEvents([&] { return f.SampleCount() > 10; }, 15000, EventPump::EventLoop));
+  Grab(f, QStringLiteral("growing-window-early"));
+  // Past the first second, which the ranging of the value axis leaves out.
+  ASSERT_TRUE(
+      WaitForEvents([&] { return f.SampleCount() > 10 && d.XMax() > 1.5; }, 15000, EventPump::EventLoop));
+  Grab(f, QStringLiteral("growing-window"));
+  ASSERT_TRUE(WaitForEvents([&] { return d.XMax() > 2.5; }, 15000, EventPump::EventLoop));
+  f.mStopClick(f.mStop);
+  ASSERT_EQ(f.State(), csConnected);
+  Grab(f, QStringLiteral("measured"));
+
+  const QString path = dir_.filePath(QStringLiteral("device.dat"));
+  f.OnChooseDataFileName = [&](bool) { return path; };
+  ASSERT_TRUE(f.mSaveClick(f.mSave));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> row = file.readAll().split('\n').value(8).split('\t');
+  ASSERT_GE(row.size(), 12);
+  EXPECT_EQ(row[5], "0.0") << "T2C";
+  EXPECT_FALSE(d.Graph(ChannelValues::T2C).ShowDiagram);
+
+  f.mOpenClick(f.mOpen);
+  ASSERT_GT(d.UsedData(), 100);
+  float lo = d.SlotValue(ChannelValues::TObj, 0), hi = lo;
+  for (std::int64_t i = 0; i <= d.UsedData(); ++i) {
+    lo = std::min(lo, d.SlotValue(ChannelValues::TObj, i));
+    hi = std::max(hi, d.SlotValue(ChannelValues::TObj, i));
+  }
+  ASSERT_GT(lo, 100.0f);
+  EXPECT_NEAR(d.YRangeMin(), lo - 1.0, 0.01);
+  EXPECT_NEAR(d.YRangeMax(), hi + 1.0, 0.01);
+  EXPECT_NEAR(d.YMin(), lo - 1.0, 0.51);
+  EXPECT_NEAR(d.YMax(), hi + 1.0, 0.51);
+  d.Paint();
+  Grab(f, QStringLiteral("opened"));
+  EXPECT_GT(CurveHeightShare(d, ChannelValues::TObj), 0.5);
+}
 
 // The stored device is connected; a burst measurement runs and stops again
 // with the device still connected, polled at 500 ms.

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -375,6 +377,61 @@ QByteArray Header(const char* values = "Values:\t11", const char* resolution = "
 const QByteArray kRow0 = "000:00:00.000\t1.0\t2.0\t3.0\t4.0\t5.0\t6.0\t7.0\t0.900\t1.000\t2.000\t3.0\t\r\n";
 const QByteArray kRow1 = "000:00:00.100\t1.0\t2.0\t3.0\t4.0\t5.0\t6.0\t7.0\t0.900\t1.000\t2.000\t3.0\t\r\n";
 const QByteArray kTrailer = "---------------------------------\r\nEnd of File\r\n";
+
+// A single-colour device sends TObj, TInt, TBox and TAct; its file holds 0.0
+// in the other columns. The band of a set of channels spans only their
+// values (one unit wider on either side), also when read in batches; a
+// "-----" value and the zeros of other channels do not count.
+TEST(MeasurementDataFileFormat, ValueBandSpansTheChosenChannelsOnly) {
+  QByteArray text =
+      "[Sentinel DataFile][1.2]\r\nDate:\t01.02.2026\r\nTime:\t10:00:00\r\nUnit:\t\xB0"
+      "C\r\nResolution:\t0.100/0.100\r\nValues:\t11\r\n"
+      "Time\tTObj\tTInt\tTBox\tTAct\tT2C\tT1C\tATTENUATION\tEpsilon\tmVin\tVcc\tTAmb\r\n";
+  for (int i = 0; i < 40; ++i) {
+    text += MeasurementDataFile::TimeField(0.1 * i, QLatin1Char('.')).toLatin1();
+    const QByteArray tObj = i == 17 ? QByteArray("-----") : QByteArray::number(762.0 + (i * 7) % 12, 'f', 1);
+    text += "\t" + tObj + "\t31.5\t" + QByteArray::number(28.0 + i % 3, 'f', 1) + "\t30.0";
+    text += "\t0.0\t0.0\t0.0\t0.000\t0.000\t0.000\t0.0\t\r\n";
+  }
+  text += "---------------------------------\r\nEnd of File\r\n";
+
+  using Channels = std::array<bool, CV::kCount>;
+  auto only = [](std::initializer_list<int> channels) {
+    Channels set{};
+    for (int c : channels) set[static_cast<std::size_t>(c)] = true;
+    return set;
+  };
+  struct Case {
+    const char* name;
+    Channels channels;
+    bool found;
+    double min, max;
+  };
+  const Case cases[] = {
+      {"object temperature", only({CV::TObj}), true, 761.0, 774.0},
+      {"object and box", only({CV::TObj, CV::TBox}), true, 27.0, 774.0},
+      {"every column", only({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), true, -1.0, 774.0},
+      {"a column of zeros", only({CV::T2C}), true, -1.0, 1.0},
+      {"none", Channels{}, false, 0, 0},
+  };
+  MeasurementData whole;
+  ASSERT_TRUE(MeasurementDataFile().ReadBytes(text, whole).Ok());
+  MeasurementDataFile batched;
+  batched.BatchRows = 7;
+  batched.OnBatch = [](const MeasurementData&) { return true; };
+  MeasurementData rest;
+  ASSERT_TRUE(batched.ReadBytes(text, rest).Ok());
+  for (const Case& c : cases) {
+    for (const MeasurementData* data : {&whole, &rest}) {
+      const MeasurementData::TExtremes band = data->ValueBand(c.channels);
+      EXPECT_EQ(band.Found(), c.found) << c.name;
+      if (!c.found) continue;
+      EXPECT_NEAR(band.Min, c.min, 1e-4) << c.name;
+      EXPECT_NEAR(band.Max, c.max, 1e-4) << c.name;
+    }
+  }
+  EXPECT_FALSE(MeasurementData().ValueBand(only({CV::TObj})).Found());
+}
 
 TEST(MeasurementDataFileFormat, MalformedFilesGiveClearErrors) {
   struct Case {

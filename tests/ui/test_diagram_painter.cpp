@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ui/diagram_model.h"
@@ -25,6 +26,19 @@ TEST(DiagramPainter, XGridStepSeries) {
   const std::pair<double, double> cases[] = {{0.0001, 0.001}, {0.003, 0.005}, {0.7, 1},     {6.67, 10},
                                              {20000, 20000},  {20001, 50000}, {1e9, 50000}, {100, 100}};
   for (auto [raw, step] : cases) EXPECT_EQ(TDiagramPainter::XGridStep(raw), step) << raw;
+}
+
+TEST(DiagramPainter, TimeLabelsShowTheDecimalsOfTheirStep) {
+  struct Case {
+    double step;
+    int xDecimal, decimals;
+  };
+  const Case cases[] = {{0.05, 1, 2},  {0.1, 1, 1},   {0.2, 1, 1},
+                        {0.002, 1, 3}, {0.01, 1, 2},  {5, 1, 1},
+                        {5, 0, 0},     {0.5, 0, 1},   {0.5, 3, 3},
+                        {50000, 2, 2}, {0.02, -1, 2}, {0.001, 20, TDiagramPainter::kMaxXDecimals}};
+  for (const Case& k : cases)
+    EXPECT_EQ(TDiagramPainter::XLabelDecimals(k.step, k.xDecimal), k.decimals) << k.step << " " << k.xDecimal;
 }
 
 TEST(DiagramPainter, SixtySecondsOverSixHundredPixelsGiveSixLabels) {
@@ -328,6 +342,58 @@ TEST(DiagramPainter, WidePensAreSquaresAlongTheLineAndClipWithoutASeam) {
       TDiagramPainter::DrawCurve(pieced, pts, kInk, from, kSize, pen);
       EXPECT_EQ(pieced, whole);
     }
+  }
+}
+
+// The time labels of a chart at several widths and cycles, while its
+// window grows from the start of a measurement and while it then moves on
+// at a constant width: no two texts under the axis read the same, none
+// runs into its neighbour, and the last one stays clear of the buttons
+// beside the axis (the buffer ends where they begin).
+TEST(DiagramPainter, TimeLabelsOfAGrowingAndAMovingWindowAreDistinctAndFit) {
+  struct Case {
+    int clientWidth;
+    double resolution;  // one sample per cycle
+    double window;      // seconds the window grows to
+  };
+  const Case cases[] = {
+      {640, 0.02, 10},  {300, 0.02, 10},  {480, 0.02, 10},  {1000, 0.02, 10}, {1280, 0.02, 10},
+      {640, 0.02f, 10}, {640, 0.001, 10}, {1280, 0.001, 2}, {400, 0.002, 4},  {640, 0.005, 10},
+      {640, 0.05, 30},  {900, 0.128, 60}, {640, 0.1, 60},   {800, 1.0, 600},  {640, 0.064, 20},
+  };
+  constexpr int kHeight = 300;
+  for (const Case& c : cases) {
+    TDiagramModel m;
+    m.SetResolution(c.resolution);
+    m.SetYRangeMin(-100);
+    m.SetYRangeMax(1000);
+    m.Reset(smLocal, 0, c.window);
+    m.SetYMin(0);
+    m.SetYMax(100);
+    const int bufferWidth = c.clientWidth - TDiagramPainter::kButtonSize - 1;
+    auto check = [&](std::int64_t first, std::int64_t last) {
+      m.SetXWindow(first, last);
+      const TDiagramPainter::TLayout lay = TDiagramPainter::Layout(m, bufferWidth, c.clientWidth, kHeight);
+      const std::vector<TDiagramPainter::TXLabel> labels = TDiagramPainter::XLabels(m, lay);
+      std::string all;
+      for (const auto& l : labels) all += l.Text.toStdString() + " ";
+      const std::string where = "width " + std::to_string(c.clientWidth) + ", cycle " +
+                                std::to_string(c.resolution) + " s, slots " + std::to_string(first) + ".." +
+                                std::to_string(last) + ": " + all;
+      ASSERT_FALSE(labels.empty()) << where;
+      for (std::size_t i = 1; i < labels.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) ASSERT_NE(labels[i].Text, labels[j].Text) << where;
+        ASSERT_GE(labels[i].Left, labels[i - 1].Left + labels[i - 1].Width) << where;
+      }
+      ASSERT_GE(labels.front().Left, 0) << where;
+      ASSERT_LE(labels.back().Left + labels.back().Width, bufferWidth - 2) << where;
+    };
+    const auto slots = static_cast<std::int64_t>(std::llround(c.window / c.resolution));
+    // Growing: every refresh of about 50 ms shows 0 .. now.
+    const std::int64_t grow = std::max<std::int64_t>(1, std::llround(0.05 / c.resolution));
+    for (std::int64_t end = 1; end <= slots; end += grow) check(0, end);
+    // Moving on: the window starts anywhere, not on a whole label step.
+    for (std::int64_t start = 1; start < 4 * slots; start += 1 + start / 3) check(start, start + slots);
   }
 }
 

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/logger.h"
 #include "ui/diagram.h"
+#include "ui/diagram_painter.h"
 #include "ui/diagram_scroll_bar.h"
 
 namespace {
@@ -68,6 +70,44 @@ TEST_F(ChartFixture, ControlsArePlacedByTheLayoutTable) {
     EXPECT_EQ(w->geometry(), k.rect) << k.name;
   }
   EXPECT_EQ(chart.BackBuffer().size(), QSize(W - B - 1, H - B - 1));
+}
+
+// The picture of a chart whose window grows at the start of a measurement
+// (a sample every 20 ms): no time label reaches the right edge of the plot
+// area, beside the buttons.
+TEST(DiagramWidget, TimeLabelsOfAGrowingWindowKeepClearOfTheButtons) {
+  for (const int width : {360, 640, 1000}) {
+    TDiagram chart;
+    chart.resize(width, 300);
+    chart.SetResolution(0.02);
+    chart.SetYRangeMin(-10);
+    chart.SetYRangeMax(110);
+    chart.Reset(smLocal, 0, 10);
+    TGraphProperties g;
+    g.ShowDiagram = true;
+    g.RangeDiagram = true;
+    g.Color = 0x000000FF;
+    chart.SetGraph(0, g);
+    chart.SetYMin(-10);
+    chart.SetYMax(110);
+    const QRgb background = TDiagramPainter::ToQColor(chart.Color()).rgb();
+    for (int i = 0; i <= 500; ++i) {
+      const float v = static_cast<float>(i % 100);
+      chart.AddValues(std::span<const float>(&v, 1), i * 0.02);
+      if (i == 0) continue;
+      chart.SetXWindow(0, i);
+      const QImage& image = chart.BackBuffer();
+      const TDiagramPainter::TLayout lay =
+          TDiagramPainter::Layout(chart, image.width(), chart.width(), chart.height());
+      if (qEnvironmentVariableIsSet("TS_GRAB") && (i == 8 || i == 75))
+        chart.grab().save(qEnvironmentVariable("TS_GRAB") +
+                          QStringLiteral("/growing-%1-%2.png").arg(width).arg(i));
+      for (int y = lay.B0 + 1; y < std::min(lay.B0 + 2 + lay.TextHeight, image.height()); ++y)
+        for (int x = image.width() - 3; x < image.width(); ++x)
+          ASSERT_EQ(image.pixel(x, y), background)
+              << "width " << width << ", slots 0.." << i << ", at " << x << "," << y;
+    }
+  }
 }
 
 TEST_F(ChartFixture, ZoomButtonsWorkTheWindowAndReportIt) {
