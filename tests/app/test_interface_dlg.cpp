@@ -131,7 +131,7 @@ class InterfaceRoundTripTest : public ::testing::Test {
     devsim_.start(devsim,
                   {QStringLiteral("--model"), QStringLiteral("argo"), QStringLiteral("--address"),
                    QStringLiteral("7"), QStringLiteral("--serial"), QStringLiteral("10777"),
-                   QStringLiteral("--pty"), QStringLiteral("--ports-file"),
+                   QStringLiteral("--usb-ids"), QStringLiteral("none"), QStringLiteral("--pty"), QStringLiteral("--ports-file"),
                    dir_.filePath(QStringLiteral("ports.ini")), QStringLiteral("--com"), QStringLiteral("4")});
     ASSERT_TRUE(devsim_.waitForStarted(10000));
     ASSERT_TRUE(WaitForEvents([&] { return QFile(dir_.filePath(QStringLiteral("ports.ini"))).size() > 0; },
