@@ -261,7 +261,8 @@ class ChangeEmissBrioTest : public ::testing::Test {
 
   // The first generation, with `live` values, connected and read.
   void StartFirst(BrioLiveValues live) {
-    ASSERT_TRUE(emulator_.Start(1, QStringLiteral("voduz1"), dir_.path(), kPort, test_support::WithTestPatternImages()));
+    ASSERT_TRUE(emulator_.Start(1, QStringLiteral("voduz1"), dir_.path(), kPort,
+                                test_support::WithTestPatternImages()));
     emulator_.Model().SetLiveValues(live);
     family_ = std::make_unique<BrioFamily>(nullptr, DeviceType::Voduz1);
     bool loaded = false;

@@ -62,8 +62,8 @@ class BrioFactorySettings : public ::testing::TestWithParam<ModelCase> {
     ASSERT_EQ(emulator_.Profile().deviceTypeCode, c.code);
     QFile f(home_.SettingsFile());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[COM]\r\nCOM=" + QByteArray::number(kDevicePort) + "\r\nDeviceType=" + QByteArray::number(c.code) +
-            "\r\nBrio_Serial=" + QByteArray::number(emulator_.Profile().serial) +
+    f.write("[COM]\r\nCOM=" + QByteArray::number(kDevicePort) + "\r\nDeviceType=" +
+            QByteArray::number(c.code) + "\r\nBrio_Serial=" + QByteArray::number(emulator_.Profile().serial) +
             "\r\n[Options]\r\nAutoScan=1\r\nAutoStart=0\r\nAskForSaving=0\r\n");
   }
 
@@ -119,9 +119,12 @@ class BrioFactorySettings : public ::testing::TestWithParam<ModelCase> {
   // Saves the dialog's controls to `file`, or loads them from it.
   bool SaveOrLoad(bool save, const QString& file) {
     QDialog* d = Dialog();
-    if (auto* g1 = dynamic_cast<TBrioDeviceSetupDLg*>(d)) return save ? g1->SaveConfig(file) : g1->LoadConfig(file);
-    if (auto* v2 = dynamic_cast<TBriov2DeviceSetupDLg*>(d)) return save ? v2->SaveConfig(file) : v2->LoadConfig(file);
-    if (auto* k = dynamic_cast<TKora_DeviceSetupDLg*>(d)) return save ? k->SaveConfig(file) : k->LoadConfig(file);
+    if (auto* g1 = dynamic_cast<TBrioDeviceSetupDLg*>(d))
+      return save ? g1->SaveConfig(file) : g1->LoadConfig(file);
+    if (auto* v2 = dynamic_cast<TBriov2DeviceSetupDLg*>(d))
+      return save ? v2->SaveConfig(file) : v2->LoadConfig(file);
+    if (auto* k = dynamic_cast<TKora_DeviceSetupDLg*>(d))
+      return save ? k->SaveConfig(file) : k->LoadConfig(file);
     auto* m = dynamic_cast<TDazo4_20DeviceSetupDLg*>(d);
     return m != nullptr && (save ? m->SaveConfig(file) : m->LoadConfig(file));
   }
@@ -207,8 +210,8 @@ TEST_P(BrioFactorySettings, SetupOpensSavesLoadsAndWritesBackUnchanged) {
     ok->click();
   }));
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
-  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); }, 60000,
-                            EventPump::EventLoop))
+  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
+                            60000, EventPump::EventLoop))
       << f.StatusBar()->PanelText(4).toStdString();
   EXPECT_TRUE(emulator_.LoaderUsed());
   EXPECT_EQ(emulator_.Model().Configuration(), factory);

@@ -479,7 +479,8 @@ class MainWindowBriov2BurstCodes : public MainWindowBriov2SetupTest,
 
 TEST_P(MainWindowBriov2BurstCodes, BurstWordFollowsTheIdentity) {
   const BurstCase& c = GetParam();
-  const std::uint16_t features = BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->featureWord;
+  const std::uint16_t features =
+      BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->featureWord;
   Prepare(c.extendedIdentity ? features | kExtendedIdentity
                              : static_cast<std::uint16_t>(features & ~kExtendedIdentity));
   TThermaSentinelForm& f = Start();

@@ -50,9 +50,9 @@ class ScanEmulatedAdapters : public ::testing::TestWithParam<FoundCase> {
     const QString ports = qEnvironmentVariable("THERMASENTINEL_PORTS");
     QFile::remove(ports);
     devsim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    devsim_.start(devsim, GetParam().emulator + QStringList{QStringLiteral("--ports-file"), ports,
-                                                            QStringLiteral("--com"),
-                                                            QString::number(kDevicePort)});
+    devsim_.start(devsim,
+                  GetParam().emulator + QStringList{QStringLiteral("--ports-file"), ports,
+                                                    QStringLiteral("--com"), QString::number(kDevicePort)});
     ASSERT_TRUE(devsim_.waitForStarted(10000));
     // The emulator prints where it serves once the ports file is written.
     ASSERT_TRUE(WaitForEvents([&] { return devsim_.canReadLine(); }, 10000, EventPump::EventLoop));

@@ -256,7 +256,8 @@ class LoopDialogDazoTest : public LoopDialogTest {
  protected:
   void Connect() {
     loopCommands_ = {0x81, 0x82};
-    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("brio-2w"), dir_.path(), kPort, test_support::WithTestPatternImages()));
+    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("brio-2w"), dir_.path(), kPort,
+                                test_support::WithTestPatternImages()));
     BrioMaFamily* family = OpenSecondGeneration();
     ASSERT_FALSE(HasFailure());
     emulator_.Model().ClearRequests();
@@ -380,7 +381,8 @@ class LoopDialogBriov2Test : public LoopDialogTest {
   // does before the dialog shows.
   void Connect() {
     loopCommands_ = {0x81, 0x82};
-    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("briov2"), dir_.path(), kPort, test_support::WithTestPatternImages()));
+    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("briov2"), dir_.path(), kPort,
+                                test_support::WithTestPatternImages()));
     BrioMaFamily* family = OpenSecondGeneration();
     ASSERT_FALSE(HasFailure());
     StartLoopMaintenance();

@@ -41,10 +41,9 @@ class BrioEmulator {
   // when the profile does not exist or the file cannot be written.
   bool Start(int generation, const QString& name, const QString& dir, int port = 9,
              BrioOptions options = {}) {
-    const auto profile =
-        BrioProfiles::Find(generation, name,
-                           options.testPatternImages ? BrioProfiles::Images::TestPattern
-                                                     : BrioProfiles::Images::Factory);
+    const auto profile = BrioProfiles::Find(
+        generation, name,
+        options.testPatternImages ? BrioProfiles::Images::TestPattern : BrioProfiles::Images::Factory);
     return profile && Start(*profile, dir, port, options);
   }
   // The same for a profile of the test's own (e.g. with chosen flash

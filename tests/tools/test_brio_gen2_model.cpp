@@ -114,11 +114,16 @@ TEST(BrioGen2Model, ModelLines) {
     EXPECT_EQ(std::uint32_t(p.calibration[2] << 16 | p.calibration[3] << 8 | p.calibration[4]), p.serial);
   }
   // The output-mode word of a Briov2 depends on calibration word 0.
-  EXPECT_EQ(BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->calibration[0] |
-                BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->calibration[1] << 8,
-            1018);
-  EXPECT_EQ(BrioProfiles::Find(2, QStringLiteral("briov2-hires"), BrioProfiles::Images::TestPattern)->calibration[0] |
-                BrioProfiles::Find(2, QStringLiteral("briov2-hires"), BrioProfiles::Images::TestPattern)->calibration[1] << 8,
+  EXPECT_EQ(
+      BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->calibration[0] |
+          BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->calibration[1]
+              << 8,
+      1018);
+  EXPECT_EQ(BrioProfiles::Find(2, QStringLiteral("briov2-hires"), BrioProfiles::Images::TestPattern)
+                    ->calibration[0] |
+                BrioProfiles::Find(2, QStringLiteral("briov2-hires"), BrioProfiles::Images::TestPattern)
+                        ->calibration[1]
+                    << 8,
             1017);
 }
 
@@ -239,7 +244,8 @@ TEST(BrioGen2Model, BurstLayoutsByModelLine) {
                                     << testing::PrintToString(c.channels));
     BrioOptions options;
     options.rampBurstValues = false;
-    Bench<BrioGen2Model> d(*BrioProfiles::Find(2, QString::fromLatin1(c.profile), BrioProfiles::Images::TestPattern), options);
+    Bench<BrioGen2Model> d(
+        *BrioProfiles::Find(2, QString::fromLatin1(c.profile), BrioProfiles::Images::TestPattern), options);
     d.model.WriteMemory(0x1000, configure(d.model.ReadMemory(0x1000, 128), c.layout, c.channels));
     d.PowerOn();
     EXPECT_EQ(d.model.Streaming(), c.values > 0);

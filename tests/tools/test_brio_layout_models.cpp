@@ -196,7 +196,8 @@ TEST(BrioLayoutModels, FlashAfterTheLoaderWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
     DriverOnEmulator d;
-    ASSERT_TRUE(d.Start(*BrioProfiles::Find(2, QString::fromLatin1(c.profile), BrioProfiles::Images::TestPattern)));
+    ASSERT_TRUE(
+        d.Start(*BrioProfiles::Find(2, QString::fromLatin1(c.profile), BrioProfiles::Images::TestPattern)));
     TpyreonBrio_mA& driver = d.Driver();
     BrioConfigImage config = driver.ConfigImage(2);
     BrioCalibrationImage calibration = c.write == Write::OldCalibration || c.write == Write::KoraImages

@@ -140,7 +140,8 @@ TEST(BrioSeededBlocks, CommandLineOptions) {
 }
 
 TEST(BrioSeededBlocks, SecondGenerationLoopCurrentStaysVisible) {
-  Bench<BrioGen2Model> d(*BrioProfiles::Find(2, QStringLiteral("brio-2w"), BrioProfiles::Images::TestPattern));
+  Bench<BrioGen2Model> d(
+      *BrioProfiles::Find(2, QStringLiteral("brio-2w"), BrioProfiles::Images::TestPattern));
   d.PowerOn();
   EXPECT_EQ(d.model.LoopOutput(), -1);
   EXPECT_EQ(d.AskAndWait({0x81, 0x78}, 5ms).size(), 1u);

@@ -145,7 +145,8 @@ TEST(SetPortsEntry, WritesAndRemovesTheAdapterIds) {
       {"no file", QByteArray(), "10C4:80C4", "[Ports]\nCOM7=/dev/pts/9\nCOM7.usb=10C4:80C4\n"},
       {"ids replaced, any case", "[Ports]\ncom7=old\ncom7.USB=0403:6001\nCOM8.usb=1:2\n", "10C4:80C4",
        "[Ports]\nCOM7=/dev/pts/9\nCOM7.usb=10C4:80C4\nCOM8.usb=1:2\n"},
-      {"ids removed", "[Ports]\nCOM7=old\nCOM7.usb=0403:6001\nCOM8=x\n", "", "[Ports]\nCOM7=/dev/pts/9\nCOM8=x\n"},
+      {"ids removed", "[Ports]\nCOM7=old\nCOM7.usb=0403:6001\nCOM8=x\n", "",
+       "[Ports]\nCOM7=/dev/pts/9\nCOM8=x\n"},
       {"added in its section", "[Ports]\nCOM1=a\n\n[Other]\nB=1\n", "0403:6001",
        "[Ports]\nCOM1=a\nCOM7=/dev/pts/9\nCOM7.usb=0403:6001\n\n[Other]\nB=1\n"},
   };
@@ -242,11 +243,10 @@ TEST_F(DevsimProgram, PortsFileDeclaresTheFamilysAdapter) {
     const QString ports = dir_.filePath(QStringLiteral("ports-%1.ini").arg(QString::fromLatin1(c.model)));
     QFile::remove(ports);
     QProcess process;
-    const QString where =
-        Start(process, QStringList{QStringLiteral("--model"), QString::fromLatin1(c.model), QStringLiteral("--pty"),
-                                   QStringLiteral("--ports-file"), ports, QStringLiteral("--com"),
-                                   QStringLiteral("12")} +
-                           Args(c.extra));
+    const QString where = Start(process, QStringList{QStringLiteral("--model"), QString::fromLatin1(c.model),
+                                                     QStringLiteral("--pty"), QStringLiteral("--ports-file"),
+                                                     ports, QStringLiteral("--com"), QStringLiteral("12")} +
+                                             Args(c.extra));
     ASSERT_TRUE(where.startsWith(QStringLiteral("/dev/pts/"))) << where.toStdString();
     EnvGuard env("THERMASENTINEL_PORTS", ports);
     const PortMap map = PortMap::FromEnvironment();

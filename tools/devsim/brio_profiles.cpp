@@ -111,17 +111,20 @@ BrioProfile Make(Images images, const char* name, const char* description, int g
 std::vector<BrioProfile> Build(Images images) {
   using namespace BrioWire::Feature;
   std::vector<BrioProfile> list;
-  list.push_back(Make(images, "voduz1", "first generation, Voduz1 (code 3)", 1, 3, 11000, 0, -30, 1000, 0, 0, 0x11));
-  list.push_back(Make(images, "dunav1", "first generation, Dunav1 (code 4)", 1, 4, 1012345, 0, 0, 500, 0, 0, 0x22));
-  list.push_back(Make(images, "brio-2w", "second generation, 4-20 mA two-wire (code 5)", 2, 5, 10501, 0x0002, -30,
-                      1000, 1000, 0, 0x33));
-  list.push_back(Make(images, "duna-2w-v1", "second generation, feature word 0 (code 6)", 2, 6, 10602, 0, 0, 600,
-                      1000, 0, 0x44));
+  list.push_back(
+      Make(images, "voduz1", "first generation, Voduz1 (code 3)", 1, 3, 11000, 0, -30, 1000, 0, 0, 0x11));
+  list.push_back(
+      Make(images, "dunav1", "first generation, Dunav1 (code 4)", 1, 4, 1012345, 0, 0, 500, 0, 0, 0x22));
+  list.push_back(Make(images, "brio-2w", "second generation, 4-20 mA two-wire (code 5)", 2, 5, 10501, 0x0002,
+                      -30, 1000, 1000, 0, 0x33));
+  list.push_back(Make(images, "duna-2w-v1", "second generation, feature word 0 (code 6)", 2, 6, 10602, 0, 0,
+                      600, 1000, 0, 0x44));
   list.push_back(Make(images, "fenn-2w", "second generation, Fenn 2W with laser (code 7)", 2, 7, 10703,
                       Fenn2W | Laser, -40, 900, 1000, 0, 0x55));
   {
-    BrioProfile p = Make(images, "briov2", "second generation, Briov2 with \"F\", input off and TC-K table (code 8)",
-                         2, 8, 1080004, Briov2 | ExtendedIdentity | Laser, -30, 1000, 1018, 0, 0x66);
+    BrioProfile p =
+        Make(images, "briov2", "second generation, Briov2 with \"F\", input off and TC-K table (code 8)", 2,
+             8, 1080004, Briov2 | ExtendedIdentity | Laser, -30, 1000, 1018, 0, 0x66);
     p.flagWord = 0x0003;
     p.range2Low = -25.0;
     p.range2High = 80.0;
@@ -133,10 +136,11 @@ std::vector<BrioProfile> Build(Images images) {
     p.flagWord = 0x0001;
     list.push_back(p);
   }
-  list.push_back(Make(images, "duna-2w-v2", "second generation, Duna2Wv2 (code 10)", 2, 10, 11006, Duna2Wv2, -20, 800,
-                      1000, 0, 0x88));
-  list.push_back(Make(images, "duna-2w2m-v2", "second generation, Duna2W2Mv2, new calibration layout (code 11)", 2,
-                      11, 11107, Duna2W2Mv2 | ExtendedIdentity, -20, 800, 1000, 0, 0x99));
+  list.push_back(Make(images, "duna-2w-v2", "second generation, Duna2Wv2 (code 10)", 2, 10, 11006, Duna2Wv2,
+                      -20, 800, 1000, 0, 0x88));
+  list.push_back(Make(images, "duna-2w2m-v2",
+                      "second generation, Duna2W2Mv2, new calibration layout (code 11)", 2, 11, 11107,
+                      Duna2W2Mv2 | ExtendedIdentity, -20, 800, 1000, 0, 0x99));
   // The Kora models (codes 10, 11) at hundredths (a range a word of
   // hundredths holds, up to 555.35 °C): the device identifier
   // word ("GeraetKennung") 1000..1999, which the old calibration layout
@@ -180,10 +184,12 @@ std::vector<BrioProfile> Build(Images images) {
                       "second generation, feature word 0, device identifier 1500: temperatures in hundredths "
                       "(code 6)",
                       2, 6, 10614, 0, -50, 500, 1000, 1500, 0x28));
-  list.push_back(Make(images, "briov2-hires", "second generation, Briov2 with temperatures in hundredths (code 8)", 2,
-                      8, 1080108, Briov2 | ExtendedIdentity, -50, 500, 1017, 1500, 0xA1));
-  list.push_back(Make(images, "fenn-2w-hires", "second generation, Fenn 2W with temperatures in hundredths (code 7)",
-                      2, 7, 10709, Fenn2W | HighResolutionHelper, -50, 500, 10500, 0, 0xB2));
+  list.push_back(Make(images, "briov2-hires",
+                      "second generation, Briov2 with temperatures in hundredths (code 8)", 2, 8, 1080108,
+                      Briov2 | ExtendedIdentity, -50, 500, 1017, 1500, 0xA1));
+  list.push_back(Make(images, "fenn-2w-hires",
+                      "second generation, Fenn 2W with temperatures in hundredths (code 7)", 2, 7, 10709,
+                      Fenn2W | HighResolutionHelper, -50, 500, 10500, 0, 0xB2));
   return list;
 }
 

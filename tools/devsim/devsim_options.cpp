@@ -124,7 +124,8 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
       std::uint16_t vendor = 0;
       std::uint16_t product = 0;
       if (out.usbIds != QStringLiteral("none") && !PortMap::ParseUsbIds(out.usbIds, vendor, product)) {
-        error = QStringLiteral("invalid --usb-ids value: %1 (VVVV:PPPP in hexadecimal, or none)").arg(out.usbIds);
+        error =
+            QStringLiteral("invalid --usb-ids value: %1 (VVVV:PPPP in hexadecimal, or none)").arg(out.usbIds);
         return false;
       }
     } else {
@@ -156,7 +157,8 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
   return true;
 }
 
-bool SetPortsEntry(const QString& path, int com, const QString& value, QString& error, const QString& usbIds) {
+bool SetPortsEntry(const QString& path, int com, const QString& value, QString& error,
+                   const QString& usbIds) {
   QByteArray content;
   QFile existing(path);
   if (existing.exists()) {
