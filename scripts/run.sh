@@ -20,6 +20,21 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TS_BUILD_DIR:-$here/build}"
+
+# The emulated model asked for, checked before anything is built.
+devsim_spec="${TS_DEVSIM_MODEL:-}"
+devsim_model="${devsim_spec%%:*}"
+devsim_profile=""
+[ "$devsim_spec" = "$devsim_model" ] || devsim_profile="${devsim_spec#*:}"
+devsim_model="${devsim_model:-argo}"
+case "$devsim_model" in
+  argo | brio | brio2) ;;
+  *)
+    echo "run.sh: TS_DEVSIM_MODEL: unknown model '$devsim_model' (argo, brio or brio2, e.g. brio2:briov2)" >&2
+    exit 2
+    ;;
+esac
+
 if [ "${TS_SKIP_BUILD:-0}" != 1 ]; then
   bash "$here/scripts/install-deps.sh"
   bash "$here/scripts/build.sh"
@@ -87,19 +102,6 @@ stored_port_reachable() {
     *) return 0 ;;
   esac
 }
-
-devsim_spec="${TS_DEVSIM_MODEL:-}"
-devsim_model="${devsim_spec%%:*}"
-devsim_profile=""
-[ "$devsim_spec" = "$devsim_model" ] || devsim_profile="${devsim_spec#*:}"
-devsim_model="${devsim_model:-argo}"
-case "$devsim_model" in
-  argo | brio | brio2) ;;
-  *)
-    echo "run.sh: TS_DEVSIM_MODEL: unknown model '$devsim_model' (argo, brio or brio2, e.g. brio2:briov2)" >&2
-    exit 2
-    ;;
-esac
 
 use_devsim="${TS_DEVSIM:-auto}"
 [ -z "$devsim_spec" ] || use_devsim=1
