@@ -128,6 +128,13 @@ QList<TUsbAdapter> TDeviceScan::SysfsAdapters(const QString& sysfsRoot) {
     }
     adapters.append(a);
   }
+  // Ports the map declares to be an adapter (a serial device server, an
+  // emulator), unless a local adapter already holds the number.
+  for (const PortMap::DeclaredAdapter& d : map.DeclaredAdapters()) {
+    const bool listed = std::any_of(adapters.begin(), adapters.end(),
+                                    [&d](const TUsbAdapter& a) { return a.Port == d.port; });
+    if (!listed) adapters.append(TUsbAdapter{d.port, d.vendorId, d.productId});
+  }
   return adapters;
 }
 

@@ -83,7 +83,8 @@ class TDeviceScan : public QObject {
   static QList<int> SingleColourAdapterPorts(const QList<TUsbAdapter>& adapters);
   static QList<int> BrioAdapterPorts(const QList<TUsbAdapter>& adapters);
   // The cp210x and ftdi_sio adapters under `sysfsRoot`, mapped to COM
-  // numbers through the port map.
+  // numbers through the port map, then the ports the map declares to be an
+  // adapter ("COMn.usb", see PortMap).
   static QList<TUsbAdapter> SysfsAdapters(const QString& sysfsRoot = QStringLiteral("/sys/class/tty"));
 
   // Device type code of a second-generation device by its identification

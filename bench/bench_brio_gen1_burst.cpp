@@ -39,7 +39,8 @@ Figures FirstGenerationBurst(double seconds) {
   options.framePeriodMs = 1;  // as fast as the line carries them
   options.externalPower = true;
   options.checkParity = false;
-  auto model = std::make_shared<BrioGen1Model>(BrioProfiles::Default(1), options);
+  auto model =
+      std::make_shared<BrioGen1Model>(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern), options);
   burst_bench::DriverCounters counters;
   burst_bench::EmulatedPort port(model, 5, counters);
   if (!port.Ok()) return f;

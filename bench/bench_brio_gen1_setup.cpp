@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-') runs = std::max(1, std::atoi(argv[1]));
 
   test_support::ProgramHome home;
-  BrioProfile profile = *BrioProfiles::Find(1, QStringLiteral("voduz1"));
+  BrioProfile profile = *BrioProfiles::Find(1, QStringLiteral("voduz1"), BrioProfiles::Images::TestPattern);
   BrioConfigImage image;
   BrioFirstGenCodec::LoadDefaults(0, image);
   BrioProfiles::SetConfiguration(profile, image.Data);

@@ -44,7 +44,7 @@ burst_bench::Figures SecondGenerationBurst(double seconds, const std::array<std:
   options.framePeriodMs = 1;  // as fast as the line carries them
   options.externalPower = true;
   options.checkParity = false;
-  BrioProfile profile = *BrioProfiles::Find(2, QStringLiteral("briov2"));
+  BrioProfile profile = *BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern);
   std::vector<std::uint16_t> channels;
   for (std::uint16_t c : codes)
     if (c != 0) channels.push_back(c);

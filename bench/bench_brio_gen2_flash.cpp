@@ -232,7 +232,8 @@ struct RoutineFigures {
 // step failed.
 bool RunRoutine(const Routine& routine, int writes, RoutineFigures& out, const QString& portsFile) {
   const QString lineName = QStringLiteral("bench-brio2-flash");
-  auto model = std::make_shared<BrioGen2Model>(*BrioProfiles::Find(2, QString::fromLatin1(routine.profile)));
+  auto model = std::make_shared<BrioGen2Model>(
+      *BrioProfiles::Find(2, QString::fromLatin1(routine.profile), BrioProfiles::Images::TestPattern));
   auto line = FakeSerialLine::Create();
   FakeLineServer server(model, line);
   server.Start();

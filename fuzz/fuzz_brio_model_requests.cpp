@@ -73,10 +73,10 @@ void Drive(std::span<const std::uint8_t> data, const BrioProfile& profile) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  Drive<BrioGen1Model>(bytes, BrioProfiles::Default(1));
+  Drive<BrioGen1Model>(bytes, BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   const QStringList names = BrioProfiles::Names(2);
   const QString name = names.at(size > 0 ? data[0] % names.size() : 0);
-  Drive<BrioGen2Model>(bytes, *BrioProfiles::Find(2, name));
+  Drive<BrioGen2Model>(bytes, *BrioProfiles::Find(2, name, BrioProfiles::Images::TestPattern));
 
   // Any frame the codec builds is a good frame to the loader.
   if (size >= 3) {

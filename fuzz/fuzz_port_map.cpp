@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as the ports file (section [Ports], entries
-// "COMn=<device path or rfc2217://host:port>"): every number maps to a path
+// "COMn=<device path or rfc2217://host:port>" and the adapters declared
+// beside them, "COMn.usb=VVVV:PPPP"): every number maps to a path
 // or to nothing, every path that an entry names maps back to a port, and
 // every rfc2217:// address either parses into a host and a port in range or
 // is refused.
@@ -56,5 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString text = IniFile::FromWindows1252(content);
   if (Rfc2217Device::ParsePath(text, host, port)) Check(!host.isEmpty() && port >= 1 && port <= 65535);
   (void)Rfc2217Device::ParsePath(QLatin1String(Rfc2217Device::kScheme) + text, host, port);
+  // Declared adapters stand beside a mapped port, in ascending order.
+  int last = 0;
+  for (const PortMap::DeclaredAdapter& a : map.DeclaredAdapters()) {
+    Check(a.port > last && a.port <= PortMap::kMaxPort && !map.PathForNumber(a.port).isEmpty());
+    last = a.port;
+  }
+  // The whole input as adapter ids: ids that parse read back the same.
+  std::uint16_t vendor = 0;
+  std::uint16_t product = 0;
+  if (PortMap::ParseUsbIds(text, vendor, product)) {
+    std::uint16_t vendorAgain = 0;
+    std::uint16_t productAgain = 0;
+    Check(PortMap::ParseUsbIds(
+        QStringLiteral("%1:%2").arg(vendor, 4, 16, QLatin1Char('0')).arg(product, 4, 16, QLatin1Char('0')),
+        vendorAgain, productAgain));
+    Check(vendorAgain == vendor && productAgain == product);
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
 
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -62,6 +63,15 @@ PortMap PortMap::FromIni(const IniFile& ini, bool defaultRanges) {
   const QString section = QStringLiteral("Ports");
   for (const QString& key : ini.ReadSection(section)) {
     if (!key.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) continue;
+    if (key.endsWith(QLatin1String(".usb"), Qt::CaseInsensitive)) {
+      const int number = NumberFromName(key.chopped(4));
+      DeclaredAdapter a;
+      a.port = number;
+      if (number != 0 && !map.declared_.contains(number) &&
+          ParseUsbIds(ini.ReadString(section, key, QString()), a.vendorId, a.productId))
+        map.declared_.insert(number, a);
+      continue;
+    }
     const int number = NumberFromName(key);
     if (number == 0 || map.entries_.contains(number)) continue;
     map.entries_.insert(number, ini.ReadString(section, key, QString()));
@@ -132,4 +142,27 @@ QList<int> PortMap::UsbSerialPorts(const QString& sysfsRoot) const {
   }
   std::sort(ports.begin(), ports.end());
   return ports;
+}
+
+QList<PortMap::DeclaredAdapter> PortMap::DeclaredAdapters() const {
+  QList<DeclaredAdapter> adapters;
+  for (const DeclaredAdapter& a : declared_)
+    if (!PathForNumber(a.port).isEmpty()) adapters.append(a);
+  return adapters;
+}
+
+bool PortMap::ParseUsbIds(const QString& text, std::uint16_t& vendorId, std::uint16_t& productId) {
+  const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+  if (parts.size() != 2) return false;
+  std::uint16_t ids[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const QString part = parts.at(i).trimmed();
+    if (part.isEmpty() || part.size() > 4) return false;
+    for (QChar c : part)
+      if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 0x7F) return false;
+    ids[i] = static_cast<std::uint16_t>(part.toUInt(nullptr, 16));
+  }
+  vendorId = ids[0];
+  productId = ids[1];
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <cstdint>
 
 // Turns the program's port names "COM1" .. "COM255" into devices.
 //
@@ -14,9 +15,22 @@
 // /dev/ttyS0..31, COM33..96 /dev/ttyUSB0..63, COM97..160 /dev/ttyACM0..63.
 // When THERMASENTINEL_PORTS is set, only its entries exist (so tests stay
 // off the host's real ports).
+//
+// A mapped port that is no local USB adapter (a serial device server, an
+// emulator) can say which adapter stands behind it with a key
+// "COMn.usb=VVVV:PPPP", the adapter's USB vendor and product ids in
+// hexadecimal (e.g. "COM7.usb=10C4:80C4"); the device search then treats the
+// port as that adapter. An entry without such a key is an ordinary port.
 class PortMap {
  public:
   static constexpr int kMaxPort = 255;
+
+  // A port the map declares to be a USB adapter.
+  struct DeclaredAdapter {
+    int port = 0;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+  };
 
   // Reads the map from the environment and files as they are now.
   static PortMap FromEnvironment();
@@ -40,7 +54,17 @@ class PortMap {
   // drivers present now (found in sysfs under `sysfsRoot`), ascending.
   QList<int> UsbSerialPorts(const QString& sysfsRoot = QStringLiteral("/sys/class/tty")) const;
 
+  // The ports with a "COMn.usb" key whose number maps to a device, by
+  // ascending number.
+  QList<DeclaredAdapter> DeclaredAdapters() const;
+  // "10C4:80C4" (hexadecimal, any case, 1 to 4 digits each) -> the two ids;
+  // false for anything else.
+  static bool ParseUsbIds(const QString& text, std::uint16_t& vendorId, std::uint16_t& productId);
+  // The key of a port's adapter ids, "COM7.usb".
+  static QString UsbKeyOf(int number) { return NameFromNumber(number) + QStringLiteral(".usb"); }
+
  private:
   QMap<int, QString> entries_;
+  QMap<int, DeclaredAdapter> declared_;
   bool defaultRanges_ = true;
 };

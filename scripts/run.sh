@@ -8,12 +8,33 @@
 # when ThermaSentinel ends.
 #
 #   TS_DEVSIM=1   always use the emulator      TS_DEVSIM=0   never
+#   TS_DEVSIM_MODEL=MODEL[:PROFILE]  the device to emulate (implies
+#                 TS_DEVSIM=1): argo (default), brio or brio2, with one of
+#                 the model's profiles (thermasentinel-devsim --help), e.g.
+#                 brio2:duna-2w-v2. A Brio device is found by the start-up
+#                 scan, which shows it for selection.
+#   TS_DEVSIM_OPTIONS  further emulator options (e.g. --test-pattern-images)
 #   TS_SKIP_BUILD=1  start what is built without installing or building
 #   TS_BUILD_DIR  the build folder (default build/)
 #   TS_JOBS       parallel build jobs (default: the number of cores)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TS_BUILD_DIR:-$here/build}"
+
+# The emulated model asked for, checked before anything is built.
+devsim_spec="${TS_DEVSIM_MODEL:-}"
+devsim_model="${devsim_spec%%:*}"
+devsim_profile=""
+[ "$devsim_spec" = "$devsim_model" ] || devsim_profile="${devsim_spec#*:}"
+devsim_model="${devsim_model:-argo}"
+case "$devsim_model" in
+  argo | brio | brio2) ;;
+  *)
+    echo "run.sh: TS_DEVSIM_MODEL: unknown model '$devsim_model' (argo, brio or brio2, e.g. brio2:briov2)" >&2
+    exit 2
+    ;;
+esac
+
 if [ "${TS_SKIP_BUILD:-0}" != 1 ]; then
   bash "$here/scripts/install-deps.sh"
   bash "$here/scripts/build.sh"
@@ -83,6 +104,7 @@ stored_port_reachable() {
 }
 
 use_devsim="${TS_DEVSIM:-auto}"
+[ -z "$devsim_spec" ] || use_devsim=1
 if [ "$use_devsim" = auto ]; then
   device_type="$(ini_get "$settings" COM DeviceType)"
   # Settings that run.sh pointed at the emulator earlier (same port, same
@@ -109,7 +131,19 @@ case "$com" in ''|*[!0-9]*) com=1 ;; esac
 mkdir -p "$demo_dir"
 rm -f "$demo_ports"
 demo_serial=1125100
-"$devsim" --model argo --serial "$demo_serial" --pty --ports-file "$demo_ports" --com "$com" \
+devsim_args=(--model "$devsim_model")
+[ -z "$devsim_profile" ] || devsim_args+=(--profile "$devsim_profile")
+if [ "$devsim_model" = argo ]; then
+  devsim_args+=(--serial "$demo_serial" --pty)
+else
+  # The Brio family takes its supply from DTR and answers its loader at
+  # even parity: RFC 2217 carries both.
+  devsim_args+=(--rfc2217 0)
+fi
+# The emulator names its port in the ports file together with the USB
+# adapter its family comes on, so the program's device search probes it.
+read -r -a extra_args <<<"${TS_DEVSIM_OPTIONS:-}"
+"$devsim" "${devsim_args[@]}" "${extra_args[@]}" --ports-file "$demo_ports" --com "$com" \
   >"$demo_dir/devsim.log" 2>&1 &
 devsim_pid=$!
 stop_devsim() { kill "$devsim_pid" 2>/dev/null || true; wait "$devsim_pid" 2>/dev/null || true; }
@@ -123,18 +157,25 @@ for _ in $(seq 1 50); do
   fi
   sleep 0.1
 done
-echo "run.sh: no device configured; an emulated pyrometer serves COM$com ($(ini_get "$demo_ports" Ports "COM$com"))"
+echo "run.sh: an emulated device ($devsim_model${devsim_profile:+ $devsim_profile}) serves COM$com ($(ini_get "$demo_ports" Ports "COM$com"))"
 
-# The program's own settings keys: a single-colour device on COM<n> at
-# 115200 Bd, connected and measuring automatically.
-ini_set "$settings" COM COM "$com"
-ini_set "$settings" COM Baudrate 5
-ini_set "$settings" COM DeviceType 1
-# The emulated device's serial: the start-up scan takes it by itself.
-ini_set "$settings" COM Argo_Serial "$demo_serial"
 ini_set "$settings" Options AutoScan 1
 ini_set "$settings" Options AutoStart 1
-echo "$com" >"$demo_marker"
+if [ "$devsim_model" = argo ]; then
+  # The program's own settings keys: a single-colour device on COM<n> at
+  # 115200 Bd, connected and measuring automatically.
+  ini_set "$settings" COM COM "$com"
+  ini_set "$settings" COM Baudrate 5
+  ini_set "$settings" COM DeviceType 1
+  # The emulated device's serial: the start-up scan takes it by itself.
+  ini_set "$settings" COM Argo_Serial "$demo_serial"
+  echo "$com" >"$demo_marker"
+else
+  # No device stored: the start-up scan searches every family and shows
+  # what it found for selection.
+  ini_set "$settings" COM DeviceType 0
+  rm -f "$demo_marker"
+fi
 
 export THERMASENTINEL_PORTS="$demo_ports"
 "$program" "$@" &

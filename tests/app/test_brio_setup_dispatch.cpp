@@ -166,7 +166,8 @@ class BrioSetupDevice : public ::testing::Test {
 
   // Starts profile `name` and connects its family until every image was read.
   void Connect(int generation, const char* name, std::uint16_t calibrationVersion = 0) {
-    ASSERT_TRUE(emulator_.Start(generation, QString::fromLatin1(name), dir_.path(), kPort));
+    ASSERT_TRUE(emulator_.Start(generation, QString::fromLatin1(name), dir_.path(), kPort,
+                                test_support::WithTestPatternImages()));
     if (calibrationVersion != 0) {
       const std::uint8_t word[2] = {static_cast<std::uint8_t>(calibrationVersion & 0xFF),
                                     static_cast<std::uint8_t>(calibrationVersion >> 8)};

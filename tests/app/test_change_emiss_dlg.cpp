@@ -244,7 +244,7 @@ class ChangeEmissBrioTest : public ::testing::Test {
 
   // The second generation `profile`, with `live` values, connected.
   void StartSecond(const BrioLiveValues& live, const QString& profile = QStringLiteral("briov2")) {
-    ASSERT_TRUE(emulator_.Start(2, profile, dir_.path(), kPort));
+    ASSERT_TRUE(emulator_.Start(2, profile, dir_.path(), kPort, test_support::WithTestPatternImages()));
     emulator_.Model().SetLiveValues(live);
     family_ = std::make_unique<BrioMaFamily>(nullptr);
     bool loaded = false;
@@ -261,7 +261,8 @@ class ChangeEmissBrioTest : public ::testing::Test {
 
   // The first generation, with `live` values, connected and read.
   void StartFirst(BrioLiveValues live) {
-    ASSERT_TRUE(emulator_.Start(1, QStringLiteral("voduz1"), dir_.path(), kPort));
+    ASSERT_TRUE(emulator_.Start(1, QStringLiteral("voduz1"), dir_.path(), kPort,
+                                test_support::WithTestPatternImages()));
     emulator_.Model().SetLiveValues(live);
     family_ = std::make_unique<BrioFamily>(nullptr, DeviceType::Voduz1);
     bool loaded = false;

@@ -128,11 +128,11 @@ class InterfaceRoundTripTest : public ::testing::Test {
     if (!QFileInfo::exists(devsim)) GTEST_SKIP() << "the emulator program is not built";
     ASSERT_TRUE(dir_.isValid());
     test_support::PrepareProgramHome(dir_);
-    devsim_.start(devsim,
-                  {QStringLiteral("--model"), QStringLiteral("argo"), QStringLiteral("--address"),
-                   QStringLiteral("7"), QStringLiteral("--serial"), QStringLiteral("10777"),
-                   QStringLiteral("--pty"), QStringLiteral("--ports-file"),
-                   dir_.filePath(QStringLiteral("ports.ini")), QStringLiteral("--com"), QStringLiteral("4")});
+    devsim_.start(devsim, {QStringLiteral("--model"), QStringLiteral("argo"), QStringLiteral("--address"),
+                           QStringLiteral("7"), QStringLiteral("--serial"), QStringLiteral("10777"),
+                           QStringLiteral("--usb-ids"), QStringLiteral("none"), QStringLiteral("--pty"),
+                           QStringLiteral("--ports-file"), dir_.filePath(QStringLiteral("ports.ini")),
+                           QStringLiteral("--com"), QStringLiteral("4")});
     ASSERT_TRUE(devsim_.waitForStarted(10000));
     ASSERT_TRUE(WaitForEvents([&] { return QFile(dir_.filePath(QStringLiteral("ports.ini"))).size() > 0; },
                               10000, EventPump::EventLoop));

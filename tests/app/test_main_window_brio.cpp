@@ -82,7 +82,8 @@ class MainWindowBrioTest : public ::testing::Test {
     Folders::SetProgramFolderForTesting(dir_.filePath(QStringLiteral("prog")));
     qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("cfg")).toLocal8Bit());
     TLngINISupp::ResetSharedStateForTesting();
-    ASSERT_TRUE(emulator_.Start(generation, profile, dir_.path(), kPort));
+    ASSERT_TRUE(
+        emulator_.Start(generation, profile, dir_.path(), kPort, test_support::WithTestPatternImages()));
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QDir().mkpath(dir_.filePath(QStringLiteral("cfg/") + name));
     settings_ =

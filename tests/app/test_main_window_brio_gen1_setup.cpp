@@ -67,7 +67,7 @@ class MainWindowBrioGen1SetupTest : public ::testing::Test {
   // `w`; `config` edits the configuration before it starts.
   void Prepare(std::uint16_t w, const std::function<void(BrioConfigImage&)>& config = {}) {
     ASSERT_TRUE(home_.IsValid());
-    BrioProfile profile = *BrioProfiles::Find(1, QStringLiteral("voduz1"));
+    BrioProfile profile = *BrioProfiles::Find(1, QStringLiteral("voduz1"), BrioProfiles::Images::TestPattern);
     BrioConfigImage image;
     BrioFirstGenCodec::LoadDefaults(0, image);
     if (config) config(image);

@@ -144,7 +144,7 @@ class MainWindowBrioLoopTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowBrioLoopTest, FirstGenerationEntersShowsAndPowersUpAgain) {
-  BrioProfile profile = BrioProfiles::Default(1);
+  BrioProfile profile = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
   BrioProfiles::SetOutputRange(profile, 0.0, 350.0);
   Prepare(profile, false);
   TThermaSentinelForm& f = StartConnected();
@@ -173,7 +173,7 @@ TEST_F(MainWindowBrioLoopTest, FirstGenerationEntersShowsAndPowersUpAgain) {
 }
 
 TEST_F(MainWindowBrioLoopTest, FourToTwentyMilliampereCurrentEndsNormalAfterTheCloseBox) {
-  Prepare(*BrioProfiles::Find(2, QStringLiteral("brio-2w")), true);
+  Prepare(*BrioProfiles::Find(2, QStringLiteral("brio-2w"), BrioProfiles::Images::TestPattern), true);
   TThermaSentinelForm& f = StartConnected();
   ASSERT_TRUE(f.Fahrenheit());
   TLoopMaintenanceDlgDazo4_20& dlg = *f.LoopMaintenanceDlgDazo4_20;
@@ -219,7 +219,7 @@ TEST_F(MainWindowBrioLoopTest, Briov2StartsLoopMaintenanceShowsAndRestarts) {
     const char* how;
     bool closeButton;
   };
-  Prepare(*BrioProfiles::Find(2, QStringLiteral("briov2")), false);
+  Prepare(*BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern), false);
   TThermaSentinelForm& f = StartConnected();
   TLoopMaintenanceDlgBriov2& dlg = *f.LoopMaintenanceDlgBriov2;
   for (const Case c : {Case{"close button", true}, Case{"close box", false}}) {

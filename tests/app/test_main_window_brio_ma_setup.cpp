@@ -75,7 +75,8 @@ class MainWindowBrioMaSetupTest : public ::testing::Test {
   // gives; its calibration image stays the profile's.
   void Prepare(const char* profileName, ConfigOf configOf = &Dazo4_20Config) {
     ASSERT_TRUE(home_.IsValid());
-    BrioProfile profile = *BrioProfiles::Find(2, QString::fromLatin1(profileName));
+    BrioProfile profile =
+        *BrioProfiles::Find(2, QString::fromLatin1(profileName), BrioProfiles::Images::TestPattern);
     BrioProfiles::SetConfiguration(profile,
                                    configOf(static_cast<std::uint8_t>(profile.deviceTypeCode)).Data);
     config_ = Bytes(profile.configuration.begin(), profile.configuration.end());

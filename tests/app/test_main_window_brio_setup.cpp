@@ -97,7 +97,8 @@ class MainWindowBrioSetupTest : public ::testing::Test {
   // `serialText` as the device to search for at start.
   void Prepare(int generation, const char* profile, int storedPort, const QString& serialText) {
     ASSERT_TRUE(home_.IsValid());
-    ASSERT_TRUE(emulator_.Start(generation, QString::fromLatin1(profile), dir_.path(), kDevicePort));
+    ASSERT_TRUE(emulator_.Start(generation, QString::fromLatin1(profile), dir_.path(), kDevicePort,
+                                test_support::WithTestPatternImages()));
     settings_ = home_.SettingsFile();
     QFile f(settings_);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -75,7 +75,7 @@ class MainWindowBriov2SetupTest : public ::testing::Test {
   // feature word when set.
   void Prepare(std::optional<std::uint16_t> features = {}) {
     ASSERT_TRUE(home_.IsValid());
-    BrioProfile profile = *BrioProfiles::Find(2, QStringLiteral("briov2"));
+    BrioProfile profile = *BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern);
     if (features) profile.featureWord = *features;
     SeedNormalImages(profile);
     ASSERT_EQ(profile.serial, 1080004u);
@@ -397,7 +397,8 @@ class MainWindowBriov2BurstCodes : public MainWindowBriov2SetupTest,
 
 TEST_P(MainWindowBriov2BurstCodes, BurstWordFollowsTheIdentity) {
   const BurstCase& c = GetParam();
-  const std::uint16_t features = BrioProfiles::Find(2, QStringLiteral("briov2"))->featureWord;
+  const std::uint16_t features =
+      BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->featureWord;
   Prepare(c.extendedIdentity ? features | kExtendedIdentity
                              : static_cast<std::uint16_t>(features & ~kExtendedIdentity));
   TThermaSentinelForm& f = Start();

@@ -61,6 +61,7 @@ class MainWindowDeviceTest : public ::testing::Test {
     args << deviceOptions;
     if (!deviceOptions.contains(QStringLiteral("--serial")))
       args << QStringLiteral("--serial") << QString::number(kStoredSerial);
+    args << QStringLiteral("--usb-ids") << QStringLiteral("none");
     args << QStringLiteral("--pty") << QStringLiteral("--ports-file")
          << dir_.filePath(QStringLiteral("ports.ini")) << QStringLiteral("--com") << QStringLiteral("4");
     devsim_.start(devsim, args);

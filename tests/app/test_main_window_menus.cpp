@@ -163,7 +163,8 @@ class MainWindowMenusTest : public ::testing::Test {
     if (!QFileInfo::exists(devsim)) GTEST_SKIP() << "the emulator program is not built";
     devsim_.start(devsim,
                   {QStringLiteral("--model"), QStringLiteral("argo"), QStringLiteral("--serial"),
-                   QStringLiteral("1107001"), QStringLiteral("--pty"), QStringLiteral("--ports-file"),
+                   QStringLiteral("1107001"), QStringLiteral("--usb-ids"), QStringLiteral("none"),
+                   QStringLiteral("--pty"), QStringLiteral("--ports-file"),
                    dir_.filePath(QStringLiteral("ports.ini")), QStringLiteral("--com"), QStringLiteral("4")});
     ASSERT_TRUE(devsim_.waitForStarted(10000));
     ASSERT_TRUE(WaitForEvents([&] { return QFile(dir_.filePath(QStringLiteral("ports.ini"))).size() > 10; },

@@ -76,7 +76,7 @@ class ScanBench {
   }
 
   bool AddBrio(int port, int generation, const QString& name) {
-    const auto profile = BrioProfiles::Find(generation, name);
+    const auto profile = BrioProfiles::Find(generation, name, BrioProfiles::Images::TestPattern);
     if (!profile) return false;
     std::shared_ptr<BrioDeviceModel> model;
     if (generation == 1)

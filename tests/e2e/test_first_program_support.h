@@ -77,6 +77,7 @@ class ProgramRun {
   void StartDevice(int com, const QStringList& modelOptions = {}) {
     QStringList args{QStringLiteral("--model"), QStringLiteral("argo")};
     args << modelOptions;
+    args << QStringLiteral("--usb-ids") << QStringLiteral("none");
     args << QStringLiteral("--pty") << QStringLiteral("--ports-file") << PortsPath()
          << QStringLiteral("--com") << QString::number(com);
     devsim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

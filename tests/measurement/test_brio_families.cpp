@@ -89,7 +89,8 @@ class BrioFamilyTest : public ::testing::Test {
 // The first generation: port opened, powered, found, read with progress;
 // polled values; a burst whose records are the frames the device sent.
 TEST_F(BrioFamilyTest, FirstGenerationConnectsPollsAndStreams) {
-  ASSERT_TRUE(emulator_.Start(1, QStringLiteral("voduz1"), dir_.path(), kPort));
+  ASSERT_TRUE(emulator_.Start(1, QStringLiteral("voduz1"), dir_.path(), kPort,
+                              test_support::WithTestPatternImages()));
   family_ = std::make_unique<BrioFamily>(nullptr, DeviceType::Voduz1);
   DeviceFamily& f = *family_;
   int comOpen = 0, connects = 0, allLoaded = 0, burstStarts = 0, lastProgress = -1;
@@ -156,7 +157,8 @@ TEST_F(BrioFamilyTest, FirstGenerationConnectsPollsAndStreams) {
 class BrioMaFamilyModels : public BrioFamilyTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BrioMaFamilyModels, ConnectsAndIdentifies) {
-  ASSERT_TRUE(emulator_.Start(2, QString::fromLatin1(GetParam()), dir_.path(), kPort));
+  ASSERT_TRUE(emulator_.Start(2, QString::fromLatin1(GetParam()), dir_.path(), kPort,
+                              test_support::WithTestPatternImages()));
   family_ = std::make_unique<BrioMaFamily>(nullptr);
   DeviceFamily& f = *family_;
   std::vector<std::uint16_t> got;
@@ -204,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, BrioMaFamilyModels,
 // A second-generation burst: the burst-start notification, then records
 // equal to the frames sent, converted at the model's resolution.
 TEST_F(BrioFamilyTest, SecondGenerationStreams) {
-  ASSERT_TRUE(emulator_.Start(2, QStringLiteral("fenn-2w-hires"), dir_.path(), kPort));
+  ASSERT_TRUE(emulator_.Start(2, QStringLiteral("fenn-2w-hires"), dir_.path(), kPort,
+                              test_support::WithTestPatternImages()));
   family_ = std::make_unique<BrioMaFamily>(nullptr);
   DeviceFamily& f = *family_;
   bool loaded = false;

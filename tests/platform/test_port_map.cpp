@@ -156,3 +156,54 @@ TEST(PortMap, UsbSerialPortsFromSysfs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A port served by a device server or an emulator declares its adapter by a
+// "COMn.usb" key beside its entry; files without such keys read as before,
+// and a malformed or orphaned declaration declares nothing.
+TEST(PortMap, DeclaredAdaptersBesideTheirEntries) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("ports.ini"));
+  WriteFile(file,
+            "[Ports]\r\n"
+            "COM7=rfc2217://127.0.0.1:4000\r\n"
+            "com7.USB = 10c4:80C4\r\n"
+            "COM8=/dev/pts/5\r\n"
+            "COM8.usb=403:6001\r\n"
+            "COM9=rfc2217://127.0.0.1:4001\r\n"
+            "COM9.usb=10C4\r\n"
+            "COM10=/dev/pts/6\r\n"
+            "COM10.usb=10C4:80C4:1\r\n"
+            "COM11=/dev/pts/7\r\n"
+            "COM11.usb=1XC4:80C4\r\n"
+            "COM12.usb=10C4:80C4\r\n"
+            "COM13=\r\n"
+            "COM13.usb=10C4:80C4\r\n"
+            "COM14=/dev/pts/8\r\n"
+            "COM14.usb=10C45:80C4\r\n"
+            "COM0.usb=10C4:80C4\r\n");
+  EnvGuard ports("THERMASENTINEL_PORTS", file);
+  const PortMap map = PortMap::FromEnvironment();
+  // The keys do not disturb the entries.
+  EXPECT_EQ(map.PathForNumber(7), QStringLiteral("rfc2217://127.0.0.1:4000"));
+  EXPECT_EQ(map.PathForNumber(8), QStringLiteral("/dev/pts/5"));
+  EXPECT_EQ(map.PathForNumber(12), QString());
+  const QList<PortMap::DeclaredAdapter> declared = map.DeclaredAdapters();
+  ASSERT_EQ(declared.size(), 2);
+  EXPECT_EQ(declared[0].port, 7);
+  EXPECT_EQ(declared[0].vendorId, 0x10C4);
+  EXPECT_EQ(declared[0].productId, 0x80C4);
+  EXPECT_EQ(declared[1].port, 8);
+  EXPECT_EQ(declared[1].vendorId, 0x0403);
+  EXPECT_EQ(declared[1].productId, 0x6001);
+  EXPECT_EQ(PortMap::UsbKeyOf(7), QStringLiteral("COM7.usb"));
+
+  // An old file without declarations: the same entries, nothing declared.
+  WriteFile(file, "[Ports]\r\nCOM7=rfc2217://127.0.0.1:4000\r\n");
+  const PortMap old = PortMap::FromEnvironment();
+  EXPECT_EQ(old.PathForNumber(7), QStringLiteral("rfc2217://127.0.0.1:4000"));
+  EXPECT_TRUE(old.DeclaredAdapters().isEmpty());
+}
+
+}  // namespace

@@ -134,7 +134,7 @@ class LoopDialogBrioTest : public LoopDialogTest {
   // maintenance, as the main window does before the dialog shows.
   void Connect(double low, double high, bool read = true) {
     loopCommands_ = {0x3A, 0x3D};  // word and byte writes
-    BrioProfile profile = BrioProfiles::Default(1);
+    BrioProfile profile = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
     BrioProfiles::SetOutputRange(profile, low, high);
     ASSERT_TRUE(emulator_.Start(profile, dir_.path(), kPort));
     auto* family = new BrioFamily(nullptr, DeviceType::Voduz1);
@@ -256,7 +256,8 @@ class LoopDialogDazoTest : public LoopDialogTest {
  protected:
   void Connect() {
     loopCommands_ = {0x81, 0x82};
-    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("brio-2w"), dir_.path(), kPort));
+    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("brio-2w"), dir_.path(), kPort,
+                                test_support::WithTestPatternImages()));
     BrioMaFamily* family = OpenSecondGeneration();
     ASSERT_FALSE(HasFailure());
     emulator_.Model().ClearRequests();
@@ -380,7 +381,8 @@ class LoopDialogBriov2Test : public LoopDialogTest {
   // does before the dialog shows.
   void Connect() {
     loopCommands_ = {0x81, 0x82};
-    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("briov2"), dir_.path(), kPort));
+    ASSERT_TRUE(emulator_.Start(2, QStringLiteral("briov2"), dir_.path(), kPort,
+                                test_support::WithTestPatternImages()));
     BrioMaFamily* family = OpenSecondGeneration();
     ASSERT_FALSE(HasFailure());
     StartLoopMaintenance();

@@ -20,6 +20,13 @@
 
 namespace test_support {
 
+// `options` with the flash of a device started by profile name beginning
+// with the profile's test patterns.
+inline BrioOptions WithTestPatternImages(BrioOptions options = {}) {
+  options.testPatternImages = true;
+  return options;
+}
+
 class BrioEmulator {
  public:
   // How the device is reached.
@@ -28,11 +35,15 @@ class BrioEmulator {
   ~BrioEmulator() { Stop(); }
 
   // Serves profile `name` of `generation` on COM`port`, listed in a ports
-  // file in `dir` that THERMASENTINEL_PORTS names. False when the profile
-  // does not exist or the file cannot be written.
+  // file in `dir` that THERMASENTINEL_PORTS names; its flash starts with
+  // the model's factory settings, or with the test patterns when
+  // `options.testPatternImages` says so (see WithTestPatternImages). False
+  // when the profile does not exist or the file cannot be written.
   bool Start(int generation, const QString& name, const QString& dir, int port = 9,
              BrioOptions options = {}) {
-    const auto profile = BrioProfiles::Find(generation, name);
+    const auto profile = BrioProfiles::Find(
+        generation, name,
+        options.testPatternImages ? BrioProfiles::Images::TestPattern : BrioProfiles::Images::Factory);
     return profile && Start(*profile, dir, port, options);
   }
   // The same for a profile of the test's own (e.g. with chosen flash

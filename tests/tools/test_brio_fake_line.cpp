@@ -62,7 +62,7 @@ class BrioFakeLine : public ::testing::Test {
 // high, 250 ms, ten zero bytes, 50 ms, "9WAIT" -> "WAITING", 1000 ms, 01 ->
 // two bytes, then the serial number and the identification.
 TEST_F(BrioFakeLine, SecondGenerationPowerOnHandshake) {
-  auto model = std::make_shared<BrioGen2Model>(BrioProfiles::Default(2));
+  auto model = std::make_shared<BrioGen2Model>(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   Serve(model);
   // Opening raised DTR for a moment; the configuration dropped it again.
   EXPECT_TRUE(Exchange({0x01}, 2).empty());
@@ -94,7 +94,7 @@ TEST_F(BrioFakeLine, SecondGenerationPowerOnHandshake) {
 // DTR high, 100 ms, mode 0x8C, flags read and written back with 0x10,
 // mode 0x80; each answer well inside the verified write's 50 ms.
 TEST_F(BrioFakeLine, FirstGenerationPowerOnConfiguration) {
-  auto model = std::make_shared<BrioGen1Model>(BrioProfiles::Default(1));
+  auto model = std::make_shared<BrioGen1Model>(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   Serve(model);
   ASSERT_EQ(port_->SetDtr(true), SerialStatus::Ok);
   Sleep(100ms);
@@ -118,7 +118,7 @@ TEST_F(BrioFakeLine, FirstGenerationPowerOnConfiguration) {
 // the middle of the block, the host sees the line hang up, and the flash
 // shows what was written.
 TEST_F(BrioFakeLine, VanishesMidProgrammingOnTheLine) {
-  auto model = std::make_shared<BrioGen1Model>(BrioProfiles::Default(1));
+  auto model = std::make_shared<BrioGen1Model>(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   BrioFaults f;
   f.vanishAfterProgrammedBytes = 100;
   model->SetFaults(f);

@@ -25,7 +25,7 @@ void RunScript(Bench<Model>& d, const std::vector<Step>& steps) {
 // Peeks and pokes of the first generation (profile voduz1: serial 11000,
 // temperatures 250.0, 31.5 and 250.4 °C).
 TEST(BrioGen1Model, PeekAndPokeTable) {
-  Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+  Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   const std::vector<Step> steps = {
       {{0x3E, 0x02, 0x00}, {0x0D, 0xAC}, "ReadWord"},  // 3500 = 250.0 °C
@@ -64,7 +64,7 @@ TEST(BrioGen1Model, PeekAndPokeTable) {
 // (emissivity first) does not carry it.
 TEST(BrioGen1Model, SerialNumberIsInTheCalibrationSegment) {
   for (const QString& name : BrioProfiles::Names(1)) {
-    BrioGen1Model m(*BrioProfiles::Find(1, name));
+    BrioGen1Model m(*BrioProfiles::Find(1, name, BrioProfiles::Images::TestPattern));
     const Bytes s = m.ReadMemory(0x1082, 3);
     EXPECT_EQ(std::uint32_t(s[0] << 16 | s[1] << 8 | s[2]), m.Profile().serial);
   }
@@ -75,7 +75,7 @@ TEST(BrioGen1Model, SerialNumberIsInTheCalibrationSegment) {
 TEST(BrioGen1Model, PowerFollowsDtr) {
   BrioOptions options;
   options.bootMs = 40;
-  Bench<BrioGen1Model> d(BrioProfiles::Default(1), options);
+  Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern), options);
   const Bytes read = {0x3E, 0x02, 0x00};
   EXPECT_TRUE(d.AskAndWait(read).empty());
   d.model.OnDtr(true, d.link);
@@ -92,7 +92,7 @@ TEST(BrioGen1Model, PowerFollowsDtr) {
 
   // A device with its own supply needs no DTR.
   options.externalPower = true;
-  Bench<BrioGen1Model> external(BrioProfiles::Default(1), options);
+  Bench<BrioGen1Model> external(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern), options);
   external.Wait(50ms);
   EXPECT_EQ(external.AskAndWait(read), (Bytes{0x0D, 0xAC}));
 }
@@ -109,7 +109,7 @@ TEST(BrioGen1Model, StreamsTheConfiguredWordsAfterAStart) {
        {Case{{0x0200, 0x0202, 0x0204}, {3500, 1315, 3504}}, Case{{0x0200, 0, 0x0204, 0, 0}, {3500}},
         Case{{0x0204, 0x0200, 0x0202, 0x0204, 0x0200}, {3504, 3500, 1315, 3504, 3500}}}) {
     SCOPED_TRACE(testing::PrintToString(c.channels));
-    BrioProfile p = BrioProfiles::Default(1);
+    BrioProfile p = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
     BrioProfiles::SetBurstChannels(p, c.channels);
     BrioOptions options;
     options.rampBurstValues = false;
@@ -138,7 +138,7 @@ TEST(BrioGen1Model, StreamsTheConfiguredWordsAfterAStart) {
 }
 
 TEST(BrioGen1Model, StreamedValuesAvoidTheSyncByteAndRamp) {
-  BrioProfile p = BrioProfiles::Default(1);
+  BrioProfile p = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
   p.live.target = 0xAAAA / 10.0 - 100.0;  // a word of two sync bytes
   const std::uint16_t channels[] = {0x0200, 0x0202};
   BrioProfiles::SetBurstChannels(p, channels);
@@ -160,7 +160,7 @@ TEST(BrioGen1Model, StreamedValuesAvoidTheSyncByteAndRamp) {
 }
 
 TEST(BrioGen1Model, BusyLineHoldsFramesBack) {
-  BrioProfile p = BrioProfiles::Default(1);
+  BrioProfile p = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
   const std::uint16_t channels[] = {0x0200};
   BrioProfiles::SetBurstChannels(p, channels);
   Bench<BrioGen1Model> d(p);
@@ -191,7 +191,7 @@ TEST(BrioGen1Model, ReplyFaults) {
        {Case{"silent", silent, 0, false}, Case{"short", shortReply, 1, true}, Case{"extra", extra, 5, true},
         Case{"noise", noise, 4, false}, Case{"ignore", ignore, 0, false}}) {
     SCOPED_TRACE(c.what);
-    Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+    Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
     d.PowerOn();
     d.model.SetFaults(c.faults);
     const Bytes got = d.AskAndWait(read);
@@ -206,7 +206,7 @@ TEST(BrioGen1Model, ReplyFaults) {
     }
   }
   // Late: nothing at once, all of it after the delay; the limit counts down.
-  Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+  Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   BrioFaults late;
   late.lateReplyMs = 30;
@@ -219,7 +219,7 @@ TEST(BrioGen1Model, ReplyFaults) {
 
 TEST(BrioGen1Model, VanishFaults) {
   {
-    Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+    Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
     d.PowerOn();
     BrioFaults f;
     f.vanishAfterRequests = 2;
@@ -230,7 +230,7 @@ TEST(BrioGen1Model, VanishFaults) {
     EXPECT_EQ(d.LastRequest().outcome, BrioRequestOutcome::Vanished);
   }
   {
-    BrioProfile p = BrioProfiles::Default(1);
+    BrioProfile p = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
     const std::uint16_t channels[] = {0x0200, 0x0202};
     BrioProfiles::SetBurstChannels(p, channels);
     Bench<BrioGen1Model> d(p);
@@ -245,7 +245,7 @@ TEST(BrioGen1Model, VanishFaults) {
     EXPECT_TRUE(frames.back().truncated);
   }
   {
-    BrioProfile p = BrioProfiles::Default(1);
+    BrioProfile p = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
     const std::uint16_t channels[] = {0x0200};
     BrioProfiles::SetBurstChannels(p, channels);
     Bench<BrioGen1Model> d(p);

@@ -27,7 +27,7 @@ using Step = ScriptStep<BrioRequestOutcome>;
 // The command set of a Briov2 (serial 1080004, 250.0 / 31.5 / 250.4 °C,
 // box 28.2 °C, ambient 23.0 °C, emissivity 0.950, range -30..1000 °C).
 TEST(BrioGen2Model, CommandTable) {
-  Bench<BrioGen2Model> d(BrioProfiles::Default(2));
+  Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   Bytes filler(10, 0x00);
   const std::vector<Step> steps = {
@@ -82,7 +82,7 @@ TEST(BrioGen2Model, CommandTable) {
 TEST(BrioGen2Model, ModelLines) {
   for (const QString& name : BrioProfiles::Names(2)) {
     SCOPED_TRACE(name.toStdString());
-    const BrioProfile p = *BrioProfiles::Find(2, name);
+    const BrioProfile p = *BrioProfiles::Find(2, name, BrioProfiles::Images::TestPattern);
     Bench<BrioGen2Model> d(p);
     d.PowerOn();
     const Bytes e = d.AskAndWait(Text("E"));
@@ -114,11 +114,16 @@ TEST(BrioGen2Model, ModelLines) {
     EXPECT_EQ(std::uint32_t(p.calibration[2] << 16 | p.calibration[3] << 8 | p.calibration[4]), p.serial);
   }
   // The output-mode word of a Briov2 depends on calibration word 0.
-  EXPECT_EQ(BrioProfiles::Find(2, QStringLiteral("briov2"))->calibration[0] |
-                BrioProfiles::Find(2, QStringLiteral("briov2"))->calibration[1] << 8,
-            1018);
-  EXPECT_EQ(BrioProfiles::Find(2, QStringLiteral("briov2-hires"))->calibration[0] |
-                BrioProfiles::Find(2, QStringLiteral("briov2-hires"))->calibration[1] << 8,
+  EXPECT_EQ(
+      BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->calibration[0] |
+          BrioProfiles::Find(2, QStringLiteral("briov2"), BrioProfiles::Images::TestPattern)->calibration[1]
+              << 8,
+      1018);
+  EXPECT_EQ(BrioProfiles::Find(2, QStringLiteral("briov2-hires"), BrioProfiles::Images::TestPattern)
+                    ->calibration[0] |
+                BrioProfiles::Find(2, QStringLiteral("briov2-hires"), BrioProfiles::Images::TestPattern)
+                        ->calibration[1]
+                    << 8,
             1017);
 }
 
@@ -128,14 +133,14 @@ TEST(BrioGen2Model, ModelLines) {
 // device does not know the peek codes but, like any byte-command device,
 // takes the address bytes that follow for commands of its own.
 TEST(BrioGenerations, EachMisreadsTheOthersProbe) {
-  Bench<BrioGen1Model> first(BrioProfiles::Default(1));
+  Bench<BrioGen1Model> first(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   first.PowerOn();
   for (const Bytes& request : {Text("9WAIT"), Bytes{0x01}, Bytes{0x0E}, Text("E"), Text("9CONF")}) {
     EXPECT_TRUE(first.AskAndWait(request, 150ms).empty()) << testing::PrintToString(request);
   }
   EXPECT_EQ(first.AskAndWait({0x3E, 0x02, 0x00}), (Bytes{0x0D, 0xAC}));
 
-  Bench<BrioGen2Model> second(BrioProfiles::Default(2));
+  Bench<BrioGen2Model> second(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   second.PowerOn();
   // 3E ignored, 02 read as the internal temperature, 00 filler.
   EXPECT_EQ(second.AskAndWait({0x3E, 0x02, 0x00}), (Bytes{0x05, 0x23}));
@@ -150,7 +155,7 @@ TEST(BrioGen2Model, PowerOnHandshakeWindows) {
   BrioOptions options;
   options.bootMs = 50;
   options.waitWindowMs = 1500;
-  Bench<BrioGen2Model> d(BrioProfiles::Default(2), options);
+  Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern), options);
   const Bytes waitRequest = Text("9WAIT");
   const Bytes waiting = Text("WAITING");
 
@@ -239,7 +244,8 @@ TEST(BrioGen2Model, BurstLayoutsByModelLine) {
                                     << testing::PrintToString(c.channels));
     BrioOptions options;
     options.rampBurstValues = false;
-    Bench<BrioGen2Model> d(*BrioProfiles::Find(2, QString::fromLatin1(c.profile)), options);
+    Bench<BrioGen2Model> d(
+        *BrioProfiles::Find(2, QString::fromLatin1(c.profile), BrioProfiles::Images::TestPattern), options);
     d.model.WriteMemory(0x1000, configure(d.model.ReadMemory(0x1000, 128), c.layout, c.channels));
     d.PowerOn();
     EXPECT_EQ(d.model.Streaming(), c.values > 0);
@@ -268,7 +274,7 @@ TEST(BrioGen2Model, BurstLayoutsByModelLine) {
 // password, erase, program and read-back, then a power cycle back into the
 // application at no parity, which now reports the new image.
 TEST(BrioGen2ModelRfc2217, ConfigurationWriteWithDtrAndParity) {
-  auto model = std::make_shared<BrioGen2Model>(BrioProfiles::Default(2));
+  auto model = std::make_shared<BrioGen2Model>(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   Rfc2217Server server(model);
   ASSERT_TRUE(server.Start());
   Rfc2217Device port;
@@ -312,7 +318,7 @@ TEST(BrioGen2ModelRfc2217, ConfigurationWriteWithDtrAndParity) {
 // In process on a fake line: a first-generation device streams at the line
 // rate however fast it samples, and every frame arrives whole.
 TEST(BrioGen1ModelFakeLine, BurstIsPacedAtTheLineRate) {
-  BrioProfile p = BrioProfiles::Default(1);
+  BrioProfile p = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
   const std::uint16_t channels[] = {0x0200, 0x0202, 0x0204, 0x0200, 0x0202};
   BrioProfiles::SetBurstChannels(p, channels);
   BrioOptions options;

@@ -91,7 +91,7 @@ const LayoutCase kLayouts[] = {
 TEST(BrioLayoutModels, ProfilesAsTheDriverReadsThem) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.profile);
-    const auto p = BrioProfiles::Find(2, QString::fromLatin1(c.profile));
+    const auto p = BrioProfiles::Find(2, QString::fromLatin1(c.profile), BrioProfiles::Images::TestPattern);
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->deviceTypeCode, c.code);
     EXPECT_EQ(WordAt(p->calibration, kCalibrationVersion), c.version);
@@ -125,7 +125,7 @@ TEST(BrioLayoutModels, ProfilesAsTheDriverReadsThem) {
 // tries three times before it gives -1; each 0x11 is in the log with its time.
 TEST(BrioLayoutModels, EmissivitySwitchesTurnedAndFailedWhileRunning) {
   DriverOnEmulator d;
-  ASSERT_TRUE(d.Start(*BrioProfiles::Find(2, QStringLiteral("fenn-2w"))));
+  ASSERT_TRUE(d.Start(*BrioProfiles::Find(2, QStringLiteral("fenn-2w"), BrioProfiles::Images::TestPattern)));
   TpyreonBrio_mA& driver = d.Driver();
   BrioGen2Model& model = d.Model();
   struct Step {
@@ -196,7 +196,8 @@ TEST(BrioLayoutModels, FlashAfterTheLoaderWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
     DriverOnEmulator d;
-    ASSERT_TRUE(d.Start(*BrioProfiles::Find(2, QString::fromLatin1(c.profile))));
+    ASSERT_TRUE(
+        d.Start(*BrioProfiles::Find(2, QString::fromLatin1(c.profile), BrioProfiles::Images::TestPattern)));
     TpyreonBrio_mA& driver = d.Driver();
     BrioConfigImage config = driver.ConfigImage(2);
     BrioCalibrationImage calibration = c.write == Write::OldCalibration || c.write == Write::KoraImages

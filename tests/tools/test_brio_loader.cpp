@@ -86,7 +86,7 @@ TEST(BrioMemory, FlashErasesBySegmentAndProgrammingAndsBits) {
 // A second-generation device: into the loader, the password, then the
 // three blocks of the writers; flash checked afterwards.
 TEST(BrioLoader, WritesConfigurationCalibrationAndExtendedBlocks) {
-  Bench<BrioGen2Model> d(BrioProfiles::Default(2));
+  Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   const Bytes vectors = d.model.ReadMemory(0xFFE0, 32);
   const Bytes upperBefore = d.model.ReadMemory(0xC100, 256);
@@ -149,11 +149,11 @@ TEST(BrioLoader, WritesConfigurationCalibrationAndExtendedBlocks) {
 // The first generation erases 64-byte information segments: its writer
 // erases 0x1000 and 0x1040, programs 128 bytes and restarts through load PC.
 TEST(BrioLoader, FirstGenerationWriteAndRestartAtTheResetVector) {
-  Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+  Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   const Bytes calibration = d.model.ReadMemory(0x1080, 128);
   // The image switches burst on (data byte 44 with 0x88, channels at 106).
-  BrioProfile burst = BrioProfiles::Default(1);
+  BrioProfile burst = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
   const std::uint16_t channels[] = {0x0200, 0x0204};
   BrioProfiles::SetBurstChannels(burst, channels);
   const Bytes config(burst.configuration.begin(), burst.configuration.end());
@@ -186,7 +186,7 @@ TEST(BrioLoader, FirstGenerationWriteAndRestartAtTheResetVector) {
 }
 
 TEST(BrioLoader, ProgrammingWithoutEraseAndsIntoTheOldContents) {
-  Bench<BrioGen2Model> d(BrioProfiles::Default(2));
+  Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   const Bytes old = d.model.ReadMemory(0x1000, 128);
   const Bytes data = Pattern(128, 0x77);
@@ -201,7 +201,7 @@ TEST(BrioLoader, ProgrammingWithoutEraseAndsIntoTheOldContents) {
 // Bad frames are refused with NAK and change nothing; noise and zero bytes
 // between frames are ignored; a frame cut short is dropped after a pause.
 TEST(BrioLoader, BadFramesAreRefused) {
-  Bench<BrioGen2Model> d(BrioProfiles::Default(2));
+  Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   const Bytes flash = d.model.ReadMemory(0x1000, 256);
   d.EnterLoader();
@@ -251,7 +251,7 @@ TEST(BrioLoader, WrongPasswordIsRefusedAndErasesFlash) {
     SCOPED_TRACE(massErase);
     BrioOptions options;
     options.massEraseOnBadPassword = massErase;
-    Bench<BrioGen2Model> d(BrioProfiles::Default(2), options);
+    Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern), options);
     d.PowerOn();
     const Bytes flash = d.model.ReadMemory(0x1000, 256);
     d.EnterLoader();
@@ -273,7 +273,7 @@ TEST(BrioLoader, WrongPasswordIsRefusedAndErasesFlash) {
 // The device vanishes in the middle of a block: flash shows exactly how far
 // programming got.
 TEST(BrioLoader, VanishesMidProgramming) {
-  Bench<BrioGen2Model> d(BrioProfiles::Default(2));
+  Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   const Bytes config = Pattern(128, 0x01);
   const Bytes calibration = Pattern(128, 0x02);
@@ -296,7 +296,7 @@ TEST(BrioLoader, VanishesMidProgramming) {
 }
 
 TEST(BrioLoader, RefusedFramesAreNotCarriedOut) {
-  Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+  Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   const Bytes flash = d.model.ReadMemory(0x1000, 64);
   d.EnterLoader();
@@ -314,7 +314,7 @@ TEST(BrioLoader, RefusedFramesAreNotCarriedOut) {
 // Power lost in the loader: the device restarts into its application, the
 // flash keeps what was written.
 TEST(BrioLoader, PowerCycleLeavesTheLoader) {
-  Bench<BrioGen2Model> d(BrioProfiles::Default(2));
+  Bench<BrioGen2Model> d(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   d.EnterLoader();
   d.Password();

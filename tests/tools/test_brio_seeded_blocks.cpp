@@ -26,7 +26,7 @@ std::array<std::uint8_t, 128> Counting() {
 }
 
 TEST(BrioSeededBlocks, ProfileSettersReachFlashAndTheWire) {
-  BrioProfile p = BrioProfiles::Default(1);
+  BrioProfile p = BrioProfiles::Default(1, BrioProfiles::Images::TestPattern);
   const auto block = Counting();
   BrioProfiles::SetConfiguration(p, block);
   BrioProfiles::SetOutputRange(p, 0.0, 350.0);
@@ -55,7 +55,7 @@ TEST(BrioSeededBlocks, ProfileSettersReachFlashAndTheWire) {
 }
 
 TEST(BrioSeededBlocks, LoopMaintenanceCellsAsTheHostSetsThem) {
-  Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+  Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   EXPECT_EQ(d.model.OperatingMode(), BrioWire::kModeNormal);
   EXPECT_EQ(d.model.LoopStartByte(), 0x00);
@@ -75,7 +75,7 @@ TEST(BrioSeededBlocks, LoopMaintenanceCellsAsTheHostSetsThem) {
 }
 
 TEST(BrioSeededBlocks, LoaderWrittenConfigurationIsShown) {
-  Bench<BrioGen1Model> d(BrioProfiles::Default(1));
+  Bench<BrioGen1Model> d(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern));
   d.PowerOn();
   d.EnterLoader();
   ASSERT_EQ(d.Password(), Bytes{BrioWire::Loader::kAck});
@@ -140,7 +140,8 @@ TEST(BrioSeededBlocks, CommandLineOptions) {
 }
 
 TEST(BrioSeededBlocks, SecondGenerationLoopCurrentStaysVisible) {
-  Bench<BrioGen2Model> d(*BrioProfiles::Find(2, QStringLiteral("brio-2w")));
+  Bench<BrioGen2Model> d(
+      *BrioProfiles::Find(2, QStringLiteral("brio-2w"), BrioProfiles::Images::TestPattern));
   d.PowerOn();
   EXPECT_EQ(d.model.LoopOutput(), -1);
   EXPECT_EQ(d.AskAndWait({0x81, 0x78}, 5ms).size(), 1u);

@@ -10,6 +10,8 @@
 #include <chrono>
 
 #include "host_tty.h"
+#include "platform/port_map.h"
+#include "tests/support/env_guard.h"
 #include "tools/devsim/argo_profiles.h"
 #include "tools/devsim/brio_profiles.h"
 #include "tools/devsim/devsim_options.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::EnvGuard;
 
 QStringList Args(const char* line) {
   return QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -36,6 +39,9 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
       {"--rfc2217 0 --model argo --firmware 5003", DevsimOptions::Transport::Rfc2217, 0, "--firmware 5003"},
       {"--model loopback --rfc2217 4000 --ports-file p.ini --com 3", DevsimOptions::Transport::Rfc2217, 4000,
        ""},
+      {"--model argo --pty --ports-file p.ini --com 3 --usb-ids 10c4:834b", DevsimOptions::Transport::Pty, 0,
+       ""},
+      {"--model argo --pty --ports-file p.ini --com 3 --usb-ids none", DevsimOptions::Transport::Pty, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -62,6 +68,10 @@ TEST(DevsimOptions, RefusesBrokenCommandLines) {
       "--model loopback --pty --ports-file p.ini",
       "--model loopback --pty --com 3",
       "--model loopback --pty --ports-file p.ini --com 256",
+      "--model loopback --pty --usb-ids 10C4:80C4",
+      "--model loopback --pty --ports-file p.ini --com 3 --usb-ids 10C4",
+      "--model loopback --pty --ports-file p.ini --com 3 --usb-ids 10C4:80C4X",
+      "--model loopback --pty --ports-file p.ini --com 3 --usb-ids",
       "--model",
   };
   for (const char* line : cases) {
@@ -122,6 +132,42 @@ TEST(SetPortsEntry, KeepsTheRestOfTheFile) {
   }
 }
 
+// The adapter ids go beside the port's entry; writing the port again
+// without ids removes them, and another port's keys stay.
+TEST(SetPortsEntry, WritesAndRemovesTheAdapterIds) {
+  struct Case {
+    const char* name;
+    QByteArray before;  // null: no file
+    const char* ids;
+    QByteArray after;
+  };
+  const Case cases[] = {
+      {"no file", QByteArray(), "10C4:80C4", "[Ports]\nCOM7=/dev/pts/9\nCOM7.usb=10C4:80C4\n"},
+      {"ids replaced, any case", "[Ports]\ncom7=old\ncom7.USB=0403:6001\nCOM8.usb=1:2\n", "10C4:80C4",
+       "[Ports]\nCOM7=/dev/pts/9\nCOM7.usb=10C4:80C4\nCOM8.usb=1:2\n"},
+      {"ids removed", "[Ports]\nCOM7=old\nCOM7.usb=0403:6001\nCOM8=x\n", "",
+       "[Ports]\nCOM7=/dev/pts/9\nCOM8=x\n"},
+      {"added in its section", "[Ports]\nCOM1=a\n\n[Other]\nB=1\n", "0403:6001",
+       "[Ports]\nCOM1=a\nCOM7=/dev/pts/9\nCOM7.usb=0403:6001\n\n[Other]\nB=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ports.ini"));
+    if (!c.before.isNull()) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.before);
+    }
+    QString error;
+    ASSERT_TRUE(SetPortsEntry(path, 7, QStringLiteral("/dev/pts/9"), error, QString::fromLatin1(c.ids)))
+        << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), c.after);
+  }
+}
+
 class DevsimProgram : public ::testing::Test {
  protected:
   static QString Program() { return QStringLiteral(TS_BINARY_DIR "/tools/devsim/thermasentinel-devsim"); }
@@ -174,6 +220,48 @@ TEST_F(DevsimProgram, ServesAPtyWithLinkAndPortsFile) {
 
   Terminate(process);
   EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+// A device model names its port in the ports file together with its
+// family's adapter, which the program's port map reads back; --usb-ids
+// names another adapter or none.
+TEST_F(DevsimProgram, PortsFileDeclaresTheFamilysAdapter) {
+  struct Case {
+    const char* model;
+    const char* extra;
+    int vendor;  // 0: no ids
+    int product;
+  };
+  const Case cases[] = {{"argo", "", 0x0403, 0x6001},
+                        {"brio", "--external-power --ignore-parity", 0x10C4, 0x80C4},
+                        {"brio2", "--external-power --ignore-parity", 0x10C4, 0x80C4},
+                        {"argo", "--usb-ids 10c4:834b", 0x10C4, 0x834B},
+                        {"argo", "--usb-ids none", 0, 0},
+                        {"loopback", "", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.extra);
+    const QString ports = dir_.filePath(QStringLiteral("ports-%1.ini").arg(QString::fromLatin1(c.model)));
+    QFile::remove(ports);
+    QProcess process;
+    const QString where = Start(process, QStringList{QStringLiteral("--model"), QString::fromLatin1(c.model),
+                                                     QStringLiteral("--pty"), QStringLiteral("--ports-file"),
+                                                     ports, QStringLiteral("--com"), QStringLiteral("12")} +
+                                             Args(c.extra));
+    ASSERT_TRUE(where.startsWith(QStringLiteral("/dev/pts/"))) << where.toStdString();
+    EnvGuard env("THERMASENTINEL_PORTS", ports);
+    const PortMap map = PortMap::FromEnvironment();
+    EXPECT_EQ(map.PathForNumber(12), where);
+    const QList<PortMap::DeclaredAdapter> declared = map.DeclaredAdapters();
+    if (c.vendor == 0) {
+      EXPECT_TRUE(declared.isEmpty());
+    } else {
+      ASSERT_EQ(declared.size(), 1);
+      EXPECT_EQ(declared[0].port, 12);
+      EXPECT_EQ(declared[0].vendorId, c.vendor);
+      EXPECT_EQ(declared[0].productId, c.product);
+    }
+    Terminate(process);
+  }
 }
 
 TEST_F(DevsimProgram, ServesRfc2217OnAFreePort) {

@@ -106,6 +106,8 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
 
   // DeviceModel.
   QString Name() const override;
+  // The single-colour family's FTDI adapter.
+  QString UsbAdapterIds() const override { return QStringLiteral("0403:6001"); }
   int BaudRate() const override;
   void OnReceived(std::span<const std::uint8_t> bytes, DeviceLink& link) override;
   void Tick(Clock::time_point now, DeviceLink& link) override;

@@ -414,6 +414,8 @@ QString BrioDeviceModel::OptionsHelp(int generation) {
   return QStringLiteral(
              "%1 options:\n"
              "  --profile NAME                 %2\n"
+             "  --test-pattern-images          flash starts with byte ramps (for tests) instead of\n"
+             "                                 the model's factory settings\n"
              "  --serial N                     serial number (24 bits)\n"
              "  --burst A,B,...                stream the words at these addresses after power-up\n"
              "  --poke ADDR=VALUE              set a flash or ROM byte (e.g. 0x0FF0=0xF4)\n"
@@ -542,12 +544,18 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       {"--silent", [&] { faults.silent = true; }},
       {"--ignore-stop", [&] { faults.ignoreStreamStop = true; }},
       {"--fail-switches", [&] { opts.failSwitchReads = true; }},
+      {"--test-pattern-images", [&] { opts.testPatternImages = true; }},
   };
 
-  // The profile comes first, so that the other options change it.
+  // The profile comes first (with the images asked for), so that the other
+  // options change it.
+  const BrioProfiles::Images images = args.contains(QStringLiteral("--test-pattern-images"))
+                                          ? BrioProfiles::Images::TestPattern
+                                          : BrioProfiles::Images::Factory;
+  profile = BrioProfiles::Default(generation, images);
   for (qsizetype i = 0; i + 1 < args.size(); ++i) {
     if (args.at(i) != QStringLiteral("--profile")) continue;
-    const auto found = BrioProfiles::Find(generation, args.at(i + 1));
+    const auto found = BrioProfiles::Find(generation, args.at(i + 1), images);
     if (!found) {
       return fail(QStringLiteral("unknown profile %1 (known: %2)")
                       .arg(args.at(i + 1), BrioProfiles::Names(generation).join(QStringLiteral(", "))));

@@ -59,6 +59,11 @@ struct BrioOptions {
   // Second generation: command 0x11 gets no answer from the start (the
   // model's SetSwitchReadsFail changes it while it runs).
   bool failSwitchReads = false;
+  // Where a model is made from a profile name (the command line, a test's
+  // emulator helper): the flash starts with the profile's test-pattern
+  // images instead of its factory settings (BrioProfiles::Images). A model
+  // made from a profile object takes the profile's contents as they are.
+  bool testPatternImages = false;
 };
 
 enum class BrioRequestOutcome {
@@ -107,6 +112,8 @@ class BrioDeviceModel
 
   // DeviceModel.
   QString Name() const override;
+  // The Brio family's CP210x adapter.
+  QString UsbAdapterIds() const override { return QStringLiteral("10C4:80C4"); }
   int BaudRate() const override { return 9600; }
   void OnReceived(std::span<const std::uint8_t> bytes, DeviceLink& link) override;
   void OnDtr(bool on, DeviceLink& link) override;

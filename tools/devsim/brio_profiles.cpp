@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/devsim/brio_factory_images.h"
 #include "tools/devsim/brio_memory.h"
 #include "tools/devsim/brio_wire.h"
 #include "tools/devsim/emissivity_scene.h"
@@ -39,18 +40,18 @@ std::vector<std::uint16_t> WordsUpToZero(std::span<const std::uint8_t> image, in
   return out;
 }
 
-// Factory contents: recognisable patterns (so a block written to the wrong
-// place shows), the serial number where the programs look for it and every
-// burst switch off.
 }  // namespace
 
 void SetSerial(BrioProfile& p, std::uint32_t serial);
 
 namespace {
 
-BrioProfile Make(const char* name, const char* description, int generation, int code, std::uint32_t serial,
-                 std::uint16_t features, double low, double high, std::uint16_t calibrationWord0,
-                 std::uint16_t calibrationWord44, std::uint8_t seed) {
+// Flash contents by `images` (see Images), the serial number where the
+// programs look for it and every burst switch off. The test patterns are
+// seeded by `seed`.
+BrioProfile Make(Images images, const char* name, const char* description, int generation, int code,
+                 std::uint32_t serial, std::uint16_t features, double low, double high,
+                 std::uint16_t calibrationWord0, std::uint16_t calibrationWord44, std::uint8_t seed) {
   BrioProfile p;
   p.name = QString::fromLatin1(name);
   p.description = QString::fromLatin1(description);
@@ -60,19 +61,45 @@ BrioProfile Make(const char* name, const char* description, int generation, int 
   p.featureWord = features;
   p.rangeLow = low;
   p.rangeHigh = high;
-  for (std::size_t i = 0; i < p.configuration.size(); ++i) p.configuration[i] = std::uint8_t(seed + 3 * i);
-  for (std::size_t i = 0; i < p.calibration.size(); ++i) p.calibration[i] = std::uint8_t(0x40 + seed + 5 * i);
+  const bool pattern = images == Images::TestPattern;
+  if (pattern) {
+    for (std::size_t i = 0; i < p.configuration.size(); ++i) p.configuration[i] = std::uint8_t(seed + 3 * i);
+    for (std::size_t i = 0; i < p.calibration.size(); ++i)
+      p.calibration[i] = std::uint8_t(0x40 + seed + 5 * i);
+  } else {
+    const auto factory = BrioFactoryImages::Configuration(p.name);
+    if (factory) p.configuration = *factory;
+    if (generation == 1) {
+      // The converter scale that puts the default image's output range
+      // (0..350 °C) on 0..3500 mV, the input scaling the image carries at
+      // offsets 24 and 26, and the variant of the first default image.
+      PutWord(p.calibration, kGen1ConverterSpan - kCalibrationAddress, 4254);
+      PutWord(p.calibration, kGen1ConverterZero - kCalibrationAddress, 3764);
+      PutWord(p.calibration, kGen1InputScaling1 - kCalibrationAddress, 0x0068);
+      PutWord(p.calibration, kGen1InputScaling2 - kCalibrationAddress, 0x1F95);
+      PutWord(p.calibration, kGen1Variant - kCalibrationAddress, 0);
+    }
+  }
   for (std::size_t i = 0; i < p.mainSegment.size(); ++i)
-    p.mainSegment[i] = std::uint8_t(i < 256 ? seed ^ (7 * i) : 0x5A ^ i);
+    p.mainSegment[i] = std::uint8_t(i < 256 ? (pattern ? seed ^ (7 * i) : 0) : 0x5A ^ i);
+  if (!pattern) {
+    const auto extended = BrioFactoryImages::Extended(p.name);
+    if (extended) std::copy(extended->begin(), extended->end(), p.mainSegment.begin());
+  }
   for (int k = 0; k < 16; ++k) PutWord(p.vectors, 2 * k, std::uint16_t(0xC200 + 0x20 * k + seed));
   PutWord(p.vectors, kVectorSize - 2, 0xC200);  // reset vector
 
   SetSerial(p, serial);
+  if (generation == 2) {
+    PutWord(p.calibration, 0, calibrationWord0);
+    PutWord(p.calibration, 88, calibrationWord44);
+  }
+  // The factory settings stream nothing; a pattern gets every burst switch
+  // of every layout cleared.
+  if (!pattern) return p;
   if (generation == 1) {
     p.configuration[kGen1BurstFlags] &= std::uint8_t(~0x08);
   } else {
-    PutWord(p.calibration, 0, calibrationWord0);
-    PutWord(p.calibration, 88, calibrationWord44);
     p.configuration[kLoopBurstFlags] &= std::uint8_t(~0x08);
     PutWord(p.configuration, kV2BurstMode, GetWord(p.configuration, kV2BurstMode) & ~kBurstModeMask);
     PutWord(p.configuration, kTwoWireBurstMode,
@@ -81,46 +108,50 @@ BrioProfile Make(const char* name, const char* description, int generation, int 
   return p;
 }
 
-std::vector<BrioProfile> Build() {
+std::vector<BrioProfile> Build(Images images) {
   using namespace BrioWire::Feature;
   std::vector<BrioProfile> list;
-  list.push_back(Make("voduz1", "first generation, Voduz1 (code 3)", 1, 3, 11000, 0, -30, 1000, 0, 0, 0x11));
-  list.push_back(Make("dunav1", "first generation, Dunav1 (code 4)", 1, 4, 1012345, 0, 0, 500, 0, 0, 0x22));
-  list.push_back(Make("brio-2w", "second generation, 4-20 mA two-wire (code 5)", 2, 5, 10501, 0x0002, -30,
-                      1000, 1000, 0, 0x33));
-  list.push_back(Make("duna-2w-v1", "second generation, feature word 0 (code 6)", 2, 6, 10602, 0, 0, 600,
-                      1000, 0, 0x44));
-  list.push_back(Make("fenn-2w", "second generation, Fenn 2W with laser (code 7)", 2, 7, 10703,
+  list.push_back(
+      Make(images, "voduz1", "first generation, Voduz1 (code 3)", 1, 3, 11000, 0, -30, 1000, 0, 0, 0x11));
+  list.push_back(
+      Make(images, "dunav1", "first generation, Dunav1 (code 4)", 1, 4, 1012345, 0, 0, 500, 0, 0, 0x22));
+  list.push_back(Make(images, "brio-2w", "second generation, 4-20 mA two-wire (code 5)", 2, 5, 10501, 0x0002,
+                      -30, 1000, 1000, 0, 0x33));
+  list.push_back(Make(images, "duna-2w-v1", "second generation, feature word 0 (code 6)", 2, 6, 10602, 0, 0,
+                      600, 1000, 0, 0x44));
+  list.push_back(Make(images, "fenn-2w", "second generation, Fenn 2W with laser (code 7)", 2, 7, 10703,
                       Fenn2W | Laser, -40, 900, 1000, 0, 0x55));
   {
-    BrioProfile p = Make("briov2", "second generation, Briov2 with \"F\", input off and TC-K table (code 8)",
-                         2, 8, 1080004, Briov2 | ExtendedIdentity | Laser, -30, 1000, 1018, 0, 0x66);
+    BrioProfile p =
+        Make(images, "briov2", "second generation, Briov2 with \"F\", input off and TC-K table (code 8)", 2,
+             8, 1080004, Briov2 | ExtendedIdentity | Laser, -30, 1000, 1018, 0, 0x66);
     p.flagWord = 0x0003;
     p.range2Low = -25.0;
     p.range2High = 80.0;
     list.push_back(p);
   }
   {
-    BrioProfile p = Make("dunav2", "second generation, Dunav2 with \"F\" (code 9)", 2, 9, 1090005,
+    BrioProfile p = Make(images, "dunav2", "second generation, Dunav2 with \"F\" (code 9)", 2, 9, 1090005,
                          Dunav2 | ExtendedIdentity, 0, 1200, 1000, 0, 0x77);
     p.flagWord = 0x0001;
     list.push_back(p);
   }
-  list.push_back(Make("duna-2w-v2", "second generation, Duna2Wv2 (code 10)", 2, 10, 11006, Duna2Wv2, -20, 800,
-                      1000, 0, 0x88));
-  list.push_back(Make("duna-2w2m-v2", "second generation, Duna2W2Mv2, new calibration layout (code 11)", 2,
-                      11, 11107, Duna2W2Mv2 | ExtendedIdentity, -20, 800, 1000, 0, 0x99));
+  list.push_back(Make(images, "duna-2w-v2", "second generation, Duna2Wv2 (code 10)", 2, 10, 11006, Duna2Wv2,
+                      -20, 800, 1000, 0, 0x88));
+  list.push_back(Make(images, "duna-2w2m-v2",
+                      "second generation, Duna2W2Mv2, new calibration layout (code 11)", 2, 11, 11107,
+                      Duna2W2Mv2 | ExtendedIdentity, -20, 800, 1000, 0, 0x99));
   // The Kora models (codes 10, 11) at hundredths (a range a word of
   // hundredths holds, up to 555.35 °C): the device identifier
   // word ("GeraetKennung") 1000..1999, which the old calibration layout
   // keeps at data offset 88 and the new one at 28; the resolution follows
   // the word at 88, so the new-layout device carries it in both places.
-  list.push_back(Make("duna-2w-v2-hires",
+  list.push_back(Make(images, "duna-2w-v2-hires",
                       "second generation, Duna2Wv2, old calibration layout, temperatures in hundredths "
                       "(code 10)",
                       2, 10, 11010, Duna2Wv2, -20, 500, 1000, 1500, 0xC3));
   {
-    BrioProfile p = Make("duna-2w2m-v2-hires",
+    BrioProfile p = Make(images, "duna-2w2m-v2-hires",
                          "second generation, Duna2W2Mv2, new calibration layout, temperatures in hundredths "
                          "(code 11)",
                          2, 11, 11111, Duna2W2Mv2 | ExtendedIdentity, -20, 500, 1000, 1500, 0xD4);
@@ -131,38 +162,41 @@ std::vector<BrioProfile> Build() {
   // word 0) and the layout bits 0x1000 / 0x2000 of the feature word say
   // which one the device holds.
   {
-    BrioProfile p = Make("brio-2w-new-layout",
+    BrioProfile p = Make(images, "brio-2w-new-layout",
                          "second generation, 4-20 mA two-wire, calibration version 2500: new layout (code 5)",
                          2, 5, 10511, 0x0002, -30, 1000, 2500, 0, 0xE5);
     PutWord(p.calibration, kDeviceIdNewLayout, 0);
     list.push_back(p);
   }
   {
-    BrioProfile p = Make("fenn-2w-new-layout",
+    BrioProfile p = Make(images, "fenn-2w-new-layout",
                          "second generation, Fenn 2W with feature bit 0x2000, calibration version 3000: new "
                          "layout (code 7)",
                          2, 7, 10712, Fenn2WAlt, -40, 900, 3000, 0, 0xF6);
     PutWord(p.calibration, kDeviceIdNewLayout, 0);
     list.push_back(p);
   }
-  list.push_back(Make("brio-2w-unknown-layout",
+  list.push_back(Make(images, "brio-2w-unknown-layout",
                       "second generation, 4-20 mA two-wire, calibration version 3000 without layout bits: a "
                       "layout the program does not know (code 5)",
                       2, 5, 10513, 0x0002, -30, 1000, 3000, 0, 0x17));
-  list.push_back(Make("duna-2w-v1-hires",
+  list.push_back(Make(images, "duna-2w-v1-hires",
                       "second generation, feature word 0, device identifier 1500: temperatures in hundredths "
                       "(code 6)",
                       2, 6, 10614, 0, -50, 500, 1000, 1500, 0x28));
-  list.push_back(Make("briov2-hires", "second generation, Briov2 with temperatures in hundredths (code 8)", 2,
-                      8, 1080108, Briov2 | ExtendedIdentity, -50, 500, 1017, 1500, 0xA1));
-  list.push_back(Make("fenn-2w-hires", "second generation, Fenn 2W with temperatures in hundredths (code 7)",
-                      2, 7, 10709, Fenn2W | HighResolutionHelper, -50, 500, 10500, 0, 0xB2));
+  list.push_back(Make(images, "briov2-hires",
+                      "second generation, Briov2 with temperatures in hundredths (code 8)", 2, 8, 1080108,
+                      Briov2 | ExtendedIdentity, -50, 500, 1017, 1500, 0xA1));
+  list.push_back(Make(images, "fenn-2w-hires",
+                      "second generation, Fenn 2W with temperatures in hundredths (code 7)", 2, 7, 10709,
+                      Fenn2W | HighResolutionHelper, -50, 500, 10500, 0, 0xB2));
   return list;
 }
 
-const std::vector<BrioProfile>& All() {
-  static const std::vector<BrioProfile> profiles = Build();
-  return profiles;
+const std::vector<BrioProfile>& All(Images images = Images::Factory) {
+  static const std::vector<BrioProfile> factory = Build(Images::Factory);
+  static const std::vector<BrioProfile> pattern = Build(Images::TestPattern);
+  return images == Images::TestPattern ? pattern : factory;
 }
 
 }  // namespace
@@ -174,15 +208,15 @@ QStringList Names(int generation) {
   return names;
 }
 
-std::optional<BrioProfile> Find(int generation, const QString& name) {
-  for (const BrioProfile& p : All()) {
+std::optional<BrioProfile> Find(int generation, const QString& name, Images images) {
+  for (const BrioProfile& p : All(images)) {
     if (p.generation == generation && p.name.compare(name, Qt::CaseInsensitive) == 0) return p;
   }
   return std::nullopt;
 }
 
-BrioProfile Default(int generation) {
-  return *Find(generation, generation == 1 ? QStringLiteral("voduz1") : QStringLiteral("briov2"));
+BrioProfile Default(int generation, Images images) {
+  return *Find(generation, generation == 1 ? QStringLiteral("voduz1") : QStringLiteral("briov2"), images);
 }
 
 void SetSerial(BrioProfile& p, std::uint32_t serial) {

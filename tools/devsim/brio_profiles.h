@@ -56,6 +56,19 @@ struct BrioProfile {
 
 namespace BrioProfiles {
 
+// What a profile's flash starts with.
+//  - Factory: the settings the model leaves the factory with (the
+//    configuration its setup dialog's "Factory default" writes, for the
+//    first generation the maker's default image), a calibration block that
+//    holds only the words its layout needs (version, device identifier,
+//    serial number; on the first generation the converter scale and the
+//    input scaling), every burst switch off.
+//  - TestPattern: byte ramps seeded per profile, so that a block written
+//    to the wrong place shows; their fields decode to values no device
+//    holds. The words that make the profile (serial number, calibration
+//    version, device identifier, burst switches) are the same as above.
+enum class Images { Factory, TestPattern };
+
 // Profile names of one generation, in the order they are listed:
 //  first:  "voduz1" (code 3), "dunav1" (code 4)
 //  second: "brio-2w" (5), "duna-2w-v1" (6), "fenn-2w" (7), "briov2" (8),
@@ -67,8 +80,8 @@ namespace BrioProfiles {
 //          "duna-2w-v1-hires" (6, device identifier 1500),
 //          "briov2-hires" (8, hundredths), "fenn-2w-hires" (7, hundredths)
 QStringList Names(int generation);
-std::optional<BrioProfile> Find(int generation, const QString& name);
-BrioProfile Default(int generation);
+std::optional<BrioProfile> Find(int generation, const QString& name, Images images = Images::Factory);
+BrioProfile Default(int generation, Images images = Images::Factory);
 
 // Sets the serial number where the device keeps it (calibration segment
 // 0x1082..0x1084, high byte first, on both generations).

@@ -53,4 +53,8 @@ class DeviceModel {
   // returns false, so an idle server sleeps instead of waking every
   // millisecond. Asked again after every call into the model.
   virtual bool WantsTicks() const { return true; }
+  // The USB vendor and product ids ("VVVV:PPPP", hexadecimal) of the
+  // adapter the maker ships this device on; empty when none. A ports file
+  // the emulator writes declares its port to be that adapter.
+  virtual QString UsbAdapterIds() const { return QString(); }
 };

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSaveFile>
 
+#include "platform/port_map.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/brio_device_model.h"
 #include "tools/devsim/model_registry.h"
@@ -55,7 +56,7 @@ QString DevsimOptions::Usage() {
   return QStringLiteral(
              "Usage: thermasentinel-devsim --model NAME [model options]\n"
              "                             (--pty [--link PATH] | --rfc2217 PORT)\n"
-             "                             [--ports-file FILE --com N]\n"
+             "                             [--ports-file FILE --com N [--usb-ids IDS]]\n"
              "       thermasentinel-devsim --list-models | --help\n"
              "\n"
              "Emulates a device on a pseudo-terminal or an RFC 2217 port and prints\n"
@@ -68,6 +69,11 @@ QString DevsimOptions::Usage() {
              "  --rfc2217 PORT     serve RFC 2217 on 127.0.0.1:PORT (0: any free port)\n"
              "  --ports-file FILE  write COM<N>=<where> into section [Ports] of FILE\n"
              "  --com N            the COM number for --ports-file (1..255)\n"
+             "  --usb-ids IDS      with --ports-file, also write COM<N>.usb=IDS, the USB\n"
+             "                     adapter the port stands for (VVVV:PPPP in hex), so the\n"
+             "                     program's device search probes it; default: the model\n"
+             "                     family's adapter (argo 0403:6001, brio and brio2\n"
+             "                     10C4:80C4); none: no such key\n"
              "Other options go to the model (\"--name value\" or \"--name=value\").\n"
              "\n"
              "argo is the single-colour family (with the ratio models among its\n"
@@ -113,6 +119,15 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
       if (!TakeValue(args, i, out.portsFile, error)) return false;
     } else if (a == QStringLiteral("--com")) {
       if (!TakeNumber(args, i, 1, 255, out.com, error)) return false;
+    } else if (a == QStringLiteral("--usb-ids")) {
+      if (!TakeValue(args, i, out.usbIds, error)) return false;
+      std::uint16_t vendor = 0;
+      std::uint16_t product = 0;
+      if (out.usbIds != QStringLiteral("none") && !PortMap::ParseUsbIds(out.usbIds, vendor, product)) {
+        error =
+            QStringLiteral("invalid --usb-ids value: %1 (VVVV:PPPP in hexadecimal, or none)").arg(out.usbIds);
+        return false;
+      }
     } else {
       out.modelOptions.append(a);
     }
@@ -135,10 +150,15 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
     error = QStringLiteral("--ports-file and --com go together");
     return false;
   }
+  if (!out.usbIds.isEmpty() && out.portsFile.isEmpty()) {
+    error = QStringLiteral("--usb-ids needs --ports-file");
+    return false;
+  }
   return true;
 }
 
-bool SetPortsEntry(const QString& path, int com, const QString& value, QString& error) {
+bool SetPortsEntry(const QString& path, int com, const QString& value, QString& error,
+                   const QString& usbIds) {
   QByteArray content;
   QFile existing(path);
   if (existing.exists()) {
@@ -149,36 +169,44 @@ bool SetPortsEntry(const QString& path, int com, const QString& value, QString& 
     content = existing.readAll();
     existing.close();
   }
-  const QByteArray key = QByteArrayLiteral("com") + QByteArray::number(com);
-  const QByteArray entry = QByteArrayLiteral("COM") + QByteArray::number(com) + '=' + value.toLocal8Bit();
+  const QByteArray name = QByteArrayLiteral("COM") + QByteArray::number(com);
+  const QByteArray usbName = name + QByteArrayLiteral(".usb");
+  // The keys to set, in the order they stand; an empty value removes its key.
+  const QList<QPair<QByteArray, QByteArray>> wanted = {
+      {name, name + '=' + value.toLocal8Bit()},
+      {usbName, usbIds.isEmpty() ? QByteArray() : usbName + '=' + usbIds.toLatin1()}};
 
   QList<QByteArray> lines = content.split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  qsizetype section = -1;  // index of the [Ports] header
-  qsizetype sectionEnd = -1;
-  qsizetype found = -1;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QByteArray line = lines.at(i).trimmed();
-    if (line.startsWith('[')) {
-      if (section >= 0 && sectionEnd < 0) sectionEnd = i;
-      if (section < 0 && line.toLower() == "[ports]") section = i;
-      continue;
+  for (const auto& [key, entry] : wanted) {
+    qsizetype section = -1;  // index of the [Ports] header
+    qsizetype sectionEnd = -1;
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const QByteArray line = lines.at(i).trimmed();
+      if (line.startsWith('[')) {
+        if (section >= 0 && sectionEnd < 0) sectionEnd = i;
+        if (section < 0 && line.toLower() == "[ports]") section = i;
+        continue;
+      }
+      if (section >= 0 && sectionEnd < 0 && found < 0) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed().toLower() == key.toLower()) found = i;
+      }
     }
-    if (section >= 0 && sectionEnd < 0 && found < 0) {
-      const qsizetype eq = line.indexOf('=');
-      if (eq > 0 && line.left(eq).trimmed().toLower() == key) found = i;
+    if (entry.isEmpty()) {
+      if (found >= 0) lines.removeAt(found);
+    } else if (found >= 0) {
+      lines[found] = entry;
+    } else if (section >= 0) {
+      // After the section's last non-empty line.
+      qsizetype at = sectionEnd < 0 ? lines.size() : sectionEnd;
+      while (at > section + 1 && lines.at(at - 1).trimmed().isEmpty()) --at;
+      lines.insert(at, entry);
+    } else {
+      lines.append(QByteArrayLiteral("[Ports]"));
+      lines.append(entry);
     }
-  }
-  if (found >= 0) {
-    lines[found] = entry;
-  } else if (section >= 0) {
-    // After the section's last non-empty line.
-    qsizetype at = sectionEnd < 0 ? lines.size() : sectionEnd;
-    while (at > section + 1 && lines.at(at - 1).trimmed().isEmpty()) --at;
-    lines.insert(at, entry);
-  } else {
-    lines.append(QByteArrayLiteral("[Ports]"));
-    lines.append(entry);
   }
 
   QSaveFile file(path);

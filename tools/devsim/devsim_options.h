@@ -7,7 +7,7 @@
 //
 //   thermasentinel-devsim --model NAME [model options]
 //                         (--pty [--link PATH] | --rfc2217 PORT)
-//                         [--ports-file FILE --com N]
+//                         [--ports-file FILE --com N [--usb-ids VVVV:PPPP|none]]
 //   thermasentinel-devsim --list-models | --help
 //
 // Every argument the program does not know goes to the model in order
@@ -24,6 +24,9 @@ struct DevsimOptions {
   QString link;     // --link: symlink to the pty slave
   QString portsFile;
   int com = 0;
+  // --usb-ids: the adapter ids written beside the port's entry in place of
+  // the model family's ("none": no ids); empty: the family's.
+  QString usbIds;
 
   // Parses the arguments after the program name; on a usage error returns
   // false with a reason in `error`.
@@ -35,8 +38,10 @@ struct DevsimOptions {
 // "value" (at the first '='), so that a model parses both spellings alike.
 QStringList SplitOptionValues(const QStringList& options);
 
-// Sets "COM<com>=<value>" in section [Ports] of the ini file `path`,
-// keeping every other line; creates the file or the section when missing.
-// The file is replaced in one step (written beside it, then renamed).
-// Returns false with a reason in `error`.
-bool SetPortsEntry(const QString& path, int com, const QString& value, QString& error);
+// Sets "COM<com>=<value>" in section [Ports] of the ini file `path`, and
+// "COM<com>.usb=<usbIds>" beside it (the adapter the port stands for; an
+// empty `usbIds` removes the key), keeping every other line; creates the
+// file or the section when missing. The file is replaced in one step
+// (written beside it, then renamed). Returns false with a reason in `error`.
+bool SetPortsEntry(const QString& path, int com, const QString& value, QString& error,
+                   const QString& usbIds = QString());

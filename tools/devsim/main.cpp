@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
     PrintError(error);
     return kExitFailure;
   }
-  if (!options.portsFile.isEmpty() && !SetPortsEntry(options.portsFile, options.com, where, error)) {
+  QString usbIds = options.usbIds.isEmpty() ? model->UsbAdapterIds() : options.usbIds;
+  if (usbIds == QStringLiteral("none")) usbIds.clear();
+  if (!options.portsFile.isEmpty() && !SetPortsEntry(options.portsFile, options.com, where, error, usbIds)) {
     PrintError(error);
     if (!options.link.isEmpty()) RemoveLink(options.link, where);
     return kExitFailure;
