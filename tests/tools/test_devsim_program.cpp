@@ -29,6 +29,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
     DevsimOptions::Transport transport;
     int port;
     const char* modelOptions;
+    int busyAfterCloseMs = 0;
   };
   const Case cases[] = {
       {"--model loopback --pty", DevsimOptions::Transport::Pty, 0, ""},
@@ -36,6 +37,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
       {"--rfc2217 0 --model argo --firmware 5003", DevsimOptions::Transport::Rfc2217, 0, "--firmware 5003"},
       {"--model loopback --rfc2217 4000 --ports-file p.ini --com 3", DevsimOptions::Transport::Rfc2217, 4000,
        ""},
+      {"--model brio2 --rfc2217 0 --busy-after-close 1500", DevsimOptions::Transport::Rfc2217, 0, "", 1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -45,6 +47,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
     EXPECT_EQ(o.transport, c.transport);
     EXPECT_EQ(o.tcpPort, c.port);
     EXPECT_EQ(o.modelOptions, Args(c.modelOptions));
+    EXPECT_EQ(o.busyAfterCloseMs, c.busyAfterCloseMs);
   }
 }
 
@@ -62,6 +65,9 @@ TEST(DevsimOptions, RefusesBrokenCommandLines) {
       "--model loopback --pty --ports-file p.ini",
       "--model loopback --pty --com 3",
       "--model loopback --pty --ports-file p.ini --com 256",
+      "--model loopback --pty --busy-after-close 100",
+      "--model loopback --rfc2217 0 --busy-after-close -1",
+      "--model loopback --rfc2217 0 --busy-after-close",
       "--model",
   };
   for (const char* line : cases) {

@@ -140,6 +140,12 @@ const char* Rfc2217Server::Listen(std::uint16_t port) {
 
 bool Rfc2217Server::HasClient() const { return hasClient_; }
 
+void Rfc2217Server::SetBusyAfterClose(std::chrono::milliseconds busy) {
+  busyAfterCloseMs_ = std::max<std::int64_t>(0, busy.count());
+}
+
+int Rfc2217Server::Refused() const { return refused_; }
+
 std::uint16_t Rfc2217Server::Port() const {
   std::lock_guard control(control_);
   return port_;
@@ -152,8 +158,10 @@ void Rfc2217Server::CloseTransport() { CloseFd(listenFd_); }
 void Rfc2217Server::Serve() {
   std::unique_ptr<Connection> connection;
   std::vector<std::uint8_t> lost;  // output while no client listens
+  Clock::time_point freeAt{};      // the port is in use until then
 
   auto drop = [&] {
+    if (connection) freeAt = Clock::now() + std::chrono::milliseconds(busyAfterCloseMs_.load());
     connection.reset();
     hasClient_ = false;
   };
@@ -191,8 +199,9 @@ void Rfc2217Server::Serve() {
     if (fds[1].revents & POLLIN) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd >= 0) {
-        if (connection) {
+        if (connection || Clock::now() < freeAt) {
           ::close(fd);  // one client at a time
+          ++refused_;
         } else {
           connection = std::make_unique<Connection>(fd, *modelLine_);
           hasClient_ = true;
