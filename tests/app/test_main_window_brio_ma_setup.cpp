@@ -35,6 +35,7 @@
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/support/ser2net_proxy.h"
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
@@ -382,6 +383,50 @@ TEST_P(MainWindowBrioMaSetupBusyPort, APortStillBusyAfterTheWriteIsReported) {
   WaitForEvents([] { return false; }, 1000, EventPump::EventLoop);
   EXPECT_EQ(emulator_.Refused(), refusedAtReport);
   EXPECT_EQ(shown.size(), 1u);
+}
+
+// The device's port reached through ser2net: after the write the scan
+// gets through the access server (which may still be closing the
+// connection the write left) and the device comes back with its new
+// configuration.
+TEST_P(MainWindowBrioMaSetupBusyPort, TheScanAfterTheWriteGetsThroughSer2net) {
+  if (test_support::Ser2netProxy::Program().isEmpty())
+    GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh installs it)";
+  const BusyPortCase& c = GetParam();
+  Prepare(c.profile, c.configOf);
+  // Behind ser2net the emulator is the serial line: opened again, it
+  // serves the new connection. Only ser2net decides when the port is busy.
+  emulator_.SetNewClientTakesOver(true);
+  test_support::Ser2netProxy ser2net;
+  QString why;
+  const int devicePort = emulator_.Url().section(QLatin1Char(':'), -1).toInt();
+  ASSERT_TRUE(ser2net.Start(devicePort, &why)) << why.toStdString();
+  {
+    // COM9 is ser2net's port.
+    QFile ports(qEnvironmentVariable("THERMASENTINEL_PORTS"));
+    ASSERT_TRUE(ports.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ports.write("[Ports]\r\nCOM" + QByteArray::number(kDevicePort) + "=" + ser2net.Url().toUtf8() + "\r\n");
+  }
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State()) << " " << ser2net.Output().toStdString();
+  std::vector<QString> shown;
+  f.OnShowMessage = [&](const QString& text, const QString&) { shown.push_back(text); };
+  ASSERT_TRUE(OkWithEmissivity(f, DialogOf(c), QStringLiteral("0.800")));
+  // After the write the port opens again (Opened: the device powers up
+  // and is read), then the device is connected.
+  bool reopened = false;
+  ASSERT_TRUE(WaitForEvents(
+      [&] {
+        if (f.StatusBar()->PanelText(0) == QStringLiteral("COM9: Opened")) reopened = true;
+        return reopened && f.State() == csConnected && !f.Family()->Busy();
+      },
+      90000, EventPump::EventLoop))
+      << int(f.State()) << " " << f.StatusBar()->PanelText(0).toStdString() << " | "
+      << f.StatusBar()->PanelText(4).toStdString() << " | ser2net: " << ser2net.Output().toStdString()
+      << " | emulator client: " << emulator_.HasClient() << " refused " << emulator_.Refused();
+  EXPECT_EQ(emulator_.Model().Configuration()[0], 800 & 0xFF);
+  EXPECT_EQ(emulator_.Model().Configuration()[1], 800 >> 8);
+  EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MainWindowBrioMaSetupBusyPort,

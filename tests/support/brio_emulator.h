@@ -83,6 +83,12 @@ class BrioEmulator {
     if (rfc2217_ != nullptr) rfc2217_->SetBusyAfterClose(busy);
   }
   int Refused() const { return rfc2217_ != nullptr ? rfc2217_->Refused() : 0; }
+  bool HasClient() const { return rfc2217_ != nullptr && rfc2217_->HasClient(); }
+  // Over RFC 2217: a new client takes the line from the old one (for
+  // serving behind an access server).
+  void SetNewClientTakesOver(bool on) {
+    if (rfc2217_ != nullptr) rfc2217_->SetNewClientTakesOver(on);
+  }
   // The server's address over RFC 2217 ("rfc2217://127.0.0.1:<port>").
   QString Url() const { return rfc2217_ != nullptr ? rfc2217_->Url() : QString(); }
 

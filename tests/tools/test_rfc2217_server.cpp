@@ -242,6 +242,27 @@ TEST(Rfc2217Server, ThePortStaysBusyAfterAClientLeft) {
   EXPECT_TRUE(model->WaitFor([&] { return model->ReceivedLocked().size() == 2; }));
 }
 
+// Taken over by a new client (a line opened again behind an access
+// server): the old client is dropped, the new one served.
+TEST(Rfc2217Server, ANewClientCanTakeTheLineOver) {
+  auto model = std::make_shared<RecordingModel>(9600, false);
+  Rfc2217Server server(model);
+  server.SetNewClientTakesOver(true);
+  ASSERT_TRUE(server.Start());
+  RawClient first(server.Port());
+  ASSERT_TRUE(first.Connected());
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (!server.HasClient() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(server.HasClient());
+  RawClient second(server.Port());
+  ASSERT_TRUE(second.Connected());
+  EXPECT_TRUE(first.WaitClosed(3000ms));
+  ASSERT_TRUE(second.Send({'n', 'e', 'w'}));
+  EXPECT_TRUE(model->WaitFor([&] { return model->ReceivedLocked().size() == 3; }));
+  EXPECT_FALSE(second.WaitClosed(100ms));
+  EXPECT_EQ(server.Refused(), 0);
+}
+
 TEST(Rfc2217Server, VanishDropsTheClientAndRefusesNewOnes) {
   struct Case {
     const char* name;

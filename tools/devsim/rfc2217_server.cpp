@@ -146,6 +146,8 @@ void Rfc2217Server::SetBusyAfterClose(std::chrono::milliseconds busy) {
 
 int Rfc2217Server::Refused() const { return refused_; }
 
+void Rfc2217Server::SetNewClientTakesOver(bool on) { newClientTakesOver_ = on; }
+
 std::uint16_t Rfc2217Server::Port() const {
   std::lock_guard control(control_);
   return port_;
@@ -196,9 +198,21 @@ void Rfc2217Server::Serve() {
       break;
     }
     if (fds[0].revents & POLLIN) DrainWake();
+    // A client that left is seen gone before the next one is taken, so one
+    // that arrives just after it is served.
+    if (connection && fds[2].fd == connection->Fd()) {
+      if (fds[2].revents & POLLOUT) connection->Writable(Clock::now());
+      if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!connection->Receive()) drop();
+      }
+    }
     if (fds[1].revents & POLLIN) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd >= 0) {
+        if (connection && newClientTakesOver_) {
+          drop();
+          freeAt = Clock::time_point{};
+        }
         if (connection || Clock::now() < freeAt) {
           ::close(fd);  // one client at a time
           ++refused_;
@@ -206,12 +220,6 @@ void Rfc2217Server::Serve() {
           connection = std::make_unique<Connection>(fd, *modelLine_);
           hasClient_ = true;
         }
-      }
-    }
-    if (connection && fds[2].fd == connection->Fd()) {
-      if (fds[2].revents & POLLOUT) connection->Writable(Clock::now());
-      if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
-        if (!connection->Receive()) drop();
       }
     }
   }

@@ -44,6 +44,10 @@ class Rfc2217Server : public ModelServer {
   void SetBusyAfterClose(std::chrono::milliseconds busy);
   // Clients refused so far (while one was connected or the port in use).
   int Refused() const;
+  // A new client takes the line from the connected one (which is dropped),
+  // as a serial line does when it is opened again: for serving behind an
+  // access server of its own. Off by default.
+  void SetNewClientTakesOver(bool on);
 
  private:
   class Connection;
@@ -54,6 +58,7 @@ class Rfc2217Server : public ModelServer {
   std::atomic<bool> hasClient_{false};
   std::atomic<std::int64_t> busyAfterCloseMs_{0};
   std::atomic<int> refused_{0};
+  std::atomic<bool> newClientTakesOver_{false};
   int listenFd_ = -1;
   std::uint16_t port_ = 0;
 };
