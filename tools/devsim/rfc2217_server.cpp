@@ -214,8 +214,8 @@ void Rfc2217Server::Serve() {
           freeAt = Clock::time_point{};
         }
         if (connection || Clock::now() < freeAt) {
+          ++refused_;  // counted before the client can see it
           ::close(fd);  // one client at a time
-          ++refused_;
         } else {
           connection = std::make_unique<Connection>(fd, *modelLine_);
           hasClient_ = true;
