@@ -497,9 +497,13 @@ bool TThermaSentinelForm::FormCloseQuery() {
   bool canClose = true;
   Guarded("close query", [&] {
     canClose = AskSaveUnsavedData();
-    // Every display is told to close, also when the question was cancelled.
-    CloseDisplays();
-    if (!canClose && !isVisible()) showNormal();
+    // The displays close with the program only: a cancelled question keeps
+    // the program running, and its displays with it (still fed, and saved
+    // at the real exit).
+    if (canClose)
+      CloseDisplays();
+    else if (!isVisible())
+      showNormal();
   });
   return canClose;
 }

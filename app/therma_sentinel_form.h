@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
@@ -125,6 +126,8 @@ class TThermaSentinelForm : public QMainWindow {
   static constexpr int kBrioStopDeadlineMs = 45000;
   // The pause of a disconnected Brio device before the close goes on.
   static constexpr int kBrioDisconnectPauseMs = 500;
+  // Between two tries of a port in use (see RetryBusyPortFor).
+  static constexpr int kBusyPortRetryMs = 200;
   int RecordCount() const { return static_cast<int>(timeline_.Records()); }
   // Chart samples added since the start of the current measurement.
   std::int64_t SampleCount() const { return sampleCount_; }
@@ -381,6 +384,14 @@ class TThermaSentinelForm : public QMainWindow {
   // A port that does not open runs the disconnect command, or with
   // `quietFailure` only returns the window to Closed.
   void ConnectFamily(int port, int baudIndex, bool quietFailure = false);
+  // The next connections retry a port in use for `ms` (another try every
+  // kBusyPortRetryMs) and, when `report`, say why a port did not open.
+  // Both end with the first port that opens, or with the last failure.
+  void RetryBusyPortFor(int ms, bool report);
+  // A busy port is tried again later: true when a try was scheduled.
+  bool RetryBusyPort(int port, int baudIndex, bool quietFailure);
+  // Status panel 4 and a message: the port and the message it failed with.
+  void ReportPortNotOpened(int port);
   void AutoConnect();
   void RunScanDialog();
   // The scan dialog of the start closed with `result`: the device chosen is
@@ -592,6 +603,9 @@ class TThermaSentinelForm : public QMainWindow {
   // Counts the disconnects that closed the port (a handler that runs a long
   // device sequence sees whether it was disconnected meanwhile).
   int closeCount_ = 0;
+  // See RetryBusyPortFor; expired when no retry is wanted.
+  QDeadlineTimer busyPortRetry_;
+  bool reportPortFailure_ = false;
   float deviceTmin_ = -50.0f;
   float deviceTmax_ = 3000.0f;
   // The device keys are stored at close only when a device was read in

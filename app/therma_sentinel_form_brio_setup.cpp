@@ -60,6 +60,11 @@ void TThermaSentinelForm::RunBrioDeviceSetup() {
   hooks.Reconnect = [this] {
     if (closed_) return;
     mDisconnectClick(mDeviceSetup);
+    // The far end may hold the port a moment longer than the write did (an
+    // access server still closing the connection just left): the scan
+    // tries a busy port again within its connect time-out, and says so
+    // when it still cannot open it.
+    RetryBusyPortFor(ConnectTimeOutTimer->interval(), true);
     mScanClick(mDeviceSetup);
   };
   hooks.Finished = [this, saved](bool) { LeaveDeviceDialog(saved); };

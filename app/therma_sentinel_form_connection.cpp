@@ -1,6 +1,7 @@
 // Device connection and state of the main window.
 
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
@@ -17,7 +18,9 @@
 #include "measurement/brio_family.h"
 #include "measurement/brio_ma_family.h"
 #include "platform/number_text.h"
+#include "platform/serial_device.h"
 #include "setup_argo/argo_device_setup_dlg.h"
+#include "transport/com_port_error.h"
 #include "ui/diagram.h"
 #include "ui/lng_ini_supp.h"
 #include "ui/panel_status_bar.h"
@@ -78,19 +81,58 @@ void TThermaSentinelForm::ConnectFamily(int port, int baudIndex, bool quietFailu
     mDisconnectClick(this);
     return;
   }
-  family_->Open(port, baudIndex, config_->ReadRS845Addr(), [this, quietFailure](bool opened) {
-    if (opened) {
-      // A Brio device reported its open port (Opened) before this.
-      if (state_ == csWaiting || state_ == csOpened) ConnectTimeOutTimer->start();
-    } else if (state_ == csWaiting) {
-      if (quietFailure)
-        state_ = csClosed;
-      else
-        mDisconnectClick(this);
-      ResumeWaitingClose();
-    }
-    UpdateState();
+  family_->Open(port, baudIndex, config_->ReadRS845Addr(),
+                [this, port, baudIndex, quietFailure](bool opened) {
+                  if (opened) {
+                    RetryBusyPortFor(0, false);
+                    // A Brio device reported its open port (Opened) before this.
+                    if (state_ == csWaiting || state_ == csOpened) ConnectTimeOutTimer->start();
+                  } else if (state_ == csWaiting) {
+                    if (RetryBusyPort(port, baudIndex, quietFailure)) return;
+                    const bool report = reportPortFailure_;
+                    RetryBusyPortFor(0, false);
+                    if (quietFailure)
+                      state_ = csClosed;
+                    else
+                      mDisconnectClick(this);
+                    if (report) ReportPortNotOpened(port);
+                    ResumeWaitingClose();
+                  }
+                  UpdateState();
+                });
+}
+
+void TThermaSentinelForm::RetryBusyPortFor(int ms, bool report) {
+  busyPortRetry_ = ms > 0 ? QDeadlineTimer(ms) : QDeadlineTimer();
+  reportPortFailure_ = report;
+}
+
+bool TThermaSentinelForm::RetryBusyPort(int port, int baudIndex, bool quietFailure) {
+  if (family_ == nullptr || busyPortRetry_.hasExpired()) return false;
+  if (family_->Snapshot().OpenError != SerialStatus::AccessDenied) return false;
+  // The window stays Waiting meanwhile (no other command runs), so the try
+  // finds it as this one left it unless the window closed.
+  QTimer::singleShot(kBusyPortRetryMs, this, [this, port, baudIndex, quietFailure] {
+    if (closed_ || state_ != csWaiting) return;
+    ConnectFamily(port, baudIndex, quietFailure);
   });
+  return true;
+}
+
+void TThermaSentinelForm::ReportPortNotOpened(int port) {
+  QString why = family_ != nullptr ? family_->Snapshot().OpenErrorText : QString();
+  if (why.isEmpty()) why = ComErrorText(ComErrorNumber(CE_OpenFailed));
+  const QString text = QStringLiteral("COM") + QString::number(port) + QStringLiteral(": ") + why;
+  SetStatusText(4, text);
+  const QString caption = LIS_->OtherTextOrKey(QStringLiteral("Information"));
+  if (OnShowMessage) {
+    OnShowMessage(text, caption);
+    return;
+  }
+  // Said without holding the window up: the device work around it goes on.
+  auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 void TThermaSentinelForm::AutoConnect() {

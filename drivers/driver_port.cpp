@@ -1,7 +1,23 @@
 #include "drivers/driver_port.h"
 
+#include "platform/serial_device.h"
 #include "transport/com_port.h"
+#include "transport/com_port_error.h"
 #include "transport/ring_buffer.h"
+
+bool DriverPort::OpenFailure::PortBusy() const { return Code == SerialStatus::AccessDenied; }
+
+DriverPort::OpenFailure DriverPort::OpenFailureOf(const std::exception& error) {
+  OpenFailure failure;
+  if (const auto* port = dynamic_cast<const EComPort*>(&error)) {
+    failure.Code = port->WindowsError();
+    failure.Text = port->Message();
+  } else {
+    failure.Code = -1;
+    failure.Text = QString::fromUtf8(error.what());
+  }
+  return failure;
+}
 
 void DriverPort::SetLine8N1(TComPort& port) {
   port.Parity().SetBits(prNone);

@@ -16,6 +16,19 @@ class DriverPort {
   using LogLine = std::function<void(const QString& line)>;
   using Failure = std::function<void(const std::exception& error)>;
 
+  // Why the last open of a driver's port failed: the line error code the
+  // port's message carries (5 a port in use or access denied, 2 no such
+  // port; -1 when it carries none) and the message itself ("Unable to open
+  // com port (Error: 5)"). Code 0 and no text: the last open succeeded, or
+  // none was tried.
+  struct OpenFailure {
+    int Code = 0;
+    QString Text;
+    bool Failed() const { return Code != 0 || !Text.isEmpty(); }
+    bool PortBusy() const;
+  };
+  static OpenFailure OpenFailureOf(const std::exception& error);
+
   // No parity, eight data bits, one stop bit.
   static void SetLine8N1(TComPort& port);
 

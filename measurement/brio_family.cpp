@@ -31,6 +31,8 @@ TpyreonBrio* BrioFamily::MakeDriver() {
 
 void BrioFamily::FillSnapshot(const TpyreonBrio& d, TDeviceSnapshot& s) const {
   FillPortState(d, s);
+  s.OpenError = d.LastOpenFailure().Code;
+  s.OpenErrorText = d.LastOpenFailure().Text;
   s.TypeCode = typeCode_;
   s.BaudIndex = 0;  // 9600 Bd
   const BrioConfigImage& config = d.ConfigImage();

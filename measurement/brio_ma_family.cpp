@@ -120,6 +120,8 @@ std::uint8_t BrioMaFamily::TypeCodeOf(std::uint16_t f) {
 
 void BrioMaFamily::FillSnapshot(const TpyreonBrio_mA& d, TDeviceSnapshot& s) const {
   FillPortState(d, s);
+  s.OpenError = d.LastOpenFailure().Code;
+  s.OpenErrorText = d.LastOpenFailure().Text;
   s.FeatureWord = d.FeatureWord();
   s.TypeCode = TypeCodeOf(d.FeatureWord());
   s.HighResolution = d.IsHighResolution();

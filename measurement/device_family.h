@@ -40,6 +40,10 @@ struct TDeviceSnapshot {
   bool ImagesLoaded = false;
   std::uint16_t FeatureWord = 0;
   bool HighResolution = false;
+  // Brio families: why the last open of the port failed (see
+  // DriverPort::OpenFailure; code 0 after one that succeeded).
+  int OpenError = 0;
+  QString OpenErrorText;
 };
 
 // One poll of the current values (the values themselves arrive through

@@ -347,15 +347,11 @@ void TLngINISupp::ApplyTexts() {
   }
   const QString caption =
       File() ? File()->ReadString(kLanguage, QStringLiteral("mLanguage"), kLanguage) : kLanguage;
-  if (menu_) {
-    const QList<QAction*> entries = menu_->actions();
-    if (menuItemNo_ >= 0 && menuItemNo_ < entries.size()) {
-      if (QMenu* sub = entries[menuItemNo_]->menu()) {
-        const QList<QAction*> items = sub->actions();
-        if (menuSubItemNo_ >= 0 && menuSubItemNo_ < items.size()) items[menuSubItemNo_]->setText(caption);
-      }
-    }
-  }
+  // The caption names the language list wherever it went: inside the
+  // chosen top-level entry, or at the end of the menu bar when that entry
+  // does not exist (the entry at the chosen place is then one of the
+  // languages, which keeps its own name).
+  if (QMenu* list = LanguageList()) list->setTitle(caption);
   helpFile_ = File() ? File()->ReadString(kLanguage, QStringLiteral("HelpFile"), QString()) : QString();
 }
 
@@ -395,6 +391,13 @@ QMenu* TLngINISupp::CreateLanguageList(QWidget* parent, const QString& name, con
   return list;
 }
 
+QMenu* TLngINISupp::LanguageList() const {
+  if (languageList_) return languageList_;
+  // The list may have been built by another component on the same menu
+  // (the lists are built once per run).
+  return menu_ ? menu_->findChild<QMenu*>(QStringLiteral("LngItem")) : nullptr;
+}
+
 void TLngINISupp::BuildLanguageMenu() {
   if (!menu_) return;
   QMenu* target = nullptr;
@@ -405,6 +408,7 @@ void TLngINISupp::BuildLanguageMenu() {
   }
   QMenu* list = CreateLanguageList(target ? static_cast<QWidget*>(target) : menu_.data(),
                                    QStringLiteral("LngItem"), QString(), false);
+  languageList_ = list;
   if (target) {
     const QList<QAction*> items = target->actions();
     QAction* before = menuSubItemNo_ < items.size() ? items[menuSubItemNo_] : nullptr;

@@ -149,6 +149,8 @@ class TLngINISupp : public QObject {
   void ShowMessage(const QString& text);
   IniFile* File() const;
   QMenu* CreateLanguageList(QWidget* parent, const QString& name, const QString& itemPrefix, bool popup);
+  // The main menu's language list (null before it is built).
+  QMenu* LanguageList() const;
   void LanguageItemClick(QAction* item);
   void PopupLanguageItemClick(QAction* item);
 
@@ -156,6 +158,7 @@ class TLngINISupp : public QObject {
   mutable std::unique_ptr<IniFile> file_;
   QPointer<QMenuBar> menu_;
   QPointer<QMenu> popupMenu_;
+  QPointer<QMenu> languageList_;
   int menuItemNo_ = 0;
   int menuSubItemNo_ = 0;
   bool readOnly_ = false;

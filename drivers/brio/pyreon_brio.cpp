@@ -88,6 +88,7 @@ bool TpyreonBrio::OpenPort() {
   WriteLog(QStringLiteral("Com Port %1 öffnen").arg(comPort_));
   connected_ = false;
   StopBurstParser();
+  openFailure_ = {};
   try {
     if (port_ == nullptr) CreateComPort();
     if (port_->Connected()) {
@@ -110,6 +111,7 @@ bool TpyreonBrio::OpenPort() {
   } catch (const std::exception& e) {
     Logger::Warning(QStringLiteral("COM%1").arg(comPort_),
                     QStringLiteral("opening the port: ") + ExceptionDetails(e));
+    openFailure_ = DriverPort::OpenFailureOf(e);
     return false;
   }
 }

@@ -11,6 +11,7 @@
 #include "drivers/brio/brio_boot_loader.h"
 #include "drivers/brio/brio_burst_parser.h"
 #include "drivers/brio/brio_image.h"
+#include "drivers/driver_port.h"
 
 class QTimer;
 class TComPort;
@@ -88,6 +89,8 @@ class TpyreonBrio : public QObject, private TBrioLoaderLink {
 
   // --- Port and state ---------------------------------------------------------
   bool OpenPort();
+  // Why the last OpenPort failed (nothing after one that succeeded).
+  const DriverPort::OpenFailure& LastOpenFailure() const { return openFailure_; }
   void ClosePort();
   // After the device was removed: a new, closed port with the same settings.
   void DropRemovedPort();
@@ -201,6 +204,7 @@ class TpyreonBrio : public QObject, private TBrioLoaderLink {
   TRingBuffer* ring_ = nullptr;
   bool logFile_ = false;
   int comPort_ = 1;
+  DriverPort::OpenFailure openFailure_;
   bool portClosed_ = true;
   bool connected_ = false;
   bool holdPoll_ = false;

@@ -187,6 +187,7 @@ void TpyreonBrio_mA::WriteRaw(const QByteArray& bytes) {
 }
 
 bool TpyreonBrio_mA::OpenPort() {
+  openFailure_ = {};
   try {
     featureWord_ = 0;
     rangeLow_ = -30.0f;
@@ -217,6 +218,7 @@ bool TpyreonBrio_mA::OpenPort() {
     return true;
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("opening the port"), e);
+    openFailure_ = DriverPort::OpenFailureOf(e);
     PostError(brioErrOpen);
     return false;
   }

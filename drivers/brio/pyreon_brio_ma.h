@@ -13,6 +13,7 @@
 #include "drivers/brio/brio_image.h"
 #include "drivers/brio/brio_ma_burst_parser.h"
 #include "drivers/brio/brio_notify.h"
+#include "drivers/driver_port.h"
 
 class QTimer;
 class TComPort;
@@ -92,6 +93,8 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
 
   // --- Port --------------------------------------------------------------------------------
   bool OpenPort();
+  // Why the last OpenPort failed (nothing after one that succeeded).
+  const DriverPort::OpenFailure& LastOpenFailure() const { return openFailure_; }
   void ClosePort();
   // After the device was unplugged: the port is freed and a new, closed one made.
   void DropRemovedPort();
@@ -248,6 +251,7 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
 
   bool logFile_ = false;
   int comPort_ = 1;
+  DriverPort::OpenFailure openFailure_;
   int memoryWriteTimeout_ = 2000;
   std::function<bool()> cancelCheck_;
   std::function<void(int percent)> progress_;

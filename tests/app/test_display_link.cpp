@@ -10,15 +10,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 
 #include "app/display_link.h"
+#include "app/pyreon_msg_dlg.h"
 #include "app/therma_sentinel_form.h"
 #include "platform/display_link_protocol.h"
 #include "platform/folders.h"
@@ -277,6 +281,25 @@ class MainWindowDisplays : public ::testing::Test {
     EXPECT_TRUE(WaitForEvents([&] { return form_->Started(); }, 8000));
     return *form_;
   }
+  // Answers the next question box with the button captioned `answer`
+  // (without its '&'), as a user does; records the question.
+  void AnswerNextQuestion(const QString& answer) {
+    auto* timer = new QTimer(form_.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, answer] {
+      auto* box = qobject_cast<TPyreonMsgDlg*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      for (QPushButton* b : {box->Btn1, box->Btn2, box->Btn3}) {
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == answer) {
+          questions_ << box->lblQ0->text();
+          timer->deleteLater();
+          timer->stop();
+          b->click();
+          return;
+        }
+      }
+    });
+    timer->start(10);
+  }
   // A saved display of kind 1 at 40, 50.
   static QString SavedList() {
     return QStringLiteral("[GlowReadout]\ncount=1\n0=") +
@@ -285,6 +308,7 @@ class MainWindowDisplays : public ::testing::Test {
 
   QTemporaryDir dir_;
   std::unique_ptr<TThermaSentinelForm> form_;
+  QStringList questions_;
 };
 
 }  // namespace
@@ -342,4 +366,46 @@ TEST_F(MainWindowDisplays, HiddenOnlyWhileADisplayRuns) {
   EXPECT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->Records().isEmpty(); }, 15000));
   // The close has run: the device family is gone.
   EXPECT_TRUE(WaitForEvents([&] { return f.Family() == nullptr; }, 5000));
+}
+
+// File > Exit with unsaved data, then Cancel at the question: the program
+// goes on and so do its displays (still listed and fed). Exit again with
+// No: the displays close, stay saved, and the next start brings them back.
+TEST_F(MainWindowDisplays, ACancelledExitKeepsTheDisplays) {
+  InstallDisplayProgram();
+  WriteSettings(QStringLiteral("[Options]\nAskForSaving=1\n") + SavedList());
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->RunningCount() == 1; }, 15000));
+  const std::uint32_t window = f.DisplayLinks()->Records()[0].Window;
+  const std::int64_t pid = f.DisplayLinks()->ProcessId(window);
+  ASSERT_NE(pid, 0);
+
+  f.SetUnsavedData(true);
+  AnswerNextQuestion(QStringLiteral("Cancel"));
+  f.mExit->trigger();
+  ASSERT_EQ(questions_, QStringList{QStringLiteral("There is unsaved Data.  Save now?")});
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.UnsavedData());
+  // Nothing was sent to close the display: it is still fed and listed.
+  EXPECT_EQ(f.DisplayLinks()->RunningCount(), 1);
+  EXPECT_EQ(f.DisplayLinks()->ProcessId(window), pid);
+  EXPECT_EQ(f.lbGlowReadout->count(), 1);
+  EXPECT_TRUE(f.mInvisible->isEnabled());
+
+  AnswerNextQuestion(QStringLiteral("No"));
+  f.mExit->trigger();
+  ASSERT_EQ(questions_.size(), 2);
+  EXPECT_FALSE(f.isVisible());
+  // Told to close, the display ends; its record is saved.
+  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->ProcessId(window) == 0; }, 15000));
+  ASSERT_TRUE(SettingsText().contains(QStringLiteral("count=1"))) << SettingsText().toStdString();
+
+  form_.reset();
+  TLngINISupp::ResetSharedStateForTesting();
+  TThermaSentinelForm& g = Start();
+  ASSERT_TRUE(WaitForEvents([&] { return g.DisplayLinks()->RunningCount() == 1; }, 15000));
+  const std::optional<TDisplayRecord> back = TDisplayRecord::Parse(g.lbGlowReadout->item(0)->text());
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->Kind, 1);
+  EXPECT_EQ(back->Name, QStringLiteral("T Obj"));
 }

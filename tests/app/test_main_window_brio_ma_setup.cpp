@@ -35,6 +35,7 @@
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/support/ser2net_proxy.h"
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
@@ -297,6 +298,144 @@ TEST_F(MainWindowBrioMaSetupTest, AKoraDeviceVanishingAfterItsConfigurationKeeps
   ASSERT_TRUE(WaitCommandOver(f));
   EXPECT_TRUE(f.centralWidget()->isEnabled());
 }
+
+// OK in the dialog with the emissivity typed as `emissivity`; returns once
+// the dialog has closed (false when it never showed).
+bool OkWithEmissivity(TThermaSentinelForm& f, QDialog* dialog, const QString& emissivity) {
+  auto* eEmiss = dialog->findChild<QLineEdit*>(QStringLiteral("eEmiss"));
+  auto* btnOK = dialog->findChild<QPushButton*>(QStringLiteral("btnOK"));
+  auto* pControl = dialog->findChild<QTabWidget*>(QStringLiteral("pControl"));
+  if (eEmiss == nullptr || btnOK == nullptr || pControl == nullptr) return false;
+  bool shown = false;
+  test_support::WhenShown(dialog, [&] {
+    shown = true;
+    test_support::TypeAndLeave(pControl, eEmiss, emissivity, btnOK);
+    btnOK->click();
+  });
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  return WaitForEvents([&] { return shown && !dialog->isVisible(); }, 30000, EventPump::EventLoop);
+}
+
+struct BusyPortCase {
+  const char* name;
+  const char* profile;
+  ConfigOf configOf;
+};
+void PrintTo(const BusyPortCase& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowBrioMaSetupBusyPort : public MainWindowBrioMaSetupTest,
+                                      public ::testing::WithParamInterface<BusyPortCase> {
+ protected:
+  QDialog* DialogOf(const BusyPortCase& c) const {
+    return c.configOf == &KoraConfig ? static_cast<QDialog*>(kora_) : static_cast<QDialog*>(dlg_);
+  }
+};
+
+// The access server still holds the port for a moment after the write's
+// connection left (as ser2net does while it closes the line): the scan that
+// follows the write tries the port again and the device comes back with
+// its new configuration, nothing to report.
+TEST_P(MainWindowBrioMaSetupBusyPort, TheScanAfterTheWriteWaitsForTheBusyPort) {
+  const BusyPortCase& c = GetParam();
+  Prepare(c.profile, c.configOf);
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  std::vector<QString> shown;
+  f.OnShowMessage = [&](const QString& text, const QString&) { shown.push_back(text); };
+  emulator_.SetBusyAfterClose(std::chrono::milliseconds(1500));
+  const int refused = emulator_.Refused();
+  ASSERT_TRUE(OkWithEmissivity(f, DialogOf(c), QStringLiteral("0.800")));
+  // The new configuration is in the device, the reconnection met the busy
+  // port and went on until it opened.
+  ASSERT_TRUE(WaitForEvents([&] { return emulator_.Refused() > refused; }, 90000, EventPump::EventLoop));
+  ASSERT_TRUE(WaitConnected(f, 60000)) << int(f.State()) << " " << f.StatusBar()->PanelText(0).toStdString()
+                                       << " | " << f.StatusBar()->PanelText(4).toStdString();
+  EXPECT_EQ(emulator_.Model().Configuration()[0], 800 & 0xFF);
+  EXPECT_EQ(emulator_.Model().Configuration()[1], 800 >> 8);
+  EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+  EXPECT_EQ(f.StatusBar()->PanelText(0), QStringLiteral("COM9: Opened"));
+}
+
+// A port that stays in use beyond the scan's connect time-out: the window
+// is Closed and says why, in the status bar and in a message, with the
+// port's own text.
+TEST_P(MainWindowBrioMaSetupBusyPort, APortStillBusyAfterTheWriteIsReported) {
+  const BusyPortCase& c = GetParam();
+  Prepare(c.profile, c.configOf);
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  std::vector<QString> shown;
+  f.OnShowMessage = [&](const QString& text, const QString&) { shown.push_back(text); };
+  emulator_.SetBusyAfterClose(std::chrono::milliseconds(120000));
+  const int refused = emulator_.Refused();
+  ASSERT_TRUE(OkWithEmissivity(f, DialogOf(c), QStringLiteral("0.800")));
+  ASSERT_TRUE(WaitForEvents([&] { return !shown.empty(); }, 90000, EventPump::EventLoop))
+      << int(f.State()) << " " << f.StatusBar()->PanelText(4).toStdString();
+  const QString expected = QStringLiteral("COM9: Unable to open com port (Error: 5)");
+  EXPECT_EQ(shown, std::vector<QString>{expected});
+  EXPECT_EQ(f.StatusBar()->PanelText(4), expected);
+  EXPECT_EQ(f.StatusBar()->PanelText(0), QStringLiteral("COM9: Closed"));
+  EXPECT_EQ(f.State(), csClosed);
+  // Tried more than once before it gave up.
+  EXPECT_GE(emulator_.Refused() - refused, 2);
+  EXPECT_EQ(emulator_.Model().Configuration()[0], 800 & 0xFF);
+  // Nothing more is tried or said afterwards.
+  const int refusedAtReport = emulator_.Refused();
+  WaitForEvents([] { return false; }, 1000, EventPump::EventLoop);
+  EXPECT_EQ(emulator_.Refused(), refusedAtReport);
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+// The device's port reached through ser2net: after the write the scan
+// gets through the access server (which may still be closing the
+// connection the write left) and the device comes back with its new
+// configuration.
+TEST_P(MainWindowBrioMaSetupBusyPort, TheScanAfterTheWriteGetsThroughSer2net) {
+  if (test_support::Ser2netProxy::Program().isEmpty())
+    GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh installs it)";
+  const BusyPortCase& c = GetParam();
+  Prepare(c.profile, c.configOf);
+  // Behind ser2net the emulator is the serial line: opened again, it
+  // serves the new connection. Only ser2net decides when the port is busy.
+  emulator_.SetNewClientTakesOver(true);
+  test_support::Ser2netProxy ser2net;
+  QString why;
+  const int devicePort = emulator_.Url().section(QLatin1Char(':'), -1).toInt();
+  ASSERT_TRUE(ser2net.Start(devicePort, &why)) << why.toStdString();
+  {
+    // COM9 is ser2net's port.
+    QFile ports(qEnvironmentVariable("THERMASENTINEL_PORTS"));
+    ASSERT_TRUE(ports.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ports.write("[Ports]\r\nCOM" + QByteArray::number(kDevicePort) + "=" + ser2net.Url().toUtf8() + "\r\n");
+  }
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State()) << " " << ser2net.Output().toStdString();
+  std::vector<QString> shown;
+  f.OnShowMessage = [&](const QString& text, const QString&) { shown.push_back(text); };
+  ASSERT_TRUE(OkWithEmissivity(f, DialogOf(c), QStringLiteral("0.800")));
+  // After the write the port opens again (Opened: the device powers up
+  // and is read), then the device is connected.
+  bool reopened = false;
+  ASSERT_TRUE(WaitForEvents(
+      [&] {
+        if (f.StatusBar()->PanelText(0) == QStringLiteral("COM9: Opened")) reopened = true;
+        return reopened && f.State() == csConnected && !f.Family()->Busy();
+      },
+      90000, EventPump::EventLoop))
+      << int(f.State()) << " " << f.StatusBar()->PanelText(0).toStdString() << " | "
+      << f.StatusBar()->PanelText(4).toStdString() << " | ser2net: " << ser2net.Output().toStdString()
+      << " | emulator client: " << emulator_.HasClient() << " refused " << emulator_.Refused();
+  EXPECT_EQ(emulator_.Model().Configuration()[0], 800 & 0xFF);
+  EXPECT_EQ(emulator_.Model().Configuration()[1], 800 >> 8);
+  EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MainWindowBrioMaSetupBusyPort,
+                         ::testing::Values(BusyPortCase{"Dazo4_20", "brio-2w", &Dazo4_20Config},
+                                           BusyPortCase{"Kora", "duna-2w-v2", &KoraConfig}),
+                         [](const ::testing::TestParamInfo<BusyPortCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Type 7: the switches are read every half second while the dialog is
 // shown, never two reads at once; a failed read shows no reading and leaves

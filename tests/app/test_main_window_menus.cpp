@@ -306,6 +306,57 @@ TEST_F(MainWindowMenusTest, LanguageListLandsAfterTheHelpMenu) {
   EXPECT_EQ(top[0]->menu()->actions().first(), f.mOpen);
 }
 
+// With four languages the list's own entry carries the language's
+// "mLanguage" caption and every language keeps its name, the fourth too;
+// choosing a language with another caption renames the entry.
+TEST_F(MainWindowMenusTest, TheLanguageCaptionNamesTheListAndNoLanguage) {
+  const struct {
+    const char* file;
+    const char* language;
+    const char* caption;
+  } others[] = {{"Deutsch.lng", "Deutsch", "Sprache"},
+                {"Espanol.lng", "Espanol", "Idioma"},
+                {"Francais.lng", "Francais", "Langue"}};
+  for (const auto& o : others) {
+    IniFile ini(ProgramFile(QString::fromLatin1(o.file)));
+    ini.WriteString(QStringLiteral("Language"), QStringLiteral("Language"), QString::fromLatin1(o.language));
+    ini.WriteString(QStringLiteral("Language"), QStringLiteral("mLanguage"), QString::fromLatin1(o.caption));
+  }
+  TThermaSentinelForm& f = Start(false);
+  const QList<QAction*> top = f.MainMenu->actions();
+  ASSERT_EQ(top.size(), 6);
+  QMenu* list = top[5]->menu();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->objectName(), QStringLiteral("LngItem"));
+  const auto names = [&] {
+    QStringList out;
+    for (QAction* a : list->actions()) out << a->text();
+    return out;
+  };
+  const QStringList languages{"Deutsch", "English", "Espanol", "Francais"};
+  EXPECT_EQ(top[5]->text(), QStringLiteral("Language"));
+  EXPECT_EQ(names(), languages);
+
+  list->actions()[0]->trigger();  // Deutsch
+  EXPECT_TRUE(f.LIS()->FileName().endsWith(QStringLiteral("/Deutsch.lng")));
+  EXPECT_EQ(top[5]->text(), QStringLiteral("Sprache"));
+  EXPECT_EQ(names(), languages);
+  list->actions()[3]->trigger();  // Francais
+  EXPECT_EQ(top[5]->text(), QStringLiteral("Langue"));
+  EXPECT_EQ(names(), languages);
+  // The next start shows the chosen language's caption at once.
+  f.close();
+  form_.reset();
+  TLngINISupp::ResetSharedStateForTesting();
+  TThermaSentinelForm& g = Start(false);
+  EXPECT_TRUE(g.LIS()->FileName().endsWith(QStringLiteral("/Francais.lng")));
+  ASSERT_EQ(g.MainMenu->actions().size(), 6);
+  EXPECT_EQ(g.MainMenu->actions()[5]->text(), QStringLiteral("Langue"));
+  QStringList again;
+  for (QAction* a : g.MainMenu->actions()[5]->menu()->actions()) again << a->text();
+  EXPECT_EQ(again, languages);
+}
+
 // language.xml that can be written nowhere is reported to the user; the
 // program starts all the same.
 TEST_F(MainWindowMenusTest, ALanguageXmlThatCannotBeWrittenIsReported) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 #include "platform/fake_serial_device.h"
@@ -60,6 +61,7 @@ class BrioEmulator {
       auto server = std::make_unique<Rfc2217Server>(model_);
       if (!server->Start(0)) return false;
       target = server->Url();
+      rfc2217_ = server.get();
       server_ = std::move(server);
     } else {
       line_ = FakeSerialLine::Create();
@@ -80,10 +82,26 @@ class BrioEmulator {
 
   void Stop() {
     if (server_) server_->Stop();
+    rfc2217_ = nullptr;
     server_.reset();
     if (!lineName_.isEmpty()) FakeSerialDevice::Unregister(lineName_);
     lineName_.clear();
   }
+
+  // Over RFC 2217: the port stays in use this long after a client left
+  // (an access server still closing its line), and the clients refused.
+  void SetBusyAfterClose(std::chrono::milliseconds busy) {
+    if (rfc2217_ != nullptr) rfc2217_->SetBusyAfterClose(busy);
+  }
+  int Refused() const { return rfc2217_ != nullptr ? rfc2217_->Refused() : 0; }
+  bool HasClient() const { return rfc2217_ != nullptr && rfc2217_->HasClient(); }
+  // Over RFC 2217: a new client takes the line from the old one (for
+  // serving behind an access server).
+  void SetNewClientTakesOver(bool on) {
+    if (rfc2217_ != nullptr) rfc2217_->SetNewClientTakesOver(on);
+  }
+  // The server's address over RFC 2217 ("rfc2217://127.0.0.1:<port>").
+  QString Url() const { return rfc2217_ != nullptr ? rfc2217_->Url() : QString(); }
 
   // The device disappears from the line (an unplugged adapter).
   void Vanish() {
@@ -109,6 +127,7 @@ class BrioEmulator {
   std::shared_ptr<BrioDeviceModel> model_;
   std::shared_ptr<FakeSerialLine> line_;
   std::unique_ptr<ModelServer> server_;
+  Rfc2217Server* rfc2217_ = nullptr;  // server_ when served over RFC 2217
   QString lineName_;
 };
 

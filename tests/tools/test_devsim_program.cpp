@@ -32,6 +32,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
     DevsimOptions::Transport transport;
     int port;
     const char* modelOptions;
+    int busyAfterCloseMs = 0;
   };
   const Case cases[] = {
       {"--model loopback --pty", DevsimOptions::Transport::Pty, 0, ""},
@@ -42,6 +43,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
       {"--model argo --pty --ports-file p.ini --com 3 --usb-ids 10c4:834b", DevsimOptions::Transport::Pty, 0,
        ""},
       {"--model argo --pty --ports-file p.ini --com 3 --usb-ids none", DevsimOptions::Transport::Pty, 0, ""},
+      {"--model brio2 --rfc2217 0 --busy-after-close 1500", DevsimOptions::Transport::Rfc2217, 0, "", 1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -51,6 +53,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
     EXPECT_EQ(o.transport, c.transport);
     EXPECT_EQ(o.tcpPort, c.port);
     EXPECT_EQ(o.modelOptions, Args(c.modelOptions));
+    EXPECT_EQ(o.busyAfterCloseMs, c.busyAfterCloseMs);
   }
 }
 
@@ -72,6 +75,9 @@ TEST(DevsimOptions, RefusesBrokenCommandLines) {
       "--model loopback --pty --ports-file p.ini --com 3 --usb-ids 10C4",
       "--model loopback --pty --ports-file p.ini --com 3 --usb-ids 10C4:80C4X",
       "--model loopback --pty --ports-file p.ini --com 3 --usb-ids",
+      "--model loopback --pty --busy-after-close 100",
+      "--model loopback --rfc2217 0 --busy-after-close -1",
+      "--model loopback --rfc2217 0 --busy-after-close",
       "--model",
   };
   for (const char* line : cases) {

@@ -203,6 +203,66 @@ TEST(Rfc2217Server, ServesOneClientAtATime) {
   EXPECT_FALSE(first.WaitClosed(100ms));
 }
 
+// With a busy time the port stays in use after a client left: a client
+// arriving meanwhile is refused like a second one, one arriving later is
+// served.
+TEST(Rfc2217Server, ThePortStaysBusyAfterAClientLeft) {
+  auto model = std::make_shared<RecordingModel>(9600, false);
+  Rfc2217Server server(model);
+  server.SetBusyAfterClose(3000ms);
+  ASSERT_TRUE(server.Start());
+  const auto waitClient = [&](bool present) {
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (server.HasClient() != present && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
+    return server.HasClient() == present;
+  };
+  auto first = std::make_unique<RawClient>(server.Port());
+  ASSERT_TRUE(first->Connected());
+  ASSERT_TRUE(waitClient(true));
+  first.reset();  // the client leaves
+  ASSERT_TRUE(waitClient(false));
+  const auto left = std::chrono::steady_clock::now();
+  RawClient during(server.Port());
+  EXPECT_TRUE(during.WaitClosed(3000ms));
+  EXPECT_EQ(server.Refused(), 1);
+  EXPECT_FALSE(server.HasClient());
+  // Once the time is over the next client is served.
+  std::unique_ptr<RawClient> later;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    later = std::make_unique<RawClient>(server.Port());
+    if (!later->WaitClosed(200ms)) break;
+  }
+  ASSERT_TRUE(waitClient(true));
+  // Served no earlier than the busy time after the client was seen gone
+  // (less the moment that took).
+  EXPECT_GE(std::chrono::steady_clock::now() - left, 2800ms);
+  ASSERT_TRUE(later->Send({'o', 'k'}));
+  EXPECT_TRUE(model->WaitFor([&] { return model->ReceivedLocked().size() == 2; }));
+}
+
+// Taken over by a new client (a line opened again behind an access
+// server): the old client is dropped, the new one served.
+TEST(Rfc2217Server, ANewClientCanTakeTheLineOver) {
+  auto model = std::make_shared<RecordingModel>(9600, false);
+  Rfc2217Server server(model);
+  server.SetNewClientTakesOver(true);
+  ASSERT_TRUE(server.Start());
+  RawClient first(server.Port());
+  ASSERT_TRUE(first.Connected());
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (!server.HasClient() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(server.HasClient());
+  RawClient second(server.Port());
+  ASSERT_TRUE(second.Connected());
+  EXPECT_TRUE(first.WaitClosed(3000ms));
+  ASSERT_TRUE(second.Send({'n', 'e', 'w'}));
+  EXPECT_TRUE(model->WaitFor([&] { return model->ReceivedLocked().size() == 3; }));
+  EXPECT_FALSE(second.WaitClosed(100ms));
+  EXPECT_EQ(server.Refused(), 0);
+}
+
 TEST(Rfc2217Server, VanishDropsTheClientAndRefusesNewOnes) {
   struct Case {
     const char* name;

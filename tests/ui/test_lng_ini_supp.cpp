@@ -471,6 +471,57 @@ TEST_F(LngIniSuppTest, LanguageListIsAppendedToTheMenuBarWhenTheEntryIsMissing) 
   EXPECT_EQ(lis.FileName(), programDir.path() + QStringLiteral("/Fixture.lng"));
 }
 
+// A list appended to the menu bar (no top-level entry at the chosen
+// place) is itself the entry that takes the "mLanguage" caption: with four
+// languages the fourth one keeps its own name, and a language's caption
+// names the list after a switch.
+TEST_F(LngIniSuppTest, AnAppendedLanguageListTakesTheLanguageCaption) {
+  InstallFixture(QStringLiteral("Fixture.lng"));  // mLanguage=Sprache
+  const struct {
+    const char* file;
+    const char* language;
+    const char* caption;  // null: none in the file
+  } others[] = {
+      {"Alpha.lng", "Alpha", nullptr}, {"Beta.lng", "Beta", "Idioma"}, {"Gamma.lng", "Gamma", nullptr}};
+  for (const auto& o : others) {
+    IniFile ini(programDir.filePath(QString::fromLatin1(o.file)));
+    ini.WriteString(QStringLiteral("Language"), QStringLiteral("Language"), QString::fromLatin1(o.language));
+    if (o.caption != nullptr)
+      ini.WriteString(QStringLiteral("Language"), QStringLiteral("mLanguage"),
+                      QString::fromLatin1(o.caption));
+  }
+  TestForm form;
+  const int topLevel = static_cast<int>(form.menuBar->actions().size());
+  lis.SetReadOnly(true);
+  lis.SetMenu(form.menuBar);
+  lis.SetMenuItemNo(topLevel);  // one past the last entry
+  lis.SetMenuSubItemNo(3);
+  lis.SetFileName(QStringLiteral("Fixture.lng"));
+  ASSERT_TRUE(lis.LoadLanguage());
+
+  ASSERT_EQ(form.menuBar->actions().size(), topLevel + 1);
+  QAction* entry = form.menuBar->actions().last();
+  ASSERT_NE(entry->menu(), nullptr);
+  EXPECT_EQ(entry->menu()->objectName(), QStringLiteral("LngItem"));
+  EXPECT_EQ(entry->text(), QStringLiteral("Sprache"));
+  QStringList names;
+  for (QAction* a : entry->menu()->actions()) names << a->text();
+  EXPECT_EQ(names, (QStringList{"Alpha", "Beta", "Fixture", "Gamma"}));
+
+  entry->menu()->actions()[1]->trigger();  // Beta: another caption
+  EXPECT_EQ(entry->text(), QStringLiteral("Idioma"));
+  entry->menu()->actions()[0]->trigger();  // Alpha: none, the default
+  EXPECT_EQ(entry->text(), QStringLiteral("Language"));
+  names.clear();
+  for (QAction* a : entry->menu()->actions()) names << a->text();
+  EXPECT_EQ(names, (QStringList{"Alpha", "Beta", "Fixture", "Gamma"}));
+  // No other menu entry took the caption.
+  for (QAction* top : form.menuBar->actions()) {
+    if (top == entry) continue;
+    for (QAction* item : top->menu()->actions()) EXPECT_NE(item->text(), QStringLiteral("Language"));
+  }
+}
+
 TEST(FormRegistryTest, FindsFormsAndComponentsByNameWithoutRegardToCase) {
   auto first = std::make_unique<QWidget>();
   first->setObjectName(QStringLiteral("MainForm"));

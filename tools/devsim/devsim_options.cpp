@@ -67,6 +67,10 @@ QString DevsimOptions::Usage() {
              "  --pty              serve on a new pseudo-terminal\n"
              "  --link PATH        also make PATH a symbolic link to the terminal\n"
              "  --rfc2217 PORT     serve RFC 2217 on 127.0.0.1:PORT (0: any free port)\n"
+             "  --busy-after-close MS\n"
+             "                     with --rfc2217: the port stays in use MS milliseconds\n"
+             "                     after a client left, refusing clients meanwhile (as an\n"
+             "                     access server still closing its serial line)\n"
              "  --ports-file FILE  write COM<N>=<where> into section [Ports] of FILE\n"
              "  --com N            the COM number for --ports-file (1..255)\n"
              "  --usb-ids IDS      with --ports-file, also write COM<N>.usb=IDS, the USB\n"
@@ -113,6 +117,8 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
       }
       if (!TakeNumber(args, i, 0, 65535, out.tcpPort, error)) return false;
       out.transport = Transport::Rfc2217;
+    } else if (a == QStringLiteral("--busy-after-close")) {
+      if (!TakeNumber(args, i, 0, 600000, out.busyAfterCloseMs, error)) return false;
     } else if (a == QStringLiteral("--link")) {
       if (!TakeValue(args, i, out.link, error)) return false;
     } else if (a == QStringLiteral("--ports-file")) {
@@ -140,6 +146,10 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
   }
   if (out.transport == Transport::None) {
     error = QStringLiteral("give --pty or --rfc2217 PORT");
+    return false;
+  }
+  if (out.busyAfterCloseMs > 0 && out.transport != Transport::Rfc2217) {
+    error = QStringLiteral("--busy-after-close needs --rfc2217");
     return false;
   }
   if (!out.link.isEmpty() && out.transport != Transport::Pty) {

@@ -6,7 +6,8 @@
 // The command line of thermasentinel-devsim:
 //
 //   thermasentinel-devsim --model NAME [model options]
-//                         (--pty [--link PATH] | --rfc2217 PORT)
+//                         (--pty [--link PATH] |
+//                          --rfc2217 PORT [--busy-after-close MS])
 //                         [--ports-file FILE --com N [--usb-ids VVVV:PPPP|none]]
 //   thermasentinel-devsim --list-models | --help
 //
@@ -20,8 +21,9 @@ struct DevsimOptions {
   QString model;
   QStringList modelOptions;
   Transport transport = Transport::None;
-  int tcpPort = 0;  // --rfc2217; 0 picks a free port
-  QString link;     // --link: symlink to the pty slave
+  int tcpPort = 0;           // --rfc2217; 0 picks a free port
+  int busyAfterCloseMs = 0;  // --busy-after-close (with --rfc2217)
+  QString link;              // --link: symlink to the pty slave
   QString portsFile;
   int com = 0;
   // --usb-ids: the adapter ids written beside the port's entry in place of

@@ -155,6 +155,14 @@ const char* Rfc2217Server::Listen(std::uint16_t port) {
 
 bool Rfc2217Server::HasClient() const { return hasClient_; }
 
+void Rfc2217Server::SetBusyAfterClose(std::chrono::milliseconds busy) {
+  busyAfterCloseMs_ = std::max<std::int64_t>(0, busy.count());
+}
+
+int Rfc2217Server::Refused() const { return refused_; }
+
+void Rfc2217Server::SetNewClientTakesOver(bool on) { newClientTakesOver_ = on; }
+
 std::uint16_t Rfc2217Server::Port() const {
   std::lock_guard control(control_);
   return port_;
@@ -167,8 +175,10 @@ void Rfc2217Server::CloseTransport() { CloseFd(listenFd_); }
 void Rfc2217Server::Serve() {
   std::unique_ptr<Connection> connection;
   std::vector<std::uint8_t> lost;  // output while no client listens
+  Clock::time_point freeAt{};      // the port is in use until then
 
   auto drop = [&] {
+    if (connection) freeAt = Clock::now() + std::chrono::milliseconds(busyAfterCloseMs_.load());
     connection.reset();
     hasClient_ = false;
   };
@@ -203,6 +213,14 @@ void Rfc2217Server::Serve() {
       break;
     }
     if (fds[0].revents & POLLIN) DrainWake();
+    // A client that left is seen gone before the next one is taken, so one
+    // that arrives just after it is served.
+    if (connection && fds[2].fd == connection->Fd()) {
+      if (fds[2].revents & POLLOUT) connection->Writable(Clock::now());
+      if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!connection->Receive()) drop();
+      }
+    }
     if (fds[1].revents & POLLIN) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd >= 0) {
@@ -210,18 +228,17 @@ void Rfc2217Server::Serve() {
         // old connection is already here (it came first), perhaps behind
         // the last bytes it sent, and this round may not have read it yet.
         if (connection && !connection->ReceiveAll()) drop();
-        if (connection) {
+        if (connection && newClientTakesOver_) {
+          drop();
+          freeAt = Clock::time_point{};
+        }
+        if (connection || Clock::now() < freeAt) {
+          ++refused_;  // counted before the client can see it
           ::close(fd);  // one client at a time
         } else {
           connection = std::make_unique<Connection>(fd, *modelLine_);
           hasClient_ = true;
         }
-      }
-    }
-    if (connection && fds[2].fd == connection->Fd()) {
-      if (fds[2].revents & POLLOUT) connection->Writable(Clock::now());
-      if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
-        if (!connection->Receive()) drop();
       }
     }
   }

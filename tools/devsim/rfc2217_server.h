@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +19,11 @@
 //
 // Stop closes the connection and the listening socket; Vanish drops the
 // connection and accepts no new one.
+//
+// Like an access server that takes its time to close the serial line, the
+// server can keep the port in use for a while after a client left
+// (SetBusyAfterClose): a client arriving meanwhile is refused as a second
+// one is.
 class Rfc2217Server : public ModelServer {
  public:
   explicit Rfc2217Server(std::shared_ptr<DeviceModel> model);
@@ -33,6 +39,15 @@ class Rfc2217Server : public ModelServer {
   QString Url() const;
   // Whether a client is connected now.
   bool HasClient() const;
+  // How long the port stays in use after a client left (0, the default:
+  // free at once). Takes effect from the next client that leaves.
+  void SetBusyAfterClose(std::chrono::milliseconds busy);
+  // Clients refused so far (while one was connected or the port in use).
+  int Refused() const;
+  // A new client takes the line from the connected one (which is dropped),
+  // as a serial line does when it is opened again: for serving behind an
+  // access server of its own. Off by default.
+  void SetNewClientTakesOver(bool on);
 
  private:
   class Connection;
@@ -41,6 +56,9 @@ class Rfc2217Server : public ModelServer {
   void CloseTransport() override;
 
   std::atomic<bool> hasClient_{false};
+  std::atomic<std::int64_t> busyAfterCloseMs_{0};
+  std::atomic<int> refused_{0};
+  std::atomic<bool> newClientTakesOver_{false};
   int listenFd_ = -1;
   std::uint16_t port_ = 0;
 };

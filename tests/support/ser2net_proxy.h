@@ -1,0 +1,121 @@
+#pragma once
+
+// ser2net, an access server nobody here wrote, in front of an RFC 2217
+// port: it serves the port at 127.0.0.1:`targetPort` (the emulator's) as an
+// RFC 2217 port of its own, passing the line settings, DTR and the data on.
+// Tests skip themselves when ser2net is not installed
+// (scripts/install-deps.sh installs it).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace test_support {
+
+class Ser2netProxy {
+ public:
+  ~Ser2netProxy() { Stop(); }
+
+  // The ser2net program, empty when it is not installed.
+  static QString Program() {
+    return QStandardPaths::findExecutable(
+        QStringLiteral("ser2net"),
+        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/sbin")});
+  }
+
+  // Starts ser2net and waits until it listens; false with a reason.
+  bool Start(int targetPort, QString* why) {
+    const QString exe = Program();
+    if (exe.isEmpty() || !dir_.isValid()) {
+      *why = QStringLiteral("ser2net is not installed");
+      return false;
+    }
+    port_ = FreePort();
+    const QString config = dir_.filePath(QStringLiteral("ser2net.yaml"));
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly)) {
+      *why = QStringLiteral("cannot write ") + config;
+      return false;
+    }
+    f.write(QStringLiteral("%YAML 1.1\n---\nconnection: &proxy\n"
+                           "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
+                           "  connector: telnet(rfc2217),tcp,127.0.0.1,%2\n")
+                .arg(port_)
+                .arg(targetPort)
+                .toUtf8());
+    f.close();
+    process_.setProgram(exe);
+    process_.setArguments(
+        {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-c"), config});
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start();
+    if (!process_.waitForStarted(5000)) {
+      *why = QStringLiteral("ser2net did not start");
+      return false;
+    }
+    // Listening is seen in the kernel's table, without a connection (which
+    // would make ser2net open its far end).
+    QElapsedTimer t;
+    t.start();
+    while (!Listening(port_)) {
+      if (t.elapsed() > 10000 || process_.state() != QProcess::Running) {
+        *why = QStringLiteral("ser2net does not listen: ") + QString::fromLocal8Bit(process_.readAll());
+        return false;
+      }
+      QThread::msleep(20);
+    }
+    return true;
+  }
+
+  void Stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+
+  QString Url() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port_); }
+  QString Output() { return QString::fromLocal8Bit(process_.readAll()); }
+
+ private:
+  static int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+  }
+
+  // Whether a socket listens on 127.0.0.1:`port` (/proc/net/tcp: local
+  // address in hex, state 0A).
+  static bool Listening(int port) {
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly)) return false;
+    const QByteArray local =
+        QByteArrayLiteral("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : tcp.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() > 3 && fields[1] == local && fields[3] == "0A") return true;
+    }
+    return false;
+  }
+
+  QTemporaryDir dir_;
+  QProcess process_;
+  int port_ = 0;
+};
+
+}  // namespace test_support
