@@ -198,20 +198,23 @@ void TBrioDeviceSetupDLg::CreateAlarmPage() {
 void TBrioDeviceSetupDLg::CreatePostProcessingPage() {
   gbPostProcessing = B::Group(tsPostProcessing, "gbPostProcessing", "Post processing", 8, 8, 400, 137);
   QWidget* g = gbPostProcessing;
+  // The unit labels follow their captions ("Adv. Hold Threshold [°C]:"):
+  // the column of the list and the edits starts right of the longest pair.
+  constexpr int kEditX = 180;
   B::Label(g, "lblHoldMode", "Hold mode:", 8, 18, 130);
-  cbHoldMode = B::Combo(g, "cbHoldMode", 140, 18, 200,
+  cbHoldMode = B::Combo(g, "cbHoldMode", kEditX, 18, 200,
                         {"Off", "PeakHold", "ValleyHold", "AdvPeakHold", "AdvValleyHold",
                          "PeakHold trigger off", "ValleyHold trigger off"});
   lblHTime = B::Label(g, "lblHTime", "Hold time [sec]:", 8, 46, 130);
-  eHTime = B::Edit(g, "eHTime", 140, 46, "0 ... 999.9 (999.9 = infinite)");
-  lblHTimeRemark = B::Label(g, "lblHTimeRemark", "(999.9 = infinite)", 210, 46, 120);
-  lblThreshold = B::Label(g, "lblThreshold", "Adv. Hold Threshold", 8, 78, 110);
-  eHSchwelle = B::Edit(g, "eHSchwelle", 140, 78, "0 ... 999.9");
-  TempLbl[6] = B::Label(g, "TempLbl7", "", 118, 78, 40);
+  eHTime = B::Edit(g, "eHTime", kEditX, 46, "0 ... 999.9 (999.9 = infinite)");
+  lblHTimeRemark = B::Label(g, "lblHTimeRemark", "(999.9 = infinite)", kEditX + 70, 46, 120);
+  lblThreshold = B::Label(g, "lblThreshold", "Adv. Hold Threshold", 8, 78, 125);
+  eHSchwelle = B::Edit(g, "eHSchwelle", kEditX, 78, "0 ... 999.9");
+  TempLbl[6] = B::Label(g, "TempLbl7", "", 133, 78, 40);
   TempLblPartner[6] = lblThreshold;
-  lblHysterese = B::Label(g, "lblHysterese", "Adv. Hold Hyterese", 8, 104, 110);
-  eHHysterese = B::Edit(g, "eHHysterese", 140, 104, "0 ... 999.9");
-  TempLbl[7] = B::Label(g, "TempLbl8", "", 118, 104, 40);
+  lblHysterese = B::Label(g, "lblHysterese", "Adv. Hold Hyterese", 8, 104, 125);
+  eHHysterese = B::Edit(g, "eHHysterese", kEditX, 104, "0 ... 999.9");
+  TempLbl[7] = B::Label(g, "TempLbl8", "", 133, 104, 40);
   TempLblPartner[7] = lblHysterese;
 }
 

@@ -142,11 +142,11 @@ constexpr std::array<Row, 12> HoldRows(const BrioSecondGenPages::THoldPlace& at)
       L("gbPostProcessing", "lblHoldTime", "Hold time [sec]:", 8, 46, 130),
       E("gbPostProcessing", "eHTime", "", at.EditX, 46),
       L("gbPostProcessing", "lblHoldTimeRemark", "(999.9 = infinite)", at.RemarkX, 46, at.RemarkW),
-      L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 115),
-      U("gbPostProcessing", "TempLbl7", 7, 123, 78),
+      L("gbPostProcessing", "lblThreshold", "Adv. Hold Threshold", 8, 78, 125),
+      U("gbPostProcessing", "TempLbl7", 7, 133, 78),
       E("gbPostProcessing", "eHSchwelle", "", at.EditX, 78),
-      L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 115),
-      U("gbPostProcessing", "TempLbl8", 8, 123, 104),
+      L("gbPostProcessing", "lblHysterese", "Adv. Hold Hyterese", 8, 104, 125),
+      U("gbPostProcessing", "TempLbl8", 8, 133, 104),
       E("gbPostProcessing", "eHHysterese", "", at.EditX, 104),
   }};
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <optional>
 
 #include "platform/number_text.h"
 
@@ -108,37 +109,23 @@ void SlopeDiagram::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), palette().window());
   const QFontMetrics fm(font());
   const auto& L = layout_;
-  const int textH = fm.height();
   p.setPen(Qt::black);
   p.drawLine(L.x0, L.y0, L.x0, L.y1);
   p.drawLine(L.x0, L.y0, L.x1, L.y0);
 
-  const QString outTop = OutputText(L.output.end);
-  const QString outBottom = OutputText(L.output.start);
-  p.drawText(2, L.y1 + fm.ascent(), outTop);
-  p.drawText(2, L.y0, outBottom);
-  p.drawText(L.x0 + 4, L.y1 + fm.ascent(), QStringLiteral("[") + range_.unit + QStringLiteral("]"));
-  const QString tempUnit = QStringLiteral("[") + tempUnit_ + QStringLiteral("]");
-  p.drawText(L.x1 - fm.horizontalAdvance(tempUnit), L.y0 - 4, tempUnit);
+  for (const TLabel& label : OutputLabels())
+    p.drawText(label.rect.left(), label.rect.top() + fm.ascent(), label.text);
+  for (const TLabel& label : UnitTexts())
+    p.drawText(label.rect.left(), label.rect.top() + fm.ascent(), label.text);
 
   QPen grid(kGridColor);
   grid.setStyle(Qt::DotLine);
   // Output grid.
-  {
-    const int n = static_cast<int>((L.y0 - L.y1) / static_cast<double>(std::max(1, textH)) / 1.5);
-    const double span = L.output.Span();
-    const double step = SlopeMath::OutputGridStep(n, span);
-    const auto count = NumberText::Round(span / step);
-    for (std::int64_t i = 1; i <= count; ++i) {
-      const int y = static_cast<int>(NumberText::Round(i * step * L.YScale())) + L.y0;
-      if (y - textH / 2 < L.y1 + textH + 2) break;
-      p.setPen(Qt::black);
-      p.drawLine(L.x0 - 3, y, L.x0, y);
-      p.setPen(grid);
-      p.drawLine(L.x0 + 1, y, L.x1, y);
-      p.setPen(Qt::black);
-      p.drawText(2, y - textH / 2 + fm.ascent(), OutputText(i * step + L.output.start));
-    }
+  for (const auto& [y, value] : OutputGridLines()) {
+    p.setPen(Qt::black);
+    p.drawLine(L.x0 - 3, y, L.x0, y);
+    p.setPen(grid);
+    p.drawLine(L.x0 + 1, y, L.x1, y);
   }
   // Temperature grid: every line, and the labels that have room.
   {
@@ -163,6 +150,7 @@ void SlopeDiagram::paintEvent(QPaintEvent*) {
   QFont bold = font();
   bold.setBold(true);
   p.setFont(bold);
+  const std::array<QRect, 2> labelRects = PointLabelRects();
   for (int i = 0; i < 2; ++i) {
     const QPoint c = pixels_[i];
     switch (states_[i]) {
@@ -181,7 +169,7 @@ void SlopeDiagram::paintEvent(QPaintEvent*) {
         DrawArrow(p, c, 0, -1);
         continue;  // no label while dragged
     }
-    const QRect r = PointLabelRect(i);
+    const QRect& r = labelRects[static_cast<std::size_t>(i)];
     p.drawText(r.left(), r.top() + QFontMetrics(bold).ascent(), labels_[static_cast<std::size_t>(i)]);
   }
 }
@@ -224,33 +212,100 @@ std::vector<SlopeDiagram::TLabel> SlopeDiagram::TemperatureLabels() const {
   return labels;
 }
 
-QRect SlopeDiagram::LabelRectBeside(int point, LabelSide side, bool* moved) const {
+std::vector<std::pair<int, double>> SlopeDiagram::OutputGridLines() const {
+  const QFontMetrics fm(font());
+  const auto& L = layout_;
+  const int textH = fm.height();
+  const int n = static_cast<int>((L.y0 - L.y1) / static_cast<double>(std::max(1, textH)) / 1.5);
+  const double span = L.output.Span();
+  const double step = SlopeMath::OutputGridStep(n, span);
+  const auto count = NumberText::Round(span / step);
+  std::vector<std::pair<int, double>> lines;
+  for (std::int64_t i = 1; i <= count; ++i) {
+    const int y = static_cast<int>(NumberText::Round(i * step * L.YScale())) + L.y0;
+    // Up to the top label, keeping a gap to it.
+    if (y - textH / 2 < L.y1 + textH + 2) break;
+    lines.emplace_back(y, i * step + L.output.start);
+  }
+  return lines;
+}
+
+std::vector<SlopeDiagram::TLabel> SlopeDiagram::OutputLabels() const {
+  const QFontMetrics fm(font());
+  const auto& L = layout_;
+  auto at = [&](const QString& text, int top) {
+    return TLabel{text, QRect(2, top, fm.horizontalAdvance(text), fm.height())};
+  };
+  // The top end's text hangs from the axis' top, the bottom end's stands on
+  // the temperature axis, the grid lines' are centred on their lines.
+  std::vector<TLabel> labels{at(OutputText(L.output.end), L.y1),
+                             at(OutputText(L.output.start), L.y0 - fm.ascent())};
+  for (const auto& [y, value] : OutputGridLines())
+    labels.push_back(at(OutputText(value), y - fm.height() / 2));
+  return labels;
+}
+
+std::vector<SlopeDiagram::TLabel> SlopeDiagram::UnitTexts() const {
+  const QFontMetrics fm(font());
+  const auto& L = layout_;
+  const QString outUnit = QStringLiteral("[") + range_.unit + QStringLiteral("]");
+  const QString tempUnit = QStringLiteral("[") + tempUnit_ + QStringLiteral("]");
+  const int tempUnitW = fm.horizontalAdvance(tempUnit);
+  return {TLabel{outUnit, QRect(L.x0 + 4, L.y1, fm.horizontalAdvance(outUnit), fm.height())},
+          TLabel{tempUnit, QRect(L.x1 - tempUnitW, L.y0 - 4 - fm.ascent(), tempUnitW, fm.height())}};
+}
+
+std::vector<SlopeDiagram::TLabel> SlopeDiagram::AxisTexts() const {
+  std::vector<TLabel> texts = TemperatureLabels();
+  for (const std::vector<TLabel>& more : {OutputLabels(), UnitTexts()})
+    texts.insert(texts.end(), more.begin(), more.end());
+  return texts;
+}
+
+QRect SlopeDiagram::LabelRectBeside(int point, LabelSide side, int gap, bool* moved) const {
   QFont bold = font();
   bold.setBold(true);
   const QFontMetrics fm(bold);
   const QPoint c = pixels_[static_cast<std::size_t>(point)];
   const int w = fm.horizontalAdvance(labels_[static_cast<std::size_t>(point)]);
   // Beside the point, vertically centred on it; above or below it clear of
-  // its square.
-  QRect r(c.x() + 7, c.y() + fm.ascent() / 2 - fm.ascent(), w, fm.height());
+  // its square, centred on it or reaching away from it to one side.
+  QRect r(c.x() + gap, c.y() + fm.ascent() / 2 - fm.ascent(), w, fm.height());
+  const int aside = gap - 3;
   switch (side) {
     case LabelSide::Right:
       break;
     case LabelSide::Left:
-      r.moveRight(c.x() - 7);
+      r.moveRight(c.x() - gap);
       break;
     case LabelSide::Above:
       r.moveLeft(c.x() - w / 2);
-      r.moveBottom(c.y() - 7);
+      r.moveBottom(c.y() - gap);
       break;
     case LabelSide::Below:
       r.moveLeft(c.x() - w / 2);
-      r.moveTop(c.y() + 7);
+      r.moveTop(c.y() + gap);
+      break;
+    case LabelSide::AboveRight:
+      r.moveLeft(c.x() + aside);
+      r.moveBottom(c.y() - gap);
+      break;
+    case LabelSide::AboveLeft:
+      r.moveRight(c.x() - aside);
+      r.moveBottom(c.y() - gap);
+      break;
+    case LabelSide::BelowRight:
+      r.moveLeft(c.x() + aside);
+      r.moveTop(c.y() + gap);
+      break;
+    case LabelSide::BelowLeft:
+      r.moveRight(c.x() - aside);
+      r.moveTop(c.y() + gap);
       break;
   }
   // Inside the diagram: right of the point turns to left of it at the edge.
   const QRect asked = r;
-  if (side == LabelSide::Right && r.right() > width() - 2) r.moveRight(c.x() - 7);
+  if (side == LabelSide::Right && r.right() > width() - 2) r.moveRight(c.x() - gap);
   if (r.right() > width() - 2) r.moveRight(width() - 2);
   if (r.left() < 0) r.moveLeft(0);
   if (r.bottom() > height() - 1) r.moveBottom(height() - 1);
@@ -259,48 +314,93 @@ QRect SlopeDiagram::LabelRectBeside(int point, LabelSide side, bool* moved) cons
   return r;
 }
 
-QRect SlopeDiagram::PointLabelRect(int point) const {
-  // Right of each point where there is room. Where the two labels would
-  // meet, the first pair of places (low point: right, left, below, above;
-  // high point: right, left, above, below) where they stay apart, neither
-  // had to be pushed back into the diagram, covers a unit text or lies
-  // below the temperature axis; failing that, the first where they stay
-  // apart above the axis, and then anywhere.
-  constexpr LabelSide kLowSides[] = {LabelSide::Right, LabelSide::Left, LabelSide::Below, LabelSide::Above};
-  constexpr LabelSide kHighSides[] = {LabelSide::Right, LabelSide::Left, LabelSide::Above, LabelSide::Below};
-  // The axes' unit texts, which a label should leave readable too.
+namespace {
+
+bool HitsAny(const QRect& r, const std::vector<QRect>& others) {
+  return std::any_of(others.begin(), others.end(), [&r](const QRect& o) { return o.intersects(r); });
+}
+
+}  // namespace
+
+QRect SlopeDiagram::NearestFreeLabelRect(int point, const std::vector<QRect>& avoid) const {
+  constexpr LabelSide kSides[] = {LabelSide::Right,      LabelSide::Left,       LabelSide::Above,
+                                  LabelSide::Below,      LabelSide::AboveRight, LabelSide::AboveLeft,
+                                  LabelSide::BelowRight, LabelSide::BelowLeft};
   const QFontMetrics fm(font());
-  const QString outUnit = QStringLiteral("[") + range_.unit + QStringLiteral("]");
-  const QString tempUnit = QStringLiteral("[") + tempUnit_ + QStringLiteral("]");
-  const QRect units[] = {QRect(layout_.x0 + 4, layout_.y1, fm.horizontalAdvance(outUnit), fm.height()),
-                         QRect(layout_.x1 - fm.horizontalAdvance(tempUnit), layout_.y0 - 4 - fm.ascent(),
-                               fm.horizontalAdvance(tempUnit), fm.height())};
-  const auto onUnit = [&units](const QRect& r) {
-    return std::any_of(std::begin(units), std::end(units), [&r](const QRect& u) { return u.intersects(r); });
-  };
+  const int belowAxis = layout_.y0 + fm.height() / 4;
+  // Ever further off the point until every place lies outside the diagram.
+  for (int gap = 7; gap < std::max(width(), height()); gap += 2) {
+    bool anyInside = false;
+    for (const LabelSide side : kSides) {
+      bool moved = false;
+      const QRect r = LabelRectBeside(point, side, gap, &moved);
+      if (moved) continue;
+      anyInside = true;
+      if (r.center().y() <= belowAxis && !HitsAny(r, avoid)) return r;
+    }
+    if (!anyInside) break;
+  }
+  return {};
+}
+
+QRect SlopeDiagram::PointLabelRect(int point) const {
+  return PointLabelRects()[static_cast<std::size_t>(point)];
+}
+
+std::array<QRect, 2> SlopeDiagram::PointLabelRects() const {
+  // Right of each point where there is room. Otherwise the first pair of
+  // places beside the points (low point: right, left, below, above, then
+  // the corners above and below; high point: right, left, above, below,
+  // then the corners) where the labels stay apart, clear of every text of
+  // the axes and above the temperature axis' labels, first where neither
+  // had to be pushed back into the diagram. Failing that each label goes to
+  // the free place nearest its point, the low one first; and where not even
+  // that exists (a diagram too small for its texts), the first pair that
+  // stays apart above the axis, and then anywhere.
+  constexpr LabelSide kLowSides[] = {LabelSide::Right,      LabelSide::Left,       LabelSide::Below,
+                                     LabelSide::Above,      LabelSide::AboveRight, LabelSide::AboveLeft,
+                                     LabelSide::BelowRight, LabelSide::BelowLeft};
+  constexpr LabelSide kHighSides[] = {LabelSide::Right,     LabelSide::Left,      LabelSide::Above,
+                                      LabelSide::Below,     LabelSide::AboveLeft, LabelSide::AboveRight,
+                                      LabelSide::BelowLeft, LabelSide::BelowRight};
+  std::vector<QRect> axisTexts;
+  for (const TLabel& text : AxisTexts()) axisTexts.push_back(text.rect);
+  const QFontMetrics fm(font());
   // Below the temperature axis lie its labels: a label beside a point on
   // the axis may reach down a little, not further.
   const auto belowAxis = [&](const QRect& r) { return r.center().y() > layout_.y0 + fm.height() / 4; };
-  // Passes from the most to the least choosy.
   const auto acceptable = [&](int pass, const QRect& r, bool moved) {
-    if (pass == 0) return !moved && !onUnit(r) && !belowAxis(r);
-    if (pass == 1) return !belowAxis(r);
+    if (pass == 0) return !moved && !HitsAny(r, axisTexts) && !belowAxis(r);
+    if (pass == 1) return !HitsAny(r, axisTexts) && !belowAxis(r);
+    if (pass == 2) return !belowAxis(r);
     return true;
   };
-  for (int pass = 0; pass < 3; ++pass) {
+  const auto firstPair = [&](int pass) -> std::optional<std::array<QRect, 2>> {
     for (const LabelSide low : kLowSides) {
       for (const LabelSide high : kHighSides) {
         bool lowMoved = false;
         bool highMoved = false;
-        const std::array<QRect, 2> r{LabelRectBeside(kLow, low, &lowMoved),
-                                     LabelRectBeside(kHigh, high, &highMoved)};
+        const std::array<QRect, 2> r{LabelRectBeside(kLow, low, 7, &lowMoved),
+                                     LabelRectBeside(kHigh, high, 7, &highMoved)};
         if (!r[0].intersects(r[1]) && acceptable(pass, r[0], lowMoved) && acceptable(pass, r[1], highMoved))
-          return r[static_cast<std::size_t>(point)];
+          return r;
       }
     }
+    return std::nullopt;
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    if (const auto r = firstPair(pass)) return *r;
+  std::vector<QRect> avoid = axisTexts;
+  const QRect low = NearestFreeLabelRect(kLow, avoid);
+  if (!low.isEmpty()) {
+    avoid.push_back(low);
+    const QRect high = NearestFreeLabelRect(kHigh, avoid);
+    if (!high.isEmpty()) return {low, high};
   }
+  for (int pass = 2; pass < 4; ++pass)
+    if (const auto r = firstPair(pass)) return *r;
   // Both labels fill the diagram: one below its point, one above.
-  return LabelRectBeside(point, point == kLow ? LabelSide::Below : LabelSide::Above);
+  return {LabelRectBeside(kLow, LabelSide::Below), LabelRectBeside(kHigh, LabelSide::Above)};
 }
 
 void SlopeDiagram::mouseMoveEvent(QMouseEvent* event) {

@@ -48,8 +48,15 @@ class SlopeDiagram : public QWidget {
   // The temperature axis labels: both ends, and between them those of the
   // grid lines that leave a gap to their neighbours.
   std::vector<TLabel> TemperatureLabels() const;
-  // Where the label of a point goes: beside it, inside the diagram, clear
-  // of the other point's label.
+  // The output axis labels: both ends and the grid lines' that have room.
+  std::vector<TLabel> OutputLabels() const;
+  // The unit texts of the output axis (top left) and of the temperature
+  // axis (above its right end).
+  std::vector<TLabel> UnitTexts() const;
+  // Every text of the axes: labels and unit texts.
+  std::vector<TLabel> AxisTexts() const;
+  // Where the label of a point goes: near it, inside the diagram, clear of
+  // the axes' texts and of the other point's label.
   QRect PointLabelRect(int point) const;
 
   const SlopeMath::TLayout& Layout() const { return layout_; }
@@ -64,10 +71,18 @@ class SlopeDiagram : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  enum class LabelSide { Right, Left, Above, Below };
-  // The label of `point` on `side`, kept inside the diagram; `moved` tells
-  // whether keeping it inside moved it.
-  QRect LabelRectBeside(int point, LabelSide side, bool* moved = nullptr) const;
+  enum class LabelSide { Right, Left, Above, Below, AboveRight, AboveLeft, BelowRight, BelowLeft };
+  // The label of `point` on `side`, `gap` pixels off the point, kept inside
+  // the diagram; `moved` tells whether keeping it inside moved it.
+  QRect LabelRectBeside(int point, LabelSide side, int gap = 7, bool* moved = nullptr) const;
+  // Both points' label places (low, high).
+  std::array<QRect, 2> PointLabelRects() const;
+  // The place nearest to `point` for its label that is inside the diagram,
+  // above the temperature axis' labels and clear of `avoid`; empty when
+  // there is none.
+  QRect NearestFreeLabelRect(int point, const std::vector<QRect>& avoid) const;
+  // The output grid lines: their pixel rows and values.
+  std::vector<std::pair<int, double>> OutputGridLines() const;
   void LayOut();
   void UpdatePixels();
   QString TempText(double t) const;

@@ -458,6 +458,10 @@ TEST(DialogLayoutCheck, FindsWhatAUserWouldSeeAmissAndNothingElse) {
        [&](QWidget& f) { label(&f, "lblSerial", "0x1E40", QRect(10, 10, 80, 17)); },
        {},
        ""},
+      {"a label narrower than its text",
+       [&](QWidget& f) { label(&f, "lblThreshold", "Adv. Hold Threshold", QRect(10, 10, 60, 17)); },
+       {},
+       "lblThreshold \"Adv. Hold Threshold\""},
       {"a squashed edit",
        [&](QWidget& f) {
          auto* e = new QLineEdit(QStringLiteral("350.0"), &f);
