@@ -30,6 +30,7 @@
 #include "drivers/device_type.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/kora_device_setup_dlg.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/setup_brio/dazo4_20_test_images.h"
 #include "tests/setup_brio/kora_test_images.h"
 #include "tests/support/brio_emulator.h"
@@ -39,7 +40,6 @@
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
-#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 #include "ui/panel_status_bar.h"
 
@@ -78,16 +78,16 @@ class MainWindowBrioMaSetupTest : public ::testing::Test {
     ASSERT_TRUE(home_.IsValid());
     BrioProfile profile =
         *BrioProfiles::Find(2, QString::fromLatin1(profileName), BrioProfiles::Images::TestPattern);
-    BrioProfiles::SetConfiguration(profile,
-                                   configOf(static_cast<std::uint8_t>(profile.deviceTypeCode)).Data);
+    BrioProfiles::SetConfiguration(profile, configOf(static_cast<std::uint8_t>(profile.deviceTypeCode)).Data);
     config_ = Bytes(profile.configuration.begin(), profile.configuration.end());
     calibration_ = Bytes(profile.calibration.begin(), profile.calibration.end());
     ASSERT_TRUE(emulator_.Start(profile, dir_.path(), kDevicePort, {},
                                 test_support::BrioEmulator::Transport::Rfc2217));
     QFile f(home_.SettingsFile());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[COM]\r\nCOM=" + QByteArray::number(kDevicePort) + "\r\nDeviceType=" +
-            QByteArray::number(profile.deviceTypeCode) + "\r\nBrio_Serial=" + QByteArray::number(profile.serial) +
+    f.write("[COM]\r\nCOM=" + QByteArray::number(kDevicePort) +
+            "\r\nDeviceType=" + QByteArray::number(profile.deviceTypeCode) +
+            "\r\nBrio_Serial=" + QByteArray::number(profile.serial) +
             "\r\n[Options]\r\nAutoScan=1\r\nAutoStart=0\r\nAskForSaving=0\r\n");
   }
 
@@ -216,9 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OkCase{"KoraNewLayout", "duna-2w2m-v2", DeviceType::Duna2W2Mv2, &KoraConfig},
                       OkCase{"KoraNewLayoutHundredths", "duna-2w2m-v2-hires", DeviceType::Duna2W2Mv2,
                              &KoraConfig}),
-                         [](const ::testing::TestParamInfo<OkCase>& info) {
-                           return std::string(info.param.name);
-                         });
+    [](const ::testing::TestParamInfo<OkCase>& info) { return std::string(info.param.name); });
 
 // A calibration version no layout rule knows: OK writes nothing, the status
 // says "Failed!" and the user is told that nothing was written.
@@ -329,6 +327,25 @@ class MainWindowBrioMaSetupBusyPort : public MainWindowBrioMaSetupTest,
   QDialog* DialogOf(const BusyPortCase& c) const {
     return c.configOf == &KoraConfig ? static_cast<QDialog*>(kora_) : static_cast<QDialog*>(dlg_);
   }
+
+  // Connects, keeps the port in use for `busy` after each client leaves and
+  // writes emissivity 0.800 with OK; the window's messages go to `shown`.
+  // Returns the count of refused clients before the write.
+  int WriteWithThePortBusyAfterClose(const BusyPortCase& c, std::chrono::milliseconds busy,
+                                     std::vector<QString>& shown) {
+    Prepare(c.profile, c.configOf);
+    if (HasFatalFailure()) return 0;
+    TThermaSentinelForm& f = Start();
+    if (!WaitConnected(f)) {
+      ADD_FAILURE() << "not connected: " << int(f.State());
+      return 0;
+    }
+    f.OnShowMessage = [&shown](const QString& text, const QString&) { shown.push_back(text); };
+    emulator_.SetBusyAfterClose(busy);
+    const int refused = emulator_.Refused();
+    EXPECT_TRUE(OkWithEmissivity(f, DialogOf(c), QStringLiteral("0.800")));
+    return refused;
+  }
 };
 
 // The access server still holds the port for a moment after the write's
@@ -336,15 +353,10 @@ class MainWindowBrioMaSetupBusyPort : public MainWindowBrioMaSetupTest,
 // follows the write tries the port again and the device comes back with
 // its new configuration, nothing to report.
 TEST_P(MainWindowBrioMaSetupBusyPort, TheScanAfterTheWriteWaitsForTheBusyPort) {
-  const BusyPortCase& c = GetParam();
-  Prepare(c.profile, c.configOf);
-  TThermaSentinelForm& f = Start();
-  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
   std::vector<QString> shown;
-  f.OnShowMessage = [&](const QString& text, const QString&) { shown.push_back(text); };
-  emulator_.SetBusyAfterClose(std::chrono::milliseconds(1500));
-  const int refused = emulator_.Refused();
-  ASSERT_TRUE(OkWithEmissivity(f, DialogOf(c), QStringLiteral("0.800")));
+  const int refused = WriteWithThePortBusyAfterClose(GetParam(), std::chrono::milliseconds(1500), shown);
+  if (HasFatalFailure() || HasNonfatalFailure()) return;
+  TThermaSentinelForm& f = *form_;
   // The new configuration is in the device, the reconnection met the busy
   // port and went on until it opened.
   ASSERT_TRUE(WaitForEvents([&] { return emulator_.Refused() > refused; }, 90000, EventPump::EventLoop));
@@ -360,15 +372,10 @@ TEST_P(MainWindowBrioMaSetupBusyPort, TheScanAfterTheWriteWaitsForTheBusyPort) {
 // is Closed and says why, in the status bar and in a message, with the
 // port's own text.
 TEST_P(MainWindowBrioMaSetupBusyPort, APortStillBusyAfterTheWriteIsReported) {
-  const BusyPortCase& c = GetParam();
-  Prepare(c.profile, c.configOf);
-  TThermaSentinelForm& f = Start();
-  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
   std::vector<QString> shown;
-  f.OnShowMessage = [&](const QString& text, const QString&) { shown.push_back(text); };
-  emulator_.SetBusyAfterClose(std::chrono::milliseconds(120000));
-  const int refused = emulator_.Refused();
-  ASSERT_TRUE(OkWithEmissivity(f, DialogOf(c), QStringLiteral("0.800")));
+  const int refused = WriteWithThePortBusyAfterClose(GetParam(), std::chrono::milliseconds(120000), shown);
+  if (HasFatalFailure() || HasNonfatalFailure()) return;
+  TThermaSentinelForm& f = *form_;
   ASSERT_TRUE(WaitForEvents([&] { return !shown.empty(); }, 90000, EventPump::EventLoop))
       << int(f.State()) << " " << f.StatusBar()->PanelText(4).toStdString();
   const QString expected = QStringLiteral("COM9: Unable to open com port (Error: 5)");
@@ -456,8 +463,9 @@ TEST_F(MainWindowBrioMaSetupTest, TypeSevenReadsTheSwitchesOnlyWhileShown) {
     shown = true;
     shownAt = DeviceModel::Clock::now();
     // Three answered reads, then reads that fail.
-    if (!WaitForEvents([&] { return AnsweredSwitchReads().size() >= 3 && dlg_->lblSwitches->text().endsWith("0.95"); },
-                       10000, EventPump::EventLoop)) {
+    if (!WaitForEvents(
+            [&] { return AnsweredSwitchReads().size() >= 3 && dlg_->lblSwitches->text().endsWith("0.95"); },
+            10000, EventPump::EventLoop)) {
       dlg_->btnCancel->click();
       return;
     }
@@ -485,7 +493,8 @@ TEST_F(MainWindowBrioMaSetupTest, TypeSevenReadsTheSwitchesOnlyWhileShown) {
   // n - 1 periods after the dialog was shown.
   const std::vector<BrioRequestRecord> reads = AnsweredSwitchReads();
   for (std::size_t i = 1; i < reads.size(); ++i)
-    EXPECT_GE(reads[i].time - shownAt, std::chrono::milliseconds(500 * static_cast<int>(i) - 50)) << "read " << i;
+    EXPECT_GE(reads[i].time - shownAt, std::chrono::milliseconds(500 * static_cast<int>(i) - 50))
+        << "read " << i;
   // None after the dialog closed (a read in flight then runs to its end):
   // wait out two periods.
   ASSERT_TRUE(WaitForEvents([&] { return !f.Family()->Busy(); }, 10000, EventPump::EventLoop));
