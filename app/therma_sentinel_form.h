@@ -123,6 +123,9 @@ class TThermaSentinelForm : public QMainWindow {
   // The longest a close waits for a running Brio measurement to stop (the
   // device restarts, is read and gets its configuration back).
   static constexpr int kBrioStopDeadlineMs = 45000;
+  // The longest a start, a file load or a close waits for a stopped
+  // burst's last records.
+  static constexpr int kLastRecordsWaitMs = 2000;
   // The pause of a disconnected Brio device before the close goes on.
   static constexpr int kBrioDisconnectPauseMs = 500;
   int RecordCount() const { return static_cast<int>(timeline_.Records()); }
@@ -214,6 +217,17 @@ class TThermaSentinelForm : public QMainWindow {
   // ---- the live loop (public for tests) ----
   void NewBurstEvent();
   bool NewBurstData(double& Time, double& Cycle);
+  // A stopped burst's last records (the frames the device sent before the
+  // stop took effect) go to the chart, the panels and the file once the
+  // device's thread has them; `forceSave`: then the "ForceSaving" save.
+  void AwaitLastRecords(bool forceSave);
+  // Takes them now, waiting at most `deadlineMs` for the device's thread
+  // (a close or a start must not leave them behind).
+  void FinishLastRecords(int deadlineMs);
+  bool LastRecordsPending() const { return lastRecordsPending_; }
+  // A close or a termination: a running burst stops and its last records
+  // are taken before the data are asked about or saved.
+  void StopBurstWithLastRecords();
   // A poll-mode chart sample for a reading that arrived at `readingTime`
   // (seconds, steady clock).
   void NewPollEvent(double readingTime);
@@ -624,6 +638,12 @@ class TThermaSentinelForm : public QMainWindow {
   bool pollBusy_ = false;
   bool bufferFullHandled_ = false;
   bool inBurstBatch_ = false;
+  // A stopped burst's last records are still to come (AwaitLastRecords).
+  bool lastRecordsPending_ = false;
+  bool takingLastRecords_ = false;
+  bool forceSaveAfterLastRecords_ = false;
+  int lastRecordsRequest_ = 0;
+  void TakeLastRecords();
   bool forcedSaveFailed_ = false;
   TChannelValues values_{};
   std::int64_t lastReportMs_ = 0;

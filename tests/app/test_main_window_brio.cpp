@@ -557,4 +557,84 @@ TEST_F(MainWindowBrioTest, DeviceVanishingMidBurstClosesOnce) {
   EXPECT_TRUE(f.mOpen->isEnabled());
 }
 
+// Stopping a burst: every frame that reached the port before the stop is a
+// record, the newest included, for both generations and the extended
+// layout. The device falls silent first, so the frames that reached the
+// port are exactly the frames it sent.
+class MainWindowBrioLastRecords : public MainWindowBrioTest, public ::testing::WithParamInterface<BrioCase> {
+ protected:
+  // The first few values of every record the window took (from its records
+  // file).
+  std::vector<std::vector<std::uint16_t>> RecordRows(std::size_t channels) const {
+    std::vector<std::vector<std::uint16_t>> rows;
+    QFile f(dir_.filePath(QStringLiteral("records.txt")));
+    if (!f.open(QIODevice::ReadOnly)) return rows;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.split('\t');
+      if (fields.size() < 9) continue;
+      std::vector<std::uint16_t> v;
+      for (std::size_t i = 0; i < channels; ++i) v.push_back(static_cast<std::uint16_t>(fields[int(i)].toUInt()));
+      rows.push_back(v);
+    }
+    return rows;
+  }
+  // Index of the frame sent that the first records are (the stream starts
+  // before the driver clears its queues after the power cycle).
+  static std::size_t Align(const std::vector<BrioSentFrame>& sent,
+                           const std::vector<std::vector<std::uint16_t>>& rows) {
+    for (std::size_t i = 0; i < 30 && i + 1 < sent.size() && rows.size() > 1; ++i)
+      if (sent[i].values == rows[0] && sent[i + 1].values == rows[1]) return i;
+    return SIZE_MAX;
+  }
+};
+
+TEST_P(MainWindowBrioLastRecords, StopTakesEveryFrameThatReachedThePort) {
+  ASSERT_TRUE(dir_.isValid());
+  qputenv("THERMASENTINEL_TEST_RECORDS", dir_.filePath(QStringLiteral("records.txt")).toLocal8Bit());
+  Prepare(GetParam().generation, QString::fromLatin1(GetParam().profile), 1, false);
+  TThermaSentinelForm& f = StartConnected();
+  f.mStartClick(f.mStart);
+  ASSERT_TRUE(WaitForEvents([&] { return f.State() == csMeasuring && f.SampleCount() > 30; }, 30000,
+                            EventPump::EventLoop))
+      << int(f.State());
+  BrioFaults faults = emulator_.Model().Faults();
+  faults.silent = true;
+  emulator_.Model().SetFaults(faults);
+  const std::vector<BrioSentFrame> sent = emulator_.Model().SentFrames();
+  ASSERT_FALSE(sent.empty());
+  const std::size_t channels = sent.back().values.size();
+  // The window has taken all but the frames its parser keeps back for their
+  // successors: the rest reached the port as well.
+  std::size_t i0 = SIZE_MAX;
+  ASSERT_TRUE(WaitForEvents(
+      [&] {
+        if (i0 == SIZE_MAX) i0 = Align(sent, RecordRows(channels));
+        return i0 != SIZE_MAX && i0 + static_cast<std::size_t>(f.RecordCount()) + 5 >= sent.size();
+      },
+      10000, EventPump::EventLoop))
+      << f.RecordCount() << " records of " << sent.size() << " frames";
+  f.mStopClick(f.mStop);
+  ASSERT_TRUE(WaitForEvents([&] { return !f.LastRecordsPending(); }, 10000, EventPump::EventLoop));
+  const auto rows = RecordRows(channels);
+  EXPECT_EQ(static_cast<int>(rows.size()), f.RecordCount());
+  EXPECT_EQ(i0 + rows.size(), sent.size()) << rows.size() << " records of " << sent.size() << " frames";
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), sent.back().values);
+  EXPECT_EQ(f.SampleCount(), f.RecordCount() - 1);
+  // The device restarts and gets its configuration back.
+  faults.silent = false;
+  emulator_.Model().SetFaults(faults);
+  EXPECT_TRUE(WaitReconnected(f, 1)) << int(f.State());
+  qunsetenv("THERMASENTINEL_TEST_RECORDS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MainWindowBrioLastRecords,
+                         ::testing::Values(BrioCase{1, "voduz1"}, BrioCase{2, "brio-2w"},
+                                           BrioCase{2, "briov2"}),
+                         [](const auto& info) {
+                           QString name = QString::fromLatin1(info.param.profile);
+                           name.remove(QLatin1Char('-'));
+                           return name.toStdString();
+                         });
+
 }  // namespace

@@ -152,3 +152,48 @@ TEST(FirstProgramMeasurement, StopWithForceSavingWritesTheDataFile) {
   }
   EXPECT_GT(rows, 100);
 }
+
+// Ended by a signal while the burst streams at full speed: the records and
+// the saved file hold every frame the device sent before it saw the stop
+// command (the emulator reports how many), but for at most two at the start.
+TEST(FirstProgramMeasurement, SignalEndKeepsEveryFrameSentBeforeTheStop) {
+  ProgramRun run;
+  run.WriteSettings(DeviceSettings(10));
+  const QString stopReport = run.Path(QStringLiteral("stop.txt"));
+  run.StartDevice(10, {QStringLiteral("--stop-report"), stopReport});
+  const QString dat = run.Path(QStringLiteral("signal.dat"));
+  run.StartProgram({}, {{QStringLiteral("THERMASENTINEL_TEST_SAVE_FILE"), dat}});
+  ASSERT_TRUE(run.WaitForReport(
+      [](const auto& r) { return r.value("State") == "7" && r.value("Records").toInt() >= 5000; }, 40000))
+      << run.Output().toStdString();
+  ASSERT_TRUE(run.Terminate()) << run.Output().toStdString();
+
+  const auto stop = ReadKeyValues(stopReport);
+  ASSERT_TRUE(stop.contains(QStringLiteral("FramesBeforeStop"))) << "the emulator never saw a stop";
+  const int sentBeforeStop = stop.value(QStringLiteral("FramesBeforeStop")).toInt();
+  const QStringList last = stop.value(QStringLiteral("LastValues")).split(QLatin1Char(','));
+  ASSERT_EQ(last.size(), 8);
+
+  const Records rec = ReadRecords(run.RecordsPath());
+  ASSERT_TRUE(rec.ok);
+  ASSERT_FALSE(rec.rows.isEmpty());
+  EXPECT_LE(rec.rows.size(), sentBeforeStop);
+  EXPECT_GE(rec.rows.size() + 2, sentBeforeStop)
+      << rec.rows.size() << " records of " << sentBeforeStop << " frames sent before the stop";
+  for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(rec.rows.last()[ch], last[ch].toInt()) << "channel " << ch;
+  int gaps = 0;
+  for (int i = 1; i < rec.rows.size(); ++i) {
+    for (int ch = 0; ch < 4; ++ch) {
+      if ((rec.rows[i][ch] - rec.rows[i - 1][ch] + 100) % 100 != 1) ++gaps;
+    }
+  }
+  EXPECT_EQ(gaps, 0);
+
+  // The saved file: one row a chart sample, every record after the first.
+  QFile f(dat);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  int rows = 0;
+  for (int i = 7; i < lines.size() && !lines[i].startsWith("---"); ++i) ++rows;
+  EXPECT_EQ(rows, rec.rows.size() - 1);
+}
