@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/modal_result.h"
@@ -529,6 +530,20 @@ std::vector<std::array<std::uint16_t, 8>> RecordRows(const QString& path) {
   return rows;
 }
 
+// The time from the first to the last record of a records file.
+double RecordTimes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1.0;
+  double first = -1.0, last = -1.0;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() < 9) continue;
+    last = fields[8].toDouble();
+    if (first < 0.0) first = last;
+  }
+  return last - first;
+}
+
 // The rows of a saved measurement data file.
 int DataFileRows(const QString& path) {
   QFile f(path);
@@ -557,7 +572,7 @@ class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
   TThermaSentinelForm& Measure() {
     TThermaSentinelForm& f = StartConnected();
     f.mStartClick(f.mStart);
-    EXPECT_EQ(f.MeasureMode(), MeasureMode::Burst);
+    EXPECT_EQ(f.MeasureMode(), 1);
     EXPECT_TRUE(WaitForEvents([&] { return f.SampleCount() > 2000; }, 30000, EventPump::EventLoop));
     return f;
   }
@@ -620,8 +635,14 @@ TEST_F(MainWindowLastRecordsTest, ExitSavesEveryFrameSentBeforeTheAnswer) {
   f.Config()->WriteOptions(o);
   f.OnAskSaveQuestion = [] { return static_cast<int>(mrYes); };
   f.OnChooseDataFileName = [dat](bool save) { return save ? dat : QString(); };
+  const double resolution = f.Diagram()->Resolution();
   EXPECT_TRUE(f.close());
   EXPECT_FALSE(f.isVisible());
-  const std::size_t records = ExpectEveryFrameBeforeTheStop(f);
-  EXPECT_EQ(DataFileRows(dat), static_cast<int>(records) - 1);
+  ExpectEveryFrameBeforeTheStop(f);
+  // One row a chart slot, up to the slot of the last record (the newest
+  // slot, still filling, and the rounding of the first may be missing).
+  const double span = RecordTimes(dir_.filePath(QStringLiteral("records.txt")));
+  const long slots = std::lround(span / resolution) + 1;
+  EXPECT_GE(DataFileRows(dat), slots - 2) << span << " s at " << resolution;
+  EXPECT_LE(DataFileRows(dat), slots) << span << " s at " << resolution;
 }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cmath>
 
 #include "test_first_program_support.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 struct Records {
   QList<QList<int>> rows;  // eight raw values each
+  QList<double> times;     // seconds
   bool ok = true;
 };
 
@@ -32,6 +34,7 @@ Records ReadRecords(const QString& path) {
     QList<int> v;
     for (int i = 0; i < 8; ++i) v << fields[i].toInt();
     r.rows << v;
+    r.times << fields[8].toDouble();
   }
   return r;
 }
@@ -158,7 +161,7 @@ TEST(FirstProgramMeasurement, StopWithForceSavingWritesTheDataFile) {
 // command (the emulator reports how many), but for at most two at the start.
 TEST(FirstProgramMeasurement, SignalEndKeepsEveryFrameSentBeforeTheStop) {
   ProgramRun run;
-  run.WriteSettings(DeviceSettings(10));
+  run.WriteSettings(DeviceSettings(10, QStringLiteral("Resolution=0.01\n")));
   const QString stopReport = run.Path(QStringLiteral("stop.txt"));
   run.StartDevice(10, {QStringLiteral("--stop-report"), stopReport});
   const QString dat = run.Path(QStringLiteral("signal.dat"));
@@ -189,11 +192,17 @@ TEST(FirstProgramMeasurement, SignalEndKeepsEveryFrameSentBeforeTheStop) {
   }
   EXPECT_EQ(gaps, 0);
 
-  // The saved file: one row a chart sample, every record after the first.
+  // The saved file: one row a 10 ms chart slot, up to the slot of the last
+  // record (the newest slot, still filling, and the rounding of the first
+  // may be missing).
   QFile f(dat);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = f.readAll().split('\n');
+  ASSERT_GT(lines.size(), 5);
+  EXPECT_TRUE(lines[4].startsWith("Resolution:\t0.010/")) << lines[4].constData();
   int rows = 0;
   for (int i = 7; i < lines.size() && !lines[i].startsWith("---"); ++i) ++rows;
-  EXPECT_EQ(rows, rec.rows.size() - 1);
+  const long slots = std::lround((rec.times.last() - rec.times.first()) / 0.01) + 1;
+  EXPECT_GE(rows, slots - 2);
+  EXPECT_LE(rows, slots);
 }
