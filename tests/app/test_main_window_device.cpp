@@ -530,18 +530,23 @@ std::vector<std::array<std::uint16_t, 8>> RecordRows(const QString& path) {
   return rows;
 }
 
-// The time from the first to the last record of a records file.
-double RecordTimes(const QString& path) {
+// The chart slots (of `resolution` seconds, from the first record's time)
+// that the records after the first completed, by the times in the window's
+// records file: those before the slot of the last record.
+long CompletedSlots(const QString& path, double resolution) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1.0;
-  double first = -1.0, last = -1.0;
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  std::vector<double> times;
   for (const QByteArray& line : f.readAll().split('\n')) {
     const QList<QByteArray> fields = line.split('\t');
-    if (fields.size() < 9) continue;
-    last = fields[8].toDouble();
-    if (first < 0.0) first = last;
+    if (fields.size() >= 9) times.push_back(fields[8].toDouble());
   }
-  return last - first;
+  if (times.size() < 3) return 0;
+  auto slot = [&](double t) { return std::lround((t - times.front()) / resolution); };
+  const long last = slot(times.back());
+  for (std::size_t i = times.size() - 2; i >= 1; --i)
+    if (slot(times[i]) != last) return slot(times[i]) + 1;
+  return 0;
 }
 
 // The rows of a saved measurement data file.
@@ -639,10 +644,7 @@ TEST_F(MainWindowLastRecordsTest, ExitSavesEveryFrameSentBeforeTheAnswer) {
   EXPECT_TRUE(f.close());
   EXPECT_FALSE(f.isVisible());
   ExpectEveryFrameBeforeTheStop(f);
-  // One row a chart slot, up to the slot of the last record (the newest
-  // slot, still filling, and the rounding of the first may be missing).
-  const double span = RecordTimes(dir_.filePath(QStringLiteral("records.txt")));
-  const long slots = std::lround(span / resolution) + 1;
-  EXPECT_GE(DataFileRows(dat), slots - 2) << span << " s at " << resolution;
-  EXPECT_LE(DataFileRows(dat), slots) << span << " s at " << resolution;
+  // One row a chart slot, up to the last slot the records completed (the
+  // one the last record began is still filling).
+  EXPECT_EQ(DataFileRows(dat), CompletedSlots(dir_.filePath(QStringLiteral("records.txt")), resolution));
 }

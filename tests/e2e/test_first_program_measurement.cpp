@@ -39,6 +39,18 @@ Records ReadRecords(const QString& path) {
   return r;
 }
 
+// The chart slots (of `resolution` seconds, from the first record's time)
+// that the records after the first completed: those before the slot of the
+// last record.
+long CompletedSlots(const QList<double>& times, double resolution) {
+  if (times.size() < 3) return 0;
+  auto slot = [&](double t) { return std::lround((t - times.first()) / resolution); };
+  const long last = slot(times.last());
+  for (qsizetype i = times.size() - 2; i >= 1; --i)
+    if (slot(times[i]) != last) return slot(times[i]) + 1;
+  return 0;
+}
+
 }  // namespace
 
 // The stored device is connected at start and measured in burst mode; every
@@ -192,9 +204,8 @@ TEST(FirstProgramMeasurement, SignalEndKeepsEveryFrameSentBeforeTheStop) {
   }
   EXPECT_EQ(gaps, 0);
 
-  // The saved file: one row a 10 ms chart slot, up to the slot of the last
-  // record (the newest slot, still filling, and the rounding of the first
-  // may be missing).
+  // The saved file: one row a 10 ms chart slot, up to the last slot the
+  // records completed (the one the last record began is still filling).
   QFile f(dat);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = f.readAll().split('\n');
@@ -202,7 +213,5 @@ TEST(FirstProgramMeasurement, SignalEndKeepsEveryFrameSentBeforeTheStop) {
   EXPECT_TRUE(lines[4].startsWith("Resolution:\t0.010/")) << lines[4].constData();
   int rows = 0;
   for (int i = 7; i < lines.size() && !lines[i].startsWith("---"); ++i) ++rows;
-  const long slots = std::lround((rec.times.last() - rec.times.first()) / 0.01) + 1;
-  EXPECT_GE(rows, slots - 2);
-  EXPECT_LE(rows, slots);
+  EXPECT_EQ(rows, CompletedSlots(rec.times, 0.01));
 }
