@@ -24,7 +24,8 @@ int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, co
     bool good = after == 0;
     if (!good) {
       const auto look = static_cast<std::uint8_t>(std::min(frameLength, available - tail));
-      good = ring.PeekString(window, look) && SyncSearch::NextSyncFollows(window, static_cast<int>(frameLength));
+      good =
+          ring.PeekString(window, look) && SyncSearch::NextSyncFollows(window, static_cast<int>(frameLength));
     }
     if (!good) {
       if (bad) bad();
@@ -44,7 +45,9 @@ bool BurstStreamEnd::EndsWithAnswer(TRingBuffer& ring, int channels) {
   if (available == 0 || available > 255) return false;
   QByteArray bytes;
   if (!ring.PeekString(bytes, static_cast<std::uint8_t>(available))) return false;
-  const auto at = [&bytes](std::uint32_t i) { return static_cast<std::uint8_t>(bytes.at(static_cast<int>(i))); };
+  const auto at = [&bytes](std::uint32_t i) {
+    return static_cast<std::uint8_t>(bytes.at(static_cast<int>(i)));
+  };
   const std::uint32_t n = available;
   if (at(n - 1) == SyncSearch::kSync) return false;
   if (n == 1) return true;

@@ -17,7 +17,8 @@ struct TRingBufferEntry;
 class BurstStreamEnd {
  public:
   // `values` of one frame and the entry of its last data byte (its time).
-  using FrameTaken = std::function<void(const std::array<std::uint16_t, 8>& values, const TRingBufferEntry& last)>;
+  using FrameTaken =
+      std::function<void(const std::array<std::uint16_t, 8>& values, const TRingBufferEntry& last)>;
 
   // Takes every frame of `channels` channels left in `ring`, the newest
   // included, and leaves at least the `tail` bytes; `bad` is told of each

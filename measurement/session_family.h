@@ -71,9 +71,10 @@ class SessionFamily : public DeviceFamily {
   }
 
   void AfterQueuedJobs(std::function<void()> done) override {
-    PostDriverJob([](Driver&) {}, [done = std::move(done)](bool) {
-      if (done) done();
-    });
+    PostDriverJob([](Driver&) {},
+                  [done = std::move(done)](bool) {
+                    if (done) done();
+                  });
   }
   bool WaitForQueuedJobs(int deadlineMs) override { return session_->Drain(deadlineMs); }
 

@@ -219,8 +219,8 @@ bool TpyreonArgo::TakeStreamUpToStopAnswer() {
     // The stop goes out without a purge ahead of it: what is on its way
     // from the device is read up to the answer, which follows the last frame.
     const QByteArray framed = ArgoCodec::FrameRequest(QByteArray("\x52\x00", 2), rs485Addr_);
-    WriteLog(QStringLiteral("Senden :\t") +
-             HexText(reinterpret_cast<const std::uint8_t*>(framed.constData()), static_cast<int>(framed.size())));
+    WriteLog(QStringLiteral("Senden :\t") + HexText(reinterpret_cast<const std::uint8_t*>(framed.constData()),
+                                                    static_cast<int>(framed.size())));
     for (char c : framed) {
       const auto b = static_cast<std::uint8_t>(c);
       port_->Write(&b, 1);

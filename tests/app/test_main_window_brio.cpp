@@ -573,7 +573,8 @@ class MainWindowBrioLastRecords : public MainWindowBrioTest, public ::testing::W
       const QList<QByteArray> fields = line.split('\t');
       if (fields.size() < 9) continue;
       std::vector<std::uint16_t> v;
-      for (std::size_t i = 0; i < channels; ++i) v.push_back(static_cast<std::uint16_t>(fields[int(i)].toUInt()));
+      for (std::size_t i = 0; i < channels; ++i)
+        v.push_back(static_cast<std::uint16_t>(fields[int(i)].toUInt()));
       rows.push_back(v);
     }
     return rows;

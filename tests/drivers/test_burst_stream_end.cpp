@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"NewestCutShort", {0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7}, 0, {{0x0102, 0x0304}}, 0, 5},
         EndCase{"NoiseAfterTheNewest", {0xAA, 0xAA, 1, 2, 3, 4, 0x12, 0x55}, 0, {}, 1, 5},
         EndCase{"GarbageAhead", {0x12, 0x34, 0xAA, 0xAA, 1, 2, 3, 4, 0x00}, 1, {{0x0102, 0x0304}}, 0, 1},
-        EndCase{"OnlyTheAnswer", {0x00}, 1, {}, 0, 1},
-        EndCase{"Empty", {}, 0, {}, 0, 0}),
+        EndCase{"OnlyTheAnswer", {0x00}, 1, {}, 0, 1}, EndCase{"Empty", {}, 0, {}, 0, 0}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(BurstStreamEnd, EndsWithAnswer) {
