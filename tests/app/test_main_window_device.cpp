@@ -31,6 +31,7 @@
 #include "platform/folders.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/support/records_file.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/argo_model.h"
@@ -514,51 +515,6 @@ TEST_F(MainWindowSilentDeviceTest, StopOnADeviceThatVanishes) {
 
 namespace {
 
-// The raw values of every record the window took, from its records file
-// (eight values and the time a line).
-std::vector<std::array<std::uint16_t, 8>> RecordRows(const QString& path) {
-  std::vector<std::array<std::uint16_t, 8>> rows;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return rows;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.split('\t');
-    if (fields.size() < 9) continue;
-    std::array<std::uint16_t, 8> v{};
-    for (int i = 0; i < 8; ++i) v[std::size_t(i)] = static_cast<std::uint16_t>(fields[i].toUInt());
-    rows.push_back(v);
-  }
-  return rows;
-}
-
-// The chart slots (of `resolution` seconds, from the first record's time)
-// that the records after the first completed, by the times in the window's
-// records file: those before the slot of the last record.
-long CompletedSlots(const QString& path, double resolution) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  std::vector<double> times;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.split('\t');
-    if (fields.size() >= 9) times.push_back(fields[8].toDouble());
-  }
-  if (times.size() < 3) return 0;
-  auto slot = [&](double t) { return std::lround((t - times.front()) / resolution); };
-  const long last = slot(times.back());
-  for (std::size_t i = times.size() - 2; i >= 1; --i)
-    if (slot(times[i]) != last) return slot(times[i]) + 1;
-  return 0;
-}
-
-// The rows of a saved measurement data file.
-int DataFileRows(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QList<QByteArray> lines = f.readAll().split('\n');
-  int rows = 0;
-  for (int i = 7; i < lines.size() && !lines[i].startsWith("---"); ++i) ++rows;
-  return rows;
-}
-
 // The emulator in this process, the window writing every record it takes
 // to a file.
 class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
@@ -586,7 +542,7 @@ class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
   // command, but for at most two at the start; the last one is the last of
   // those frames. Returns the records.
   std::size_t ExpectEveryFrameBeforeTheStop(const TThermaSentinelForm& f) {
-    const auto rows = RecordRows(dir_.filePath(QStringLiteral("records.txt")));
+    const auto rows = test_support::RecordsFile::Read(dir_.filePath(QStringLiteral("records.txt"))).values;
     const std::int64_t beforeStop = model_->FramesBeforeStop();
     EXPECT_GT(beforeStop, 2000);
     EXPECT_EQ(static_cast<std::int64_t>(rows.size()), f.RecordCount());
@@ -646,5 +602,7 @@ TEST_F(MainWindowLastRecordsTest, ExitSavesEveryFrameSentBeforeTheAnswer) {
   ExpectEveryFrameBeforeTheStop(f);
   // One row a chart slot, up to the last slot the records completed (the
   // one the last record began is still filling).
-  EXPECT_EQ(DataFileRows(dat), CompletedSlots(dir_.filePath(QStringLiteral("records.txt")), resolution));
+  EXPECT_EQ(test_support::DataFileRows(dat),
+            test_support::RecordsFile::Read(dir_.filePath(QStringLiteral("records.txt")))
+                .CompletedSlots(resolution));
 }

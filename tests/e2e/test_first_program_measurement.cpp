@@ -3,9 +3,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <cmath>
 
 #include "test_first_program_support.h"
+#include "tests/support/records_file.h"
 
 using namespace first_program;
 
@@ -13,7 +13,6 @@ namespace {
 
 struct Records {
   QList<QList<int>> rows;  // eight raw values each
-  QList<double> times;     // seconds
   bool ok = true;
 };
 
@@ -34,21 +33,8 @@ Records ReadRecords(const QString& path) {
     QList<int> v;
     for (int i = 0; i < 8; ++i) v << fields[i].toInt();
     r.rows << v;
-    r.times << fields[8].toDouble();
   }
   return r;
-}
-
-// The chart slots (of `resolution` seconds, from the first record's time)
-// that the records after the first completed: those before the slot of the
-// last record.
-long CompletedSlots(const QList<double>& times, double resolution) {
-  if (times.size() < 3) return 0;
-  auto slot = [&](double t) { return std::lround((t - times.first()) / resolution); };
-  const long last = slot(times.last());
-  for (qsizetype i = times.size() - 2; i >= 1; --i)
-    if (slot(times[i]) != last) return slot(times[i]) + 1;
-  return 0;
 }
 
 }  // namespace
@@ -205,13 +191,12 @@ TEST(FirstProgramMeasurement, SignalEndKeepsEveryFrameSentBeforeTheStop) {
   EXPECT_EQ(gaps, 0);
 
   // The saved file: one row a 10 ms chart slot, up to the last slot the
-  // records completed (the one the last record began is still filling).
+  // records completed.
   QFile f(dat);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = f.readAll().split('\n');
   ASSERT_GT(lines.size(), 5);
   EXPECT_TRUE(lines[4].startsWith("Resolution:\t0.010/")) << lines[4].constData();
-  int rows = 0;
-  for (int i = 7; i < lines.size() && !lines[i].startsWith("---"); ++i) ++rows;
-  EXPECT_EQ(rows, CompletedSlots(rec.times, 0.01));
+  EXPECT_EQ(test_support::DataFileRows(dat),
+            test_support::RecordsFile::Read(run.RecordsPath()).CompletedSlots(0.01));
 }
