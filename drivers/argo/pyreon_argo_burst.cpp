@@ -28,9 +28,10 @@ constexpr int kBurstInputBatchMs = 50;
 // after this long without input.
 constexpr int kStopQuietMs = 30;
 // A device still streaming this long after the stop command did not take it.
-constexpr int kStopStreamLimitMs = 600;
-// The answer's start, when nothing streams ahead of it.
-constexpr int kStopReplyWaitMs = 220;
+constexpr int kStopStreamLimitMs = 1000;
+// The answer's start, when nothing streams ahead of it (generous: frames the
+// device sent before it saw the stop are lost to the purges that follow).
+constexpr int kStopReplyWaitMs = 500;
 
 QString HexText(const std::uint8_t* data, int count) {
   QString s;

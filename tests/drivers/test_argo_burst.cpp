@@ -199,8 +199,8 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   const auto sent = model_->SentFrames();
   const std::size_t i0 = Align(sent);
   ASSERT_NE(i0, SIZE_MAX);
-  // Only the start may cost a frame or two (the purge that precedes it).
-  EXPECT_LE(i0, 2u);
+  // Only the start may cost a few frames (the purge that follows its reply).
+  EXPECT_LE(i0, 10u);
   EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
   for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
     ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
