@@ -481,7 +481,7 @@ void TThermaSentinelForm::closeEvent(QCloseEvent* event) {
   }
   // A running burst ends before the question: the data asked about (and
   // saved) hold every frame the device sent before it stopped.
-  if (!terminating_ && !closeAfterWait_) StopBurstWithLastRecords();
+  if (!terminating_ && !closeAfterWait_) StopBurstWithLastRecords(kLastRecordsWaitMs);
   // A termination signal asks nothing: its data were saved already. A
   // close that waited was asked already.
   if (!terminating_ && !closeAfterWait_ && !FormCloseQuery()) {
@@ -496,12 +496,12 @@ void TThermaSentinelForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TThermaSentinelForm::StopBurstWithLastRecords() {
+void TThermaSentinelForm::StopBurstWithLastRecords(int deadlineMs) {
   Guarded("stopping the measurement", [&] {
     if (family_ != nullptr && measureMode_ == MeasureMode::Burst &&
         (state_ == csMeasuring || state_ == csRecording))
       mStopClick(nullptr);
-    FinishLastRecords(kLastRecordsWaitMs);
+    FinishLastRecords(deadlineMs);
   });
 }
 

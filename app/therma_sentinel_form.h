@@ -126,6 +126,9 @@ class TThermaSentinelForm : public QMainWindow {
   // The longest a start, a file load or a close waits for a stopped
   // burst's last records.
   static constexpr int kLastRecordsWaitMs = 2000;
+  // The same when a termination signal ends the program, which must end
+  // within a second whatever the device does.
+  static constexpr int kSignalLastRecordsWaitMs = 400;
   // The pause of a disconnected Brio device before the close goes on.
   static constexpr int kBrioDisconnectPauseMs = 500;
   int RecordCount() const { return static_cast<int>(timeline_.Records()); }
@@ -226,8 +229,9 @@ class TThermaSentinelForm : public QMainWindow {
   void FinishLastRecords(int deadlineMs);
   bool LastRecordsPending() const { return lastRecordsPending_; }
   // A close or a termination: a running burst stops and its last records
-  // are taken before the data are asked about or saved.
-  void StopBurstWithLastRecords();
+  // are taken (waiting at most `deadlineMs`) before the data are asked about
+  // or saved.
+  void StopBurstWithLastRecords(int deadlineMs);
   // A poll-mode chart sample for a reading that arrived at `readingTime`
   // (seconds, steady clock).
   void NewPollEvent(double readingTime);
@@ -643,6 +647,7 @@ class TThermaSentinelForm : public QMainWindow {
   bool takingLastRecords_ = false;
   bool forceSaveAfterLastRecords_ = false;
   int lastRecordsRequest_ = 0;
+  const DeviceFamily* lastRecordsFamily_ = nullptr;  // the family that stopped
   void TakeLastRecords();
   bool forcedSaveFailed_ = false;
   TChannelValues values_{};

@@ -134,7 +134,7 @@ QString TThermaSentinelForm::TerminateBySignal() {
   QString saved;
   if (terminating_) return saved;
   terminating_ = true;
-  StopBurstWithLastRecords();
+  StopBurstWithLastRecords(kSignalLastRecordsWaitMs);
   if (unsavedData_ && config_ != nullptr) {
     // No question and no box: the data go to the data folder under a name
     // that does not overwrite anything, through the same atomic save.

@@ -197,6 +197,7 @@ void TThermaSentinelForm::mStopClick(QObject*) {
 
 void TThermaSentinelForm::AwaitLastRecords(bool forceSave) {
   lastRecordsPending_ = true;
+  lastRecordsFamily_ = family_.get();
   forceSaveAfterLastRecords_ = forceSave;
   const int request = ++lastRecordsRequest_;
   // Queued after the stop (and, for a Brio device, the close): the records
@@ -208,7 +209,7 @@ void TThermaSentinelForm::AwaitLastRecords(bool forceSave) {
 
 void TThermaSentinelForm::FinishLastRecords(int deadlineMs) {
   if (!lastRecordsPending_) return;
-  if (family_ != nullptr) family_->WaitForQueuedJobs(deadlineMs);
+  if (family_ != nullptr && family_.get() == lastRecordsFamily_) family_->WaitForQueuedJobs(deadlineMs);
   TakeLastRecords();
 }
 
@@ -218,8 +219,9 @@ void TThermaSentinelForm::TakeLastRecords() {
   forceSaveAfterLastRecords_ = false;
   double time = 0.0;
   double cycle = 0.0;
+  // Records of another device (the one that stopped is gone) are not these.
   takingLastRecords_ = true;
-  const bool taken = NewBurstData(time, cycle);
+  const bool taken = family_ != nullptr && family_.get() == lastRecordsFamily_ && NewBurstData(time, cycle);
   takingLastRecords_ = false;
   if (taken) {
     UpdateDiagram(cycle, time);

@@ -211,8 +211,8 @@ int TpyreonArgo::ReadBurstInput() {
 }
 
 bool TpyreonArgo::TakeStreamUpToStopAnswer() {
+  // The mode is off: no parser pass runs beside this one.
   ParserSink sink(*this);
-  parserBusy_ = true;
   bool answered = false;
   try {
     ReadBurstInput();
@@ -243,6 +243,9 @@ bool TpyreonArgo::TakeStreamUpToStopAnswer() {
         lastByte = Clock::Now();
         pausedAtLastByte = pausedMs_;
         parser_.Pass(*ring_, sink);
+        // Handed on as they come: an owner that cannot wait for the answer
+        // still gets what came before it.
+        if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
         continue;
       }
       const double waited = WaitedMs(start, pausedAtStart);
@@ -264,7 +267,6 @@ bool TpyreonArgo::TakeStreamUpToStopAnswer() {
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst stop"), e);
   }
-  parserBusy_ = false;
   return answered;
 }
 
