@@ -479,6 +479,9 @@ void TThermaSentinelForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A running burst ends before the question: the data asked about (and
+  // saved) hold every frame the device sent before it stopped.
+  if (!terminating_ && !closeAfterWait_) StopBurstWithLastRecords(kLastRecordsWaitMs);
   // A termination signal asks nothing: its data were saved already. A
   // close that waited was asked already.
   if (!terminating_ && !closeAfterWait_ && !FormCloseQuery()) {
@@ -491,6 +494,15 @@ void TThermaSentinelForm::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   event->accept();
+}
+
+void TThermaSentinelForm::StopBurstWithLastRecords(int deadlineMs) {
+  Guarded("stopping the measurement", [&] {
+    if (family_ != nullptr && measureMode_ == MeasureMode::Burst &&
+        (state_ == csMeasuring || state_ == csRecording))
+      mStopClick(nullptr);
+    FinishLastRecords(deadlineMs);
+  });
 }
 
 bool TThermaSentinelForm::FormCloseQuery() {

@@ -124,6 +124,12 @@ class TThermaSentinelForm : public QMainWindow {
   // The longest a close waits for a running Brio measurement to stop (the
   // device restarts, is read and gets its configuration back).
   static constexpr int kBrioStopDeadlineMs = 45000;
+  // The longest a start, a file load or a close waits for a stopped
+  // burst's last records.
+  static constexpr int kLastRecordsWaitMs = 2000;
+  // The same when a termination signal ends the program, which must end
+  // within a second whatever the device does.
+  static constexpr int kSignalLastRecordsWaitMs = 400;
   // The pause of a disconnected Brio device before the close goes on.
   static constexpr int kBrioDisconnectPauseMs = 500;
   // Between two tries of a port in use (see RetryBusyPortFor).
@@ -217,6 +223,18 @@ class TThermaSentinelForm : public QMainWindow {
   // ---- the live loop (public for tests) ----
   void NewBurstEvent();
   bool NewBurstData(double& Time, double& Cycle);
+  // A stopped burst's last records (the frames the device sent before the
+  // stop took effect) go to the chart, the panels and the file once the
+  // device's thread has them; `forceSave`: then the "ForceSaving" save.
+  void AwaitLastRecords(bool forceSave);
+  // Takes them now, waiting at most `deadlineMs` for the device's thread
+  // (a close or a start must not leave them behind).
+  void FinishLastRecords(int deadlineMs);
+  bool LastRecordsPending() const { return lastRecordsPending_; }
+  // A close or a termination: a running burst stops and its last records
+  // are taken (waiting at most `deadlineMs`) before the data are asked about
+  // or saved.
+  void StopBurstWithLastRecords(int deadlineMs);
   // A poll-mode chart sample for a reading that arrived at `readingTime`
   // (seconds, steady clock).
   void NewPollEvent(double readingTime);
@@ -638,6 +656,13 @@ class TThermaSentinelForm : public QMainWindow {
   bool pollBusy_ = false;
   bool bufferFullHandled_ = false;
   bool inBurstBatch_ = false;
+  // A stopped burst's last records are still to come (AwaitLastRecords).
+  bool lastRecordsPending_ = false;
+  bool takingLastRecords_ = false;
+  bool forceSaveAfterLastRecords_ = false;
+  int lastRecordsRequest_ = 0;
+  const DeviceFamily* lastRecordsFamily_ = nullptr;  // the family that stopped
+  void TakeLastRecords();
   bool forcedSaveFailed_ = false;
   TChannelValues values_{};
   std::int64_t lastReportMs_ = 0;

@@ -135,6 +135,7 @@ QString TThermaSentinelForm::TerminateBySignal() {
   QString saved;
   if (terminating_) return saved;
   terminating_ = true;
+  StopBurstWithLastRecords(kSignalLastRecordsWaitMs);
   if (unsavedData_ && config_ != nullptr) {
     // No question and no box: the data go to the data folder under a name
     // that does not overwrite anything, through the same atomic save.
@@ -228,8 +229,11 @@ bool TThermaSentinelForm::WriteDataFile(const QString& fileName) {
 }
 
 void TThermaSentinelForm::mOpenClick(QObject*) {
+  FinishLastRecords(kLastRecordsWaitMs);
   if (!AskSaveUnsavedData()) return;
   if (state_ > csConnected) mStopClick(nullptr);
+  // Nothing of the measurement comes after the file's data.
+  FinishLastRecords(kLastRecordsWaitMs);
   QString fileName;
   if (OnChooseDataFileName) {
     fileName = OnChooseDataFileName(false);

@@ -55,6 +55,10 @@ void TThermaSentinelForm::mStartClick(QObject*) {
     mode = Diagram_->Resolution() < 0.2 ? streamed : MeasureMode::Poll;
 
   if (state_ == csMeasuring) mStopClick(nullptr);
+  // The data of the measurement before are complete before they are asked
+  // about and replaced.
+  FinishLastRecords(kLastRecordsWaitMs);
+  ++lastRecordsRequest_;
   timeline_ = TLiveTimeline();
 
   if (!AskSaveUnsavedData()) {
@@ -163,7 +167,12 @@ void TThermaSentinelForm::mStopClick(QObject*) {
   ShowLiveTexts();
   useInitialTime_ = false;
   BurstTimer->stop();
-  if (unsavedData_ && options_.Has(TOption::ForceSaving) && state_ > csConnected) ForceSave();
+  // What the device sent before the stop took effect is still on its way
+  // through the device's thread: it is taken (and the data saved) after.
+  const bool streamed = family_ != nullptr && measureMode_ == MeasureMode::Burst &&
+                        (state_ == csMeasuring || state_ == csRecording || burstStarted_);
+  const bool forceSave = unsavedData_ && options_.Has(TOption::ForceSaving) && state_ > csConnected;
+  if (forceSave && !streamed) ForceSave();
   SetStatusText(2, QString());
   StatusBar_->repaint();
   if (DeviceType::IsBrio(deviceTypeCode_) && (state_ > csConnected || burstStarted_)) {
@@ -172,22 +181,56 @@ void TThermaSentinelForm::mStopClick(QObject*) {
     if (family_ != nullptr) family_->StopBurst({});
     burstStarted_ = false;
     BrioRestart(500);
-    UpdateState();
-    return;
+  } else if (state_ > csConnected) {
+    if (family_ != nullptr) family_->StopBurst({});
+    if (family_ != nullptr && family_->Snapshot().PortOpen) {
+      PollTimer->setInterval(500);
+      PollTimer->start();
+      state_ = csConnected;
+    } else {
+      state_ = csClosed;
+    }
   }
-  if (state_ <= csConnected) {
-    UpdateState();
-    return;
-  }
-  if (family_ != nullptr) family_->StopBurst({});
-  if (family_ != nullptr && family_->Snapshot().PortOpen) {
-    PollTimer->setInterval(500);
-    PollTimer->start();
-    state_ = csConnected;
-  } else {
-    state_ = csClosed;
-  }
+  if (streamed) AwaitLastRecords(forceSave);
   UpdateState();
+}
+
+void TThermaSentinelForm::AwaitLastRecords(bool forceSave) {
+  lastRecordsPending_ = true;
+  lastRecordsFamily_ = family_.get();
+  forceSaveAfterLastRecords_ = forceSave;
+  const int request = ++lastRecordsRequest_;
+  // Queued after the stop (and, for a Brio device, the close): the records
+  // are there when this reports back.
+  family_->AfterQueuedJobs([this, request] {
+    if (request == lastRecordsRequest_ && lastRecordsPending_) TakeLastRecords();
+  });
+}
+
+void TThermaSentinelForm::FinishLastRecords(int deadlineMs) {
+  if (!lastRecordsPending_) return;
+  if (family_ != nullptr && family_.get() == lastRecordsFamily_) family_->WaitForQueuedJobs(deadlineMs);
+  TakeLastRecords();
+}
+
+void TThermaSentinelForm::TakeLastRecords() {
+  lastRecordsPending_ = false;
+  const bool forceSave = forceSaveAfterLastRecords_;
+  forceSaveAfterLastRecords_ = false;
+  double time = 0.0;
+  double cycle = 0.0;
+  // Records of another device (the one that stopped is gone) are not these.
+  takingLastRecords_ = true;
+  const bool taken = family_ != nullptr && family_.get() == lastRecordsFamily_ && NewBurstData(time, cycle);
+  takingLastRecords_ = false;
+  if (taken) {
+    UpdateDiagram(cycle, time);
+    ShowLiveTexts();
+    // The status bar keeps no cycle time once stopped.
+    SetStatusText(2, QString());
+  }
+  if (forceSave) ForceSave();
+  WriteTestReport();
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +296,7 @@ bool TThermaSentinelForm::NewBurstData(double& Time, double& Cycle) {
       AddSample(Time);
       if (bufferFullHandled_) break;  // the chart is full: the measurement has stopped
     }
-    if (state_ != csMeasuring && state_ != csRecording) break;
+    if (state_ != csMeasuring && state_ != csRecording && !takingLastRecords_) break;
   }
   if (records != nullptr) records->flush();
   Diagram_->DropOverflow();

@@ -151,6 +151,7 @@ void TThermaSentinelForm::mMeasurementSettingsClick(QObject*) {
   // The chart starts afresh with the new settings: recorded data that are
   // not saved yet get the unsaved-data question first, and a cancel keeps
   // them (and the old settings).
+  FinishLastRecords(kLastRecordsWaitMs);
   if (!AskSaveUnsavedData()) return;
   {
     const TConfig::Batch batch(*config_);

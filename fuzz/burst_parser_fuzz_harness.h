@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "drivers/burst_stream_end.h"
 #include "transport/ring_buffer.h"
 
 namespace burst_fuzz {
@@ -54,6 +55,14 @@ int RunBurstParser(const std::uint8_t* data, std::size_t size, std::size_t chunk
     parser.Pass(*ring, check);
     checkPass(*ring, parser);
   }
+  // The stream ends: the frames kept back are taken (before one answer
+  // byte where the parser knows of one).
+  static_cast<void>(BurstStreamEnd::EndsWithAnswer(*ring, channels));
+  if constexpr (requires { parser.Finish(*ring, check, 0u); })
+    parser.Finish(*ring, check, chunk % 2);
+  else
+    parser.Finish(*ring, check);
+  checkPass(*ring, parser);
   // Every frame needs at least its sync pair and its data.
   if (check.frames * static_cast<std::size_t>(parser.FrameLength()) > size) std::abort();
   return 0;

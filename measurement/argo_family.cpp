@@ -122,9 +122,12 @@ void ArgoFamily::StartBurst(bool fast, std::function<void(bool started)> done) {
 void ArgoFamily::StopBurst(std::function<void()> done) {
   snapshot_.Streaming = false;
   Run<bool>(
-      [](TpyreonArgo& d) {
-        // A device on a bus is polled, never streams.
+      [this](TpyreonArgo& d) {
+        // A device on a bus is polled, never streams. The frames sent
+        // before the device's answer to the stop are queued by the switch
+        // and leave here with the others.
         if (!OnBus(d.RS485_Addr()) && d.PortOpen()) d.SetBurstMode(false);
+        TakeBurstRecords();
         return true;
       },
       [done = std::move(done)](bool) {

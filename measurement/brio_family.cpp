@@ -122,3 +122,8 @@ void BrioFamily::RewriteConfiguration(const std::array<std::uint8_t, 128>& image
 TChannelSample BrioFamily::SampleOf(const TMeasurementRecord& record) const {
   return ChannelConversion::BrioRecordSample(record.Values, layout_, record.Time);
 }
+
+void BrioFamily::EndStream() {
+  driver_->FinishBurst();
+  TakeBurstRecords();
+}

@@ -58,6 +58,7 @@ class BrioFamily : public SessionFamily<TpyreonBrio> {
   }
 
  protected:
+  void EndStream() override;
   void TakeBurstRecords() override;
   TpyreonBrio* MakeDriver() override;
   void FillSnapshot(const TpyreonBrio& driver, TDeviceSnapshot& snapshot) const override;

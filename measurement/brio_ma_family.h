@@ -52,6 +52,7 @@ class BrioMaFamily : public SessionFamily<TpyreonBrio_mA> {
   static std::uint8_t TypeCodeOf(std::uint16_t featureWord);
 
  protected:
+  void EndStream() override;
   void TakeBurstRecords() override;
   TpyreonBrio_mA* MakeDriver() override;
   void FillSnapshot(const TpyreonBrio_mA& driver, TDeviceSnapshot& snapshot) const override;

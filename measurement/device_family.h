@@ -143,6 +143,13 @@ class DeviceFamily {
   virtual bool HasLaser() const = 0;
   virtual void ToggleLaser(std::function<void(bool on)> done) = 0;
 
+  // `done` on the owner's thread once every job queued so far has run (a
+  // stop's last records are then in Records()); never after the session ended.
+  virtual void AfterQueuedJobs(std::function<void()> done) = 0;
+  // Waits at most `deadlineMs` for every job queued so far; false when they
+  // did not finish in time.
+  virtual bool WaitForQueuedJobs(int deadlineMs) = 0;
+
   // Streamed records, taken by the window on its refresh timer.
   virtual RecordQueue& Records() = 0;
   // The sample of one streamed record (layout as started).

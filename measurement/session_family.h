@@ -63,10 +63,20 @@ class SessionFamily : public DeviceFamily {
     snapshot_.Connected = false;
     snapshot_.Streaming = false;
     PostDriverJob([this](Driver& d) {
+      // The frames of a burst that reached the port become records first.
+      if (TakingRecords()) EndStream();
       if (recordTimer_ != nullptr) recordTimer_->stop();
       d.ClosePort();
     });
   }
+
+  void AfterQueuedJobs(std::function<void()> done) override {
+    PostDriverJob([](Driver&) {},
+                  [done = std::move(done)](bool) {
+                    if (done) done();
+                  });
+  }
+  bool WaitForQueuedJobs(int deadlineMs) override { return session_->Drain(deadlineMs); }
 
  protected:
   explicit SessionFamily(QObject* owner) : session_(std::make_unique<DeviceSession>(owner)) {}
@@ -175,6 +185,9 @@ class SessionFamily : public DeviceFamily {
     recordTimer_ = DriverTimer::Create(parent, kRecordTakeMs, [this] { TakeBurstRecords(); });
   }
   virtual void TakeBurstRecords() {}
+  // On the session thread, when a burst taken by the record timer ends: the
+  // driver parses what reached the port and the records are taken.
+  virtual void EndStream() {}
   // On the session thread.
   void StartTakingRecords() { recordTimer_->start(); }
   bool TakingRecords() const { return recordTimer_ != nullptr && recordTimer_->isActive(); }
@@ -183,6 +196,7 @@ class SessionFamily : public DeviceFamily {
     snapshot_.Streaming = false;
     PostDriverJob(
         [this](Driver&) {
+          if (TakingRecords()) EndStream();
           if (recordTimer_ != nullptr) recordTimer_->stop();
         },
         [done = std::move(done)](bool) {

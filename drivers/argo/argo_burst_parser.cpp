@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "drivers/burst_stream_end.h"
 #include "drivers/burst_values.h"
 #include "drivers/sync_search.h"
 #include "transport/ring_buffer.h"
@@ -46,4 +47,16 @@ ArgoBurstParser::PassResult ArgoBurstParser::Pass(TRingBuffer& ring, Listener& l
     listener.OnFrame(record);
   }
   return PassResult::Parsed;
+}
+
+int ArgoBurstParser::Finish(TRingBuffer& ring, Listener& listener, std::uint32_t tail) {
+  return BurstStreamEnd::Take(
+      ring, channels_, tail,
+      [&listener](const std::array<std::uint16_t, 8>& values, const TRingBufferEntry& last) {
+        TArgoBurstRecord record;
+        record.Values = values;
+        record.Time = static_cast<float>(last.Time);
+        listener.OnFrame(record);
+      },
+      [&listener] { listener.OnBadFrame(); });
 }

@@ -46,6 +46,10 @@ class ArgoBurstParser {
 
   PassResult Pass(TRingBuffer& ring, Listener& listener);
 
+  // The stream has ended: takes every frame left in the ring, the newest
+  // included, before the last `tail` bytes (the stop command's answer).
+  int Finish(TRingBuffer& ring, Listener& listener, std::uint32_t tail);
+
  private:
   int channels_ = 1;
   std::uint32_t noSyncRounds_ = 0;

@@ -324,6 +324,11 @@ class TpyreonArgo : public QObject {
   // The device stopped answering: clears the state and tells the owner.
   void LoseConnection();
   void EndBurstAutomatically();
+  // Reads what the port holds into the ring buffer; the bytes read.
+  int ReadBurstInput();
+  // Switching a burst off: sends the stop command and takes every frame the
+  // device sent before its answer; true when the answer came after them.
+  bool TakeStreamUpToStopAnswer();
 
   // Exchange helpers; nullopt when no reply came.
   bool Exchange(const QByteArray& request, int timeout, int replyLength, TArgoReply& reply);

@@ -8,6 +8,7 @@
 #include "drivers/argo/argo_codec.h"
 #include "drivers/argo/pyreon_argo.h"
 #include "drivers/arrival_stamps.h"
+#include "drivers/burst_stream_end.h"
 #include "drivers/driver_port.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
@@ -22,6 +23,21 @@ namespace {
 // looks at the input every 100 ms at the fastest, so batches half that far
 // apart give it the same bytes with fewer wake-ups of both threads.
 constexpr int kBurstInputBatchMs = 50;
+
+// At a stop, the stream counts as ended (and its last byte as the answer)
+// after this long without input.
+constexpr int kStopQuietMs = 30;
+// A device still streaming this long after the stop command did not take it.
+constexpr int kStopStreamLimitMs = 1000;
+// The answer's start, when nothing streams ahead of it (generous: frames the
+// device sent before it saw the stop are lost to the purges that follow).
+constexpr int kStopReplyWaitMs = 500;
+
+QString HexText(const std::uint8_t* data, int count) {
+  QString s;
+  for (int i = 0; i < count; ++i) s += QString::asprintf("%02X ", data[i]);
+  return s;
+}
 
 QString ValuesText(const TArgoBurstRecord& r, int count) {
   QString s;
@@ -128,10 +144,25 @@ bool TpyreonArgo::SetBurstMode(bool on) {
 
   watchdogTimer_->stop();
   burstTimer_->stop();
+  const bool streamed = burstActive_;
   burstActive_ = false;
   port_->OnRxChar = nullptr;
   port_->SetInputBatchInterval(0);
+  // The frames the device sent before it answered the stop are data like
+  // any other: they are parsed and queued before anything is purged.
+  bool answered = false;
+  if (streamed) {
+    answered = TakeStreamUpToStopAnswer();
+    if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
+  }
   ring_->Clear(0);
+  if (answered) {
+    SleepMs(250);
+    if (PortInputCount() <= 1) {
+      ClearPortBuffers(true, true);
+      return true;
+    }
+  }
   // Bounded: a device that keeps streaming, or stops answering, ends the loop.
   for (int pass = 0; pass < kMaxStopPasses && PortOpen(); ++pass) {
     ClearPortBuffers(true, true);
@@ -148,10 +179,18 @@ bool TpyreonArgo::SetBurstMode(bool on) {
 void TpyreonArgo::ComPortRxChar(int count) {
   watchdogTimer_->stop();
   if (!burstActive_ || port_ == nullptr) return;
+  static_cast<void>(count);
+  ReadBurstInput();
+  watchdogTimer_->start();
+}
+
+int TpyreonArgo::ReadBurstInput() {
+  if (port_ == nullptr) return 0;
+  int total = 0;
   try {
     // The port reads whatever is queued at once.
     DriverPort::SetReadQueuedAtOnce(*port_);
-    int pending = std::max(count, PortInputCount());
+    int pending = PortInputCount();
     while (pending > 0) {
       const int want = std::min<int>(pending, static_cast<int>(sizeof(rxScratch_)));
       const int got = port_->Read(rxScratch_, want);
@@ -161,13 +200,74 @@ void TpyreonArgo::ComPortRxChar(int count) {
       // arrival to this one's (the first from its length at the line rate).
       ArrivalStamps::Put(*ring_, rxScratch_, got, Clock::ToCounter(port_->LastArrival()),
                          ArgoCodec::BaudRateValue(baudrate_), firstByte_, lastCount_);
+      total += got;
       pending = PortInputCount();
     }
   } catch (const std::exception& e) {
     // A failing line shows as silence: the watchdog and the parser report it.
     LogFailure(QStringLiteral("burst read"), e);
   }
-  watchdogTimer_->start();
+  return total;
+}
+
+bool TpyreonArgo::TakeStreamUpToStopAnswer() {
+  // The mode is off: no parser pass runs beside this one.
+  ParserSink sink(*this);
+  bool answered = false;
+  try {
+    ReadBurstInput();
+    parser_.Pass(*ring_, sink);
+    // The stop goes out without a purge ahead of it: what is on its way
+    // from the device is read up to the answer, which follows the last frame.
+    const QByteArray framed = ArgoCodec::FrameRequest(QByteArray("\x52\x00", 2), rs485Addr_);
+    WriteLog(QStringLiteral("Senden :\t") + HexText(reinterpret_cast<const std::uint8_t*>(framed.constData()),
+                                                    static_cast<int>(framed.size())));
+    for (char c : framed) {
+      const auto b = static_cast<std::uint8_t>(c);
+      port_->Write(&b, 1);
+    }
+    // The answer comes within a reply's time once the device stopped; the
+    // stream ahead of it is bounded by what the line held.
+    const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);
+    const int byteMs = 10 / bitsPerMs + 1;
+    const int quietMs = std::max(kStopQuietMs, 4 * parser_.FrameLength() * byteMs);
+    const int replyWaitMs = kStopReplyWaitMs + 4 * byteMs;
+    const auto start = Clock::Now();
+    const std::int64_t pausedAtStart = pausedMs_;
+    auto lastByte = start;
+    std::int64_t pausedAtLastByte = pausedAtStart;
+    bool any = false;
+    while (PortOpen() && !Cancelled()) {
+      if (ReadBurstInput() > 0) {
+        any = true;
+        lastByte = Clock::Now();
+        pausedAtLastByte = pausedMs_;
+        parser_.Pass(*ring_, sink);
+        // Handed on as they come: an owner that cannot wait for the answer
+        // still gets what came before it.
+        if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
+        continue;
+      }
+      const double waited = WaitedMs(start, pausedAtStart);
+      if (!any && waited > replyWaitMs) break;
+      if (any && WaitedMs(lastByte, pausedAtLastByte) >= quietMs &&
+          BurstStreamEnd::EndsWithAnswer(*ring_, parser_.ChannelCount())) {
+        answered = true;
+        break;
+      }
+      if (waited > kStopStreamLimitMs) break;
+      SleepMs(1);
+    }
+    parser_.Finish(*ring_, sink, answered ? 1 : 0);
+    if (answered) {
+      TRingBufferEntry answer;
+      ring_->Get(answer);
+      WriteLog(QStringLiteral("Empfangen : ") + HexText(&answer.Value, 1));
+    }
+  } catch (const std::exception& e) {
+    LogFailure(QStringLiteral("burst stop"), e);
+  }
+  return answered;
 }
 
 void TpyreonArgo::BurstFrameTimerTimer() {

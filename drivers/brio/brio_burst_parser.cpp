@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "drivers/burst_stream_end.h"
 #include "drivers/burst_values.h"
 #include "drivers/sync_search.h"
 #include "transport/ring_buffer.h"
@@ -37,4 +38,17 @@ int TBrioBurstParser::Pass(TRingBuffer& ring, Listener& listener) const {
     ++frames;
   }
   return frames;
+}
+
+int TBrioBurstParser::Finish(TRingBuffer& ring, Listener& listener) const {
+  return BurstStreamEnd::Take(
+      ring, channels_, 0,
+      [this, &listener](const std::array<std::uint16_t, 8>& values, const TRingBufferEntry& last) {
+        TBrioBurstFrame frame;
+        frame.Values = values;
+        frame.Count = channels_;
+        frame.Time = last.Time;
+        listener.OnFrame(frame);
+      },
+      [&listener] { listener.OnBadFrame(); });
 }

@@ -44,6 +44,8 @@ class TBrioBurstParser {
 
   // Takes every confirmed frame; returns how many.
   int Pass(TRingBuffer& ring, Listener& listener) const;
+  // The stream has ended: takes every frame left, the newest included.
+  int Finish(TRingBuffer& ring, Listener& listener) const;
 
  private:
   int channels_ = 1;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "drivers/burst_stream_end.h"
 #include "drivers/burst_values.h"
 #include "drivers/sync_search.h"
 #include "transport/ring_buffer.h"
@@ -33,4 +34,16 @@ int BrioMaBurstParser::Pass(TRingBuffer& ring, Listener& listener) const {
     ++frames;
   }
   return frames;
+}
+
+int BrioMaBurstParser::Finish(TRingBuffer& ring, Listener& listener) const {
+  return BurstStreamEnd::Take(
+      ring, channels_, 0,
+      [&listener](const std::array<std::uint16_t, 8>& values, const TRingBufferEntry& last) {
+        TBrioV2BurstRecord record;
+        record.Values = values;
+        record.Time = static_cast<float>(last.Time);
+        listener.OnFrame(record);
+      },
+      [&listener] { listener.OnBadFrame(); });
 }

@@ -642,6 +642,23 @@ void TpyreonBrio::BurstParserTimer() {
   if (PortOpen()) burstTimer_->start();
 }
 
+void TpyreonBrio::FinishBurst() {
+  if (port_ == nullptr || !port_->OnRxChar) return;
+  burstTimer_->stop();
+  parserBusy_ = true;
+  try {
+    if (PortOpen()) BurstRxChar(0);
+    ParserSink sink(*this);
+    parser_.Pass(*ring_, sink);
+    parser_.Finish(*ring_, sink);
+  } catch (const std::exception& e) {
+    Logger::Warning(QStringLiteral("COM%1").arg(comPort_),
+                    QStringLiteral("burst end: ") + ExceptionDetails(e));
+  }
+  parserBusy_ = false;
+  ClearRxHandler();
+}
+
 bool TpyreonBrio::GetNextBurstEntry(TBrioBurstRecord& entry) {
   entry = TBrioBurstRecord();
   try {

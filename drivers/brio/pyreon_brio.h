@@ -152,6 +152,9 @@ class TpyreonBrio : public QObject, private TBrioLoaderLink {
   // The oldest entry with its time relative to the first frame; false and an
   // all-zero entry when none is queued.
   bool GetNextBurstEntry(TBrioBurstRecord& entry);
+  // Ends the reception of a burst: every frame that reached the port is
+  // parsed and queued, the newest included; then the port keeps its input.
+  void FinishBurst();
   int BurstCount() const { return static_cast<int>(burstQueue_.size()); }
   int BurstFrameLength() const { return parser_.FrameLength(); }
   bool BurstParserActive() const;

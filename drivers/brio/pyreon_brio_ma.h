@@ -185,6 +185,9 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   // Takes the oldest entry (time relative to the first frame); an all-zero
   // entry when none is queued.
   void GetNextBurstEntry(TBrioV2BurstRecord& entry);
+  // Ends the reception of a burst: every frame that reached the port is
+  // parsed and queued, the newest included; then the port keeps its input.
+  void FinishBurst();
   int BurstCount() const { return static_cast<int>(burstQueue_.size()); }
   int BurstFrameLength() const { return parser_.FrameLength(); }
   // Listens to a stream the device already sends (`channels` words a frame).

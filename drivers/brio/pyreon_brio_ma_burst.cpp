@@ -117,6 +117,24 @@ void TpyreonBrio_mA::BurstWatchdogTimer() {
   if (connected_) PostError(brioErrNoAnswer);
 }
 
+void TpyreonBrio_mA::FinishBurst() {
+  if (port_ == nullptr || !port_->OnRxChar) return;
+  burstParser_->stop();
+  parserBusy_ = true;
+  try {
+    if (PortOpen()) BurstReceive(0);
+    burstWatchdog_->stop();
+    ParserSink sink(*this);
+    parser_.Pass(*ring_, sink);
+    parser_.Finish(*ring_, sink);
+  } catch (const std::exception& e) {
+    LogFailure(QStringLiteral("burst end"), e);
+  }
+  parserBusy_ = false;
+  port_->OnRxChar = nullptr;
+  port_->SetInputBatchInterval(0);
+}
+
 void TpyreonBrio_mA::GetNextBurstEntry(TBrioV2BurstRecord& entry) {
   try {
     if (burstQueue_.empty()) {

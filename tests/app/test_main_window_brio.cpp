@@ -29,6 +29,7 @@
 
 #include "app/change_emiss_dlg.h"
 #include "app/device_info_dlg.h"
+#include "app/modal_result.h"
 #include "app/scan_device_dlg.h"
 #include "app/therma_sentinel_form.h"
 #include "drivers/brio/brio_boot_loader.h"
@@ -38,9 +39,11 @@
 #include "platform/ini_file.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
+#include "tests/support/records_file.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/wait_for.h"
 #include "ui/d_spin_edit.h"
+#include "ui/diagram.h"
 #include "ui/lng_ini_supp.h"
 #include "ui/panel_status_bar.h"
 
@@ -557,5 +560,131 @@ TEST_F(MainWindowBrioTest, DeviceVanishingMidBurstClosesOnce) {
   EXPECT_TRUE(f.mScan->isEnabled());
   EXPECT_TRUE(f.mOpen->isEnabled());
 }
+
+// The end of a burst by Stop, Exit or a termination signal: every frame that
+// reached the port before it is a record, a chart sample and in the saved
+// file, the newest included, for both generations and the extended layout.
+// The device falls silent first, so the frames that reached the port are
+// exactly the frames it sent.
+enum class BurstEnd { Stop, Exit, Signal };
+
+struct LastRecordsCase {
+  int generation;
+  const char* profile;
+  BurstEnd end;
+};
+std::string EndName(BurstEnd end) {
+  switch (end) {
+    case BurstEnd::Stop:
+      return "Stop";
+    case BurstEnd::Exit:
+      return "Exit";
+    case BurstEnd::Signal:
+      return "Signal";
+  }
+  return {};
+}
+void PrintTo(const LastRecordsCase& c, std::ostream* os) { *os << c.profile << " " << EndName(c.end); }
+
+class MainWindowBrioLastRecords : public MainWindowBrioTest,
+                                  public ::testing::WithParamInterface<LastRecordsCase> {
+ protected:
+  // The first `channels` values of every record the window took.
+  std::vector<std::vector<std::uint16_t>> RecordRows(std::size_t channels) const {
+    std::vector<std::vector<std::uint16_t>> rows;
+    for (const auto& v : test_support::RecordsFile::Read(RecordsPath()).values)
+      rows.emplace_back(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(channels));
+    return rows;
+  }
+  QString RecordsPath() const { return dir_.filePath(QStringLiteral("records.txt")); }
+  // Index of the frame sent that the first records are (the stream starts
+  // before the driver clears its queues after the power cycle).
+  static std::size_t Align(const std::vector<BrioSentFrame>& sent,
+                           const std::vector<std::vector<std::uint16_t>>& rows) {
+    for (std::size_t i = 0; i < 30 && i + 1 < sent.size() && rows.size() > 1; ++i)
+      if (sent[i].values == rows[0] && sent[i + 1].values == rows[1]) return i;
+    return SIZE_MAX;
+  }
+};
+
+TEST_P(MainWindowBrioLastRecords, EveryFrameThatReachedThePortIsKept) {
+  ASSERT_TRUE(dir_.isValid());
+  qputenv("THERMASENTINEL_TEST_RECORDS", RecordsPath().toLocal8Bit());
+  Prepare(GetParam().generation, QString::fromLatin1(GetParam().profile), 1, false);
+  TThermaSentinelForm& f = StartConnected();
+  const QString dat = dir_.filePath(QStringLiteral("end.dat"));
+  TOptions o = f.Config()->ReadOptions();
+  o.Set(TOption::AskForSaving, true);
+  f.Config()->WriteOptions(o);
+  f.OnAskSaveQuestion = [] { return static_cast<int>(mrYes); };
+  f.OnChooseDataFileName = [dat](bool save) { return save ? dat : QString(); };
+  f.mStartClick(f.mStart);
+  ASSERT_TRUE(WaitForEvents([&] { return f.State() == csMeasuring && f.SampleCount() > 30; }, 30000,
+                            EventPump::EventLoop))
+      << int(f.State());
+  BrioFaults faults = emulator_.Model().Faults();
+  faults.silent = true;
+  emulator_.Model().SetFaults(faults);
+  const std::vector<BrioSentFrame> sent = emulator_.Model().SentFrames();
+  ASSERT_FALSE(sent.empty());
+  const std::size_t channels = sent.back().values.size();
+  // The window has taken all but the three frames the parser keeps back
+  // (it takes a frame only while four frames' worth of bytes wait): every
+  // frame sent has reached the port.
+  std::size_t i0 = SIZE_MAX;
+  ASSERT_TRUE(WaitForEvents(
+      [&] {
+        if (i0 == SIZE_MAX) i0 = Align(sent, RecordRows(channels));
+        return i0 != SIZE_MAX && i0 + static_cast<std::size_t>(f.RecordCount()) + 3 >= sent.size();
+      },
+      10000, EventPump::EventLoop))
+      << f.RecordCount() << " records of " << sent.size() << " frames";
+  const double resolution = f.Diagram()->Resolution();
+
+  switch (GetParam().end) {
+    case BurstEnd::Stop:
+      f.mStopClick(f.mStop);
+      ASSERT_TRUE(WaitForEvents([&] { return !f.LastRecordsPending(); }, 10000, EventPump::EventLoop));
+      ASSERT_TRUE(f.mSaveClick(f.mSave));
+      break;
+    case BurstEnd::Exit:
+      // The close waits for the device's restart; the data are saved first.
+      EXPECT_FALSE(f.close());
+      break;
+    case BurstEnd::Signal:
+      EXPECT_EQ(f.TerminateBySignal(), dat);
+      break;
+  }
+  const auto rows = RecordRows(channels);
+  EXPECT_EQ(static_cast<int>(rows.size()), f.RecordCount());
+  EXPECT_EQ(i0 + rows.size(), sent.size()) << rows.size() << " records of " << sent.size() << " frames";
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), sent.back().values);
+  EXPECT_EQ(f.SampleCount(), f.RecordCount() - 1);
+  EXPECT_EQ(test_support::DataFileRows(dat),
+            test_support::RecordsFile::Read(RecordsPath()).CompletedSlots(resolution));
+  // The device restarts and gets its configuration back.
+  faults.silent = false;
+  emulator_.Model().SetFaults(faults);
+  if (GetParam().end == BurstEnd::Stop) {
+    EXPECT_TRUE(WaitReconnected(f, 1)) << int(f.State());
+  } else {
+    EXPECT_TRUE(WaitForEvents([&] { return !f.isVisible(); }, TThermaSentinelForm::kBrioStopDeadlineMs + 5000,
+                              EventPump::EventLoop));
+  }
+  qunsetenv("THERMASENTINEL_TEST_RECORDS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MainWindowBrioLastRecords,
+                         ::testing::Values(LastRecordsCase{1, "voduz1", BurstEnd::Stop},
+                                           LastRecordsCase{2, "brio-2w", BurstEnd::Stop},
+                                           LastRecordsCase{2, "briov2", BurstEnd::Stop},
+                                           LastRecordsCase{1, "voduz1", BurstEnd::Exit},
+                                           LastRecordsCase{2, "briov2", BurstEnd::Signal}),
+                         [](const auto& info) {
+                           QString name = QString::fromLatin1(info.param.profile);
+                           name.remove(QLatin1Char('-'));
+                           return name.toStdString() + EndName(info.param.end);
+                         });
 
 }  // namespace

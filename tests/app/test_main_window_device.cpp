@@ -20,8 +20,10 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "app/modal_result.h"
 #include "app/therma_sentinel_form.h"
 #include "app/view_settings_dlg.h"
 #include "drivers/argo/pyreon_argo.h"
@@ -30,6 +32,7 @@
 #include "platform/folders.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/support/records_file.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/argo_model.h"
@@ -579,4 +582,98 @@ TEST_F(MainWindowSilentDeviceTest, StopOnADeviceThatVanishes) {
   f.TerminateBySignal();
   form_.reset();
   EXPECT_LT(t.elapsed(), 1000) << "ending the window waited on the gone device";
+}
+
+namespace {
+
+// The emulator in this process, the window writing every record it takes
+// to a file.
+class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
+ protected:
+  void SetUp() override {
+    MainWindowSilentDeviceTest::SetUp();
+    qputenv("THERMASENTINEL_TEST_RECORDS", dir_.filePath(QStringLiteral("records.txt")).toLocal8Bit());
+  }
+  void TearDown() override {
+    qunsetenv("THERMASENTINEL_TEST_RECORDS");
+    MainWindowSilentDeviceTest::TearDown();
+  }
+
+  // A burst at full speed, with records on their way in the line, the ring,
+  // the parser and the record queue when it ends.
+  TThermaSentinelForm& Measure() {
+    TThermaSentinelForm& f = StartConnected();
+    f.mStartClick(f.mStart);
+    EXPECT_EQ(f.MeasureMode(), 1);
+    EXPECT_TRUE(WaitForEvents([&] { return f.SampleCount() > 2000; }, 30000, EventPump::EventLoop));
+    return f;
+  }
+
+  // The records are the frames the device sent before it saw the stop
+  // command, but for the few the start may cost; the last one is the last of
+  // those frames. Returns the records.
+  std::size_t ExpectEveryFrameBeforeTheStop(const TThermaSentinelForm& f) {
+    const auto rows = test_support::RecordsFile::Read(dir_.filePath(QStringLiteral("records.txt"))).values;
+    const std::int64_t beforeStop = model_->FramesBeforeStop();
+    EXPECT_GT(beforeStop, 2000);
+    EXPECT_EQ(static_cast<std::int64_t>(rows.size()), f.RecordCount());
+    const auto sent = model_->SentFrames();
+    std::size_t i0 = SIZE_MAX;
+    for (std::size_t i = 0; i <= 10 && i + 1 < sent.size() && rows.size() > 1; ++i) {
+      if (sent[i].values == rows[0] && sent[i + 1].values == rows[1]) i0 = i;
+    }
+    EXPECT_NE(i0, SIZE_MAX) << "the first record is none of the first frames sent";
+    if (i0 == SIZE_MAX || rows.empty()) return rows.size();
+    EXPECT_EQ(static_cast<std::int64_t>(i0 + rows.size()), beforeStop)
+        << rows.size() << " records of " << beforeStop << " frames sent before the stop";
+    EXPECT_EQ(rows.back(), model_->LastValuesBeforeStop());
+    for (std::size_t j = 0; j < rows.size() && i0 + j < sent.size(); ++j) {
+      if (rows[j] != sent[i0 + j].values) {
+        ADD_FAILURE() << "record " << j << " is not the frame sent at its place";
+        break;
+      }
+    }
+    // Every record after the first is a chart sample; the panels show the last.
+    EXPECT_EQ(f.SampleCount(), f.RecordCount() - 1);
+    EXPECT_FLOAT_EQ(f.CurrentValues()[ChannelValues::TObj], (rows.back()[0] - 1000) / 10.0f);
+    return rows.size();
+  }
+};
+
+}  // namespace
+
+// Stop while the burst streams at full speed: every frame the device sent
+// before it answered the stop becomes a record, a chart sample and, the
+// last one, the panels' value; the stop command itself returns at once.
+TEST_F(MainWindowLastRecordsTest, StopTakesEveryFrameSentBeforeTheAnswer) {
+  TThermaSentinelForm& f = Measure();
+  QElapsedTimer t;
+  t.start();
+  f.mStopClick(f.mStop);
+  EXPECT_LT(t.elapsed(), test_support::StallLimitMs(100)) << "the stop command waited on the line";
+  EXPECT_EQ(f.State(), csConnected);
+  ASSERT_TRUE(WaitForEvents([&] { return !f.LastRecordsPending(); }, 10000, EventPump::EventLoop));
+  ExpectEveryFrameBeforeTheStop(f);
+  EXPECT_FALSE(model_->Streaming());
+}
+
+// Exit while the burst streams: the data saved at the close hold every frame
+// the device sent before it answered the stop.
+TEST_F(MainWindowLastRecordsTest, ExitSavesEveryFrameSentBeforeTheAnswer) {
+  TThermaSentinelForm& f = Measure();
+  const QString dat = dir_.filePath(QStringLiteral("exit.dat"));
+  TOptions o = f.Config()->ReadOptions();
+  o.Set(TOption::AskForSaving, true);
+  f.Config()->WriteOptions(o);
+  f.OnAskSaveQuestion = [] { return static_cast<int>(mrYes); };
+  f.OnChooseDataFileName = [dat](bool save) { return save ? dat : QString(); };
+  const double resolution = f.Diagram()->Resolution();
+  EXPECT_TRUE(f.close());
+  EXPECT_FALSE(f.isVisible());
+  ExpectEveryFrameBeforeTheStop(f);
+  // One row a chart slot, up to the last slot the records completed (the
+  // one the last record began is still filling).
+  EXPECT_EQ(test_support::DataFileRows(dat),
+            test_support::RecordsFile::Read(dir_.filePath(QStringLiteral("records.txt")))
+                .CompletedSlots(resolution));
 }

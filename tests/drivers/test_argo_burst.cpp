@@ -168,5 +168,54 @@ TEST_F(ArgoBurstTest, StreamStoppingEndsTheModeOnce) {
   EXPECT_EQ(events_.disconnects, 1);
 }
 
+// Switching the mode off takes every frame the device sent before it
+// answered the stop command: the records end with the last frame sent
+// before the device saw the stop, with no gap, whatever the frame layout.
+struct StopCase {
+  const char* name;
+  std::array<std::uint8_t, 8> slots;
+  bool tripleSync;
+  int baudRate;
+};
+
+class ArgoBurstStopTest : public ArgoBurstTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
+  ArgoOptions options;
+  options.tripleSync = GetParam().tripleSync;
+  options.baudRate = GetParam().baudRate;
+  StartDevice(QStringLiteral("argo-current"), options);
+  OpenAndConnect();
+  StartBurst(GetParam().slots);
+  // The stop comes while the stream runs at full speed, with records still
+  // in the ring, the parser and the queue.
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 200); }, 10000));
+  ASSERT_TRUE(driver_->SetBurstMode(false));
+  Drain();
+  EXPECT_FALSE(model_->Streaming());
+
+  const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
+  ASSERT_GT(sentBeforeStop, 200);
+  const auto sent = model_->SentFrames();
+  const std::size_t i0 = Align(sent);
+  ASSERT_NE(i0, SIZE_MAX);
+  // Only the start may cost a few frames (the purge that follows its reply).
+  EXPECT_LE(i0, 10u);
+  EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
+  for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
+    ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
+  EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
+  EXPECT_TRUE(events_.errors.empty());
+  EXPECT_EQ(events_.disconnects, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ArgoBurstStopTest,
+    ::testing::Values(StopCase{"FourChannels", {1, 2, 3, 4, 0, 0, 0, 0}, false, 115200},
+                      StopCase{"TwoChannelsFast", {1, 4, 0, 0, 0, 0, 0, 0}, false, 115200},
+                      StopCase{"TripleSync", {1, 2, 3, 4, 0, 0, 0, 0}, true, 115200},
+                      StopCase{"Slow", {1, 2, 3, 4, 0, 0, 0, 0}, false, 19200}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace argotest

@@ -79,6 +79,11 @@ TEST(BrioBurstParser, FramesEqualWhatWasSentAtEveryChunkSize) {
       for (std::size_t i = 0; i < got.frames.size(); ++i) ASSERT_EQ(got.frames[i], expected[i]) << i;
       EXPECT_GT(got.bad, 0);
       for (std::size_t i = 1; i < got.times.size(); ++i) EXPECT_GT(got.times[i], got.times[i - 1]);
+      // At the stream's end the frames kept back are taken, the newest too.
+      parser.Finish(ring, got);
+      std::vector<std::vector<std::uint16_t>> all = expected;
+      all.push_back(sent.back().values);
+      ASSERT_EQ(got.frames, all);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "tools/devsim/argo_model.h"
 
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -200,6 +201,32 @@ std::uint64_t ArgoModel::StreamBytesSent() const {
   return stream_.BytesSentLocked();
 }
 
+std::int64_t ArgoModel::FramesBeforeStop() const {
+  std::lock_guard lock(mutex_);
+  return framesBeforeStop_;
+}
+
+std::array<std::uint16_t, 8> ArgoModel::LastValuesBeforeStop() const {
+  std::lock_guard lock(mutex_);
+  return lastValuesBeforeStop_;
+}
+
+void ArgoModel::NoteStop() {
+  framesBeforeStop_ = static_cast<std::int64_t>(stream_.Frames().AddedLocked() - streamRunStart_);
+  lastValuesBeforeStop_ = lastStreamValues_;
+  if (options_.stopReportFile.isEmpty()) return;
+  QString text = QStringLiteral("FramesBeforeStop=%1\nLastValues=").arg(framesBeforeStop_);
+  for (std::size_t i = 0; i < lastValuesBeforeStop_.size(); ++i)
+    text += (i > 0 ? QStringLiteral(",") : QString()) + QString::number(lastValuesBeforeStop_[i]);
+  text += QLatin1Char('\n');
+  // Replaced whole, so a reader never sees half a report.
+  QSaveFile file(options_.stopReportFile);
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(text.toUtf8());
+    file.commit();
+  }
+}
+
 // --- Receiving -------------------------------------------------------------
 
 void ArgoModel::OnReceived(std::span<const std::uint8_t> bytes, DeviceLink& link) {
@@ -347,6 +374,7 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
           StartStream(now);
           break;
         case Action::BurstStop:
+          if (streaming_) NoteStop();
           if (!faults_.ignoreBurstStop) streaming_ = false;
           break;
         case Action::StoreFactory:
@@ -864,6 +892,7 @@ void ArgoModel::StartStream(Clock::time_point now) {
   for (int i = 0; i < n; ++i) streamSlots_.push_back(SlotCode(state_.burstSlots, i));
   streaming_ = !streamSlots_.empty();
   streamNeedsStart_ = false;
+  streamRunStart_ = stream_.Frames().AddedLocked();
   // The first frame follows the reply.
   stream_.Restart(now + std::chrono::microseconds(std::max(1, options_.framePeriodUs)));
 }
@@ -915,6 +944,7 @@ void ArgoModel::StreamFrames(Clock::time_point now, DeviceLink& link) {
         frame.tripleSync = options_.tripleSync;
         for (std::size_t i = 0; i < streamSlots_.size(); ++i)
           frame.values[i] = ChannelValue(streamSlots_[i], frame.index);
+        lastStreamValues_ = frame.values;
         return BuildBurstFrame(std::span<const std::uint16_t>(frame.values.data(), streamSlots_.size()),
                                frame.tripleSync);
       },
@@ -960,7 +990,8 @@ QString ArgoModel::OptionsHelp() {
              "  --noise N                 N random bytes ahead of every reply\n"
              "  --ignore-stop             keep streaming after the stop command\n"
              "  --vanish-after-bytes N    hang up after N streamed bytes\n"
-             "  --vanish-after-requests N hang up on the N-th request\n")
+             "  --vanish-after-requests N hang up on the N-th request\n"
+             "  --stop-report FILE        write the frames sent before each stop command to FILE\n")
       .arg(ArgoProfiles::Names().join(QStringLiteral(", ")));
 }
 
@@ -991,7 +1022,8 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
                                       QStringLiteral("--extra"),
                                       QStringLiteral("--noise"),
                                       QStringLiteral("--vanish-after-bytes"),
-                                      QStringLiteral("--vanish-after-requests")};
+                                      QStringLiteral("--vanish-after-requests"),
+                                      QStringLiteral("--stop-report")};
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& name = args.at(i);
     QString value;
@@ -999,7 +1031,7 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
     if (kValued.contains(name)) {
       if (i + 1 >= args.size()) return fail(QStringLiteral("option %1 needs a value").arg(name));
       value = args.at(++i);
-      if (name != QStringLiteral("--profile")) {
+      if (name != QStringLiteral("--profile") && name != QStringLiteral("--stop-report")) {
         bool ok = false;
         number = value.toLongLong(&ok, 0);
         if (!ok || number < 0) return fail(QStringLiteral("invalid value for %1: %2").arg(name, value));
@@ -1043,6 +1075,8 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
       faults.vanishAfterStreamBytes = number;
     } else if (name == QStringLiteral("--vanish-after-requests")) {
       faults.vanishAfterRequests = int(std::min<long long>(number, 1'000'000'000));
+    } else if (name == QStringLiteral("--stop-report")) {
+      opts.stopReportFile = value;
     } else if (name == QStringLiteral("--triple-sync")) {
       opts.tripleSync = true;
     } else if (name == QStringLiteral("--burst-on-start")) {

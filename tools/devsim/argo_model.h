@@ -80,6 +80,10 @@ struct ArgoOptions {
   // After an unknown command the device ignores input until it pauses this
   // long.
   int resyncPauseMs = 20;
+  // When set, each stop command that ends a stream writes this file:
+  // "FramesBeforeStop=N" (the frames of that stream sent before the device
+  // saw the command) and "LastValues=" the last of them's values.
+  QString stopReportFile;
 };
 
 // Emulation of the single-colour pyrometer family and its ratio model on a
@@ -99,7 +103,7 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   // bus), --baud N, --frame-period-us N, --triple-sync, --burst-on-start,
   // --no-ramp, and the faults --silent, --late MS, --short N, --extra N,
   // --noise N, --ignore-stop, --vanish-after-bytes N,
-  // --vanish-after-requests N. Returns null and sets `error` when an option
+  // --vanish-after-requests N, and --stop-report FILE. Returns null and sets `error` when an option
   // is unknown or its value invalid.
   static std::unique_ptr<ArgoModel> Create(const QStringList& options, QString* error);
   static QString OptionsHelp();
@@ -128,6 +132,11 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   std::uint64_t IdleBytes() const;
   // Stream bytes sent, over all streams.
   std::uint64_t StreamBytesSent() const;
+  // The frames of the stream the last stop command ended that the device
+  // sent before it saw the command (-1 before such a stop), and the values
+  // of the last of them.
+  std::int64_t FramesBeforeStop() const;
+  std::array<std::uint16_t, 8> LastValuesBeforeStop() const;
 
  public:
   struct Command;
@@ -177,6 +186,11 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   // Stream.
   std::vector<std::uint8_t> streamSlots_;
   bool streamNeedsStart_ = false;
+  std::uint64_t streamRunStart_ = 0;  // frames sent before this stream
+  std::array<std::uint16_t, 8> lastStreamValues_{};
+  std::int64_t framesBeforeStop_ = -1;
+  std::array<std::uint16_t, 8> lastValuesBeforeStop_{};
+  void NoteStop();
 
   std::uint64_t idleBytes_ = 0;
 };
