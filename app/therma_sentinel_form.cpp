@@ -479,15 +479,15 @@ void TThermaSentinelForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // A running burst ends before the question: the data asked about (and
-  // saved) hold every frame the device sent before it stopped.
-  if (!terminating_ && !closeAfterWait_) StopBurstWithLastRecords(kLastRecordsWaitMs);
   // A termination signal asks nothing: its data were saved already. A
   // close that waited was asked already.
   if (!terminating_ && !closeAfterWait_ && !FormCloseQuery()) {
     event->ignore();
     return;
   }
+  // The close goes ahead: a burst still running ends here, with every frame
+  // the device sent before it stopped.
+  if (!terminating_ && !closeAfterWait_) StopBurstWithLastRecords(kLastRecordsWaitMs);
   if (!terminating_ && !closeAfterWait_ && BrioCloseWait()) {
     event->ignore();
     return;
@@ -508,7 +508,9 @@ void TThermaSentinelForm::StopBurstWithLastRecords(int deadlineMs) {
 bool TThermaSentinelForm::FormCloseQuery() {
   bool canClose = true;
   Guarded("close query", [&] {
-    canClose = AskSaveUnsavedData();
+    // A Cancel leaves the measurement running; a save first ends a running
+    // burst, so the file holds every frame the device sent before it stopped.
+    canClose = AskSaveUnsavedData([this] { StopBurstWithLastRecords(kLastRecordsWaitMs); });
     // The displays close with the program only: a cancelled question keeps
     // the program running, and its displays with it (still fed, and saved
     // at the real exit).

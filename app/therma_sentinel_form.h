@@ -214,7 +214,10 @@ class TThermaSentinelForm : public QMainWindow {
   // language.xml could not be written to `folder` (nor to the per-user
   // folder): the user is told once the event loop runs.
   void ReportLanguageExportFailed(const QString& folder);
-  bool AskSaveUnsavedData();
+  // Asks about unsaved data; true when the caller may go on (saved, or
+  // dropped on purpose). `beforeSaving` runs once the user chose to save,
+  // before the file is written.
+  bool AskSaveUnsavedData(const std::function<void()>& beforeSaving = {});
   // The save "ForceSaving" asks for when a measurement stops. Inside a burst
   // batch it waits until the batch is done (the device is stopped by then);
   // a save that fails or is cancelled makes the close ask about the data.

@@ -94,7 +94,7 @@ void TThermaSentinelForm::ForceSave() {
   forcedSaveFailed_ = !mSaveClick(nullptr);
 }
 
-bool TThermaSentinelForm::AskSaveUnsavedData() {
+bool TThermaSentinelForm::AskSaveUnsavedData(const std::function<void()>& beforeSaving) {
   // After a forced save that did not happen the data are never dropped
   // without a question, whatever "AskForSaving" says.
   if (!unsavedData_) return true;
@@ -118,6 +118,7 @@ bool TThermaSentinelForm::AskSaveUnsavedData() {
   if (result == mrYes) {
     // Going on is right only when the data are really saved: a cancelled
     // or failed save keeps the caller from discarding them.
+    if (beforeSaving) beforeSaving();
     goOn = mSaveClick(nullptr);
   } else if (result == mrNo) {
     unsavedData_ = false;
@@ -230,7 +231,8 @@ bool TThermaSentinelForm::WriteDataFile(const QString& fileName) {
 
 void TThermaSentinelForm::mOpenClick(QObject*) {
   FinishLastRecords(kLastRecordsWaitMs);
-  if (!AskSaveUnsavedData()) return;
+  // A save ends a running burst first, so the file holds its last frames.
+  if (!AskSaveUnsavedData([this] { StopBurstWithLastRecords(kLastRecordsWaitMs); })) return;
   if (state_ > csConnected) mStopClick(nullptr);
   // Nothing of the measurement comes after the file's data.
   FinishLastRecords(kLastRecordsWaitMs);

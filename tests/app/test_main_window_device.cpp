@@ -677,3 +677,39 @@ TEST_F(MainWindowLastRecordsTest, ExitSavesEveryFrameSentBeforeTheAnswer) {
             test_support::RecordsFile::Read(dir_.filePath(QStringLiteral("records.txt")))
                 .CompletedSlots(resolution));
 }
+
+// Exit while the burst streams, answered with Cancel: the program keeps
+// measuring as if nothing was asked; Exit then answered with Yes saves
+// every frame the device sent before it answered the stop.
+TEST_F(MainWindowLastRecordsTest, ACancelledExitKeepsMeasuringAndTheNextExitSavesEveryFrame) {
+  TThermaSentinelForm& f = Measure();
+  const QString dat = dir_.filePath(QStringLiteral("exit.dat"));
+  TOptions o = f.Config()->ReadOptions();
+  o.Set(TOption::AskForSaving, true);
+  f.Config()->WriteOptions(o);
+  int asked = 0;
+  int answer = mrCancel;
+  f.OnAskSaveQuestion = [&] {
+    ++asked;
+    return answer;
+  };
+  f.OnChooseDataFileName = [dat](bool save) { return save ? dat : QString(); };
+  EXPECT_FALSE(f.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.State(), csMeasuring);
+  EXPECT_TRUE(model_->Streaming());
+  const qint64 samples = f.SampleCount();
+  EXPECT_TRUE(WaitForEvents([&] { return f.SampleCount() > samples + 500; }, 30000, EventPump::EventLoop))
+      << "the measurement did not go on after Cancel";
+
+  answer = mrYes;
+  const double resolution = f.Diagram()->Resolution();
+  EXPECT_TRUE(f.close());
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(f.isVisible());
+  ExpectEveryFrameBeforeTheStop(f);
+  EXPECT_EQ(test_support::DataFileRows(dat),
+            test_support::RecordsFile::Read(dir_.filePath(QStringLiteral("records.txt")))
+                .CompletedSlots(resolution));
+}
