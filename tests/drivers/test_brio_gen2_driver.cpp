@@ -14,6 +14,7 @@
 
 #include "drivers/device_session.h"
 #include "test_brio_gen2_fixture.h"
+#include "transport/com_port.h"
 #include "tools/devsim/brio_wire.h"
 
 namespace briotest {
@@ -257,6 +258,11 @@ TEST_F(BrioGen2Test, WriteRequestsOnTheWire) {
     const char* name;
     std::function<void(TpyreonBrio_mA&)> call;
     std::vector<Bytes> expected;
+    // The device answers a request the driver expects no reply to: the
+    // answer is let in before the next case, whose purge then takes it
+    // (otherwise, on a slow machine, it could arrive after that purge and
+    // be read as the next case's answer).
+    bool unreadAnswer = false;
   };
   StartDevice(QStringLiteral("fenn-2w"));
   OpenAndPowerOn();
@@ -265,15 +271,15 @@ TEST_F(BrioGen2Test, WriteRequestsOnTheWire) {
       {"emissivity 1.1", [](TpyreonBrio_mA& d) { d.SetEmissivity(1.1f); }, {{0x84, 0x04, 0x4C}}},
       {"laser on", [](TpyreonBrio_mA& d) { d.SetLaser(true); }, {{0x90, 0x01}}},
       {"laser state", [](TpyreonBrio_mA& d) { EXPECT_TRUE(d.GetLaserState()); }, {{0x10}}},
-      {"loop 5 V", [](TpyreonBrio_mA& d) { d.SetLoopOutput(5.0f); }, {{0x81, 0x32}}},
-      {"loop off", [](TpyreonBrio_mA& d) { d.SetLoopOutput(-1.0f); }, {{0x82}}},
+      {"loop 5 V", [](TpyreonBrio_mA& d) { d.SetLoopOutput(5.0f); }, {{0x81, 0x32}}, true},
+      {"loop off", [](TpyreonBrio_mA& d) { d.SetLoopOutput(-1.0f); }, {{0x82}}, true},
       // Beyond a byte: clamped to the top, never wrapped (30 V is not 4.4 V).
-      {"loop 30 V", [](TpyreonBrio_mA& d) { d.SetLoopOutput(30.0f); }, {{0x81, 0xFF}}},
+      {"loop 30 V", [](TpyreonBrio_mA& d) { d.SetLoopOutput(30.0f); }, {{0x81, 0xFF}}, true},
       {"current 12", [](TpyreonBrio_mA& d) { d.SetLoopOutputCurrent(12.0f); }, {{0x81, 0x78}}},
       {"current 0", [](TpyreonBrio_mA& d) { d.SetLoopOutputCurrent(0.0f); }, {{0x82}}},
       // A negative current gives the lowest output, not 0xEC.
       {"current -2", [](TpyreonBrio_mA& d) { d.SetLoopOutputCurrent(-2.0f); }, {{0x81, 0x00}}},
-      {"end loop", [](TpyreonBrio_mA& d) { d.EndLoopMaintenance(); }, {{0x82}}},
+      {"end loop", [](TpyreonBrio_mA& d) { d.EndLoopMaintenance(); }, {{0x82}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +287,7 @@ TEST_F(BrioGen2Test, WriteRequestsOnTheWire) {
     c.call(*driver_);
     ASSERT_TRUE(test_support::WaitFor([&] { return model_->Requests().size() >= c.expected.size(); }));
     EXPECT_EQ(RequestBytes(), c.expected);
+    if (c.unreadAnswer) ASSERT_TRUE(test_support::WaitFor([&] { return driver_->Port()->InputCount() > 0; }));
   }
   EXPECT_TRUE(model_->LaserOn());
   // The memory byte is written twice and the two answers compared; a busy
