@@ -360,14 +360,22 @@ std::uint8_t TConfig::ReadDeviceType() const {
   return ReadByte(Key::kCom, Key::kDeviceType, DeviceType::None);
 }
 bool TConfig::WriteDeviceType(std::uint8_t value) { return WriteInteger(Key::kCom, Key::kDeviceType, value); }
-int TConfig::ReadBrioSerial() const { return ReadInteger(Key::kCom, Key::kBrioSerial, 4); }
+// A negative serial is none a device has (a write refuses it): stored by
+// hand, it reads as the default, so the file writes back what was read.
+int TConfig::ReadBrioSerial() const {
+  const int serial = ReadInteger(Key::kCom, Key::kBrioSerial, 4);
+  return serial < 0 ? 4 : serial;
+}
 
 bool TConfig::WriteBrioSerial(int value) {
   if (value < 0) return false;
   return WriteInteger(Key::kCom, Key::kBrioSerial, value);
 }
 
-int TConfig::ReadArgoSerial() const { return ReadInteger(Key::kCom, Key::kArgoSerial, 4); }
+int TConfig::ReadArgoSerial() const {
+  const int serial = ReadInteger(Key::kCom, Key::kArgoSerial, 4);
+  return serial < 0 ? 4 : serial;
+}
 
 bool TConfig::WriteArgoSerial(int value) {
   if (value < 0) return false;

@@ -521,6 +521,17 @@ TEST_F(ConfigTest, FailureValuesOfTheDriversDoNotReplaceStoredSerials) {
   EXPECT_EQ(c.ReadBrioSerial(), 0x010203);
 }
 
+// Negative serials stored by hand read as the default, so normalising the
+// file writes back what was read (a negative one would be refused).
+TEST_F(ConfigTest, NegativeStoredSerialsReadAsTheDefault) {
+  TConfig c = TConfig::FromContent("[COM]\r\nBrio_Serial=-1\r\nArgo_Serial=-9745\r\n");
+  EXPECT_EQ(c.ReadBrioSerial(), 4);
+  EXPECT_EQ(c.ReadArgoSerial(), 4);
+  EXPECT_TRUE(c.NormaliseSettings());
+  EXPECT_EQ(c.ReadBrioSerial(), 4);
+  EXPECT_EQ(c.ReadArgoSerial(), 4);
+}
+
 TEST_F(ConfigTest, AWriteThatCannotBeDoneReturnsFalse) {
   TConfig c(dir_.filePath(QStringLiteral("missing/folder/settings.ini")));
   EXPECT_FALSE(c.WriteComPort(3));
