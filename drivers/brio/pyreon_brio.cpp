@@ -104,6 +104,7 @@ bool TpyreonBrio::OpenPort() {
     const QByteArray zeros(10, '\0');
     port_->Write(zeros.constData(), static_cast<int>(zeros.size()));
     port_->ClearBuffer(true, true);
+    lateAnswers_.Reset();
     ring_->Clear(0);
     burstQueue_.clear();
     ClearLoaded();
@@ -139,6 +140,7 @@ void TpyreonBrio::ComPortAfterOpen() {
 
 void TpyreonBrio::ComPortAfterClose() {
   portClosed_ = true;
+  lateAnswers_.Reset();
   connected_ = false;
   firstChunk_ = true;
   firstFrame_ = true;
@@ -192,7 +194,7 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
   QByteArray got;
   bool ok = false;
   try {
-    port_->ClearBuffer(true, true);
+    lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
     port_->Timeouts().SetReadInterval(0);
     port_->Timeouts().SetReadTotalMultiplier(0);
     port_->Timeouts().SetReadTotalConstant(kReadSliceMs);
@@ -201,6 +203,7 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
       WriteLog(QStringLiteral("Senden :\t") + text + QStringLiteral(" Versuch : ") +
                QString::number(attempt));
       port_->Write(request.constData(), static_cast<int>(request.size()));
+      lateAnswers_.Sent(expected);
       // The bytes are on their way before the reply's time runs.
       const auto drainStart = Clock::Now();
       while (port_->OutputCount() > 0 && Clock::MillisecondsSince(drainStart) < 1000) QThread::msleep(1);
@@ -209,13 +212,14 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
       const auto waitStart = Clock::Now();
       while (n < expected && Clock::MillisecondsSince(waitStart) < waitMs && !Cancelled())
         n += port_->Read(got.data() + n, expected - n);
+      lateAnswers_.Read(n);
       got.resize(n);
       ok = n == expected;
       if (!ok && !noResync) {
         const QByteArray zeros(5, '\0');
         port_->Write(zeros.constData(), static_cast<int>(zeros.size()));
         SleepMs(50);
-        port_->ClearBuffer(true, true);
+        lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
       }
     }
   } catch (const std::exception& e) {

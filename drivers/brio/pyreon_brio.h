@@ -12,6 +12,7 @@
 #include "drivers/brio/brio_burst_parser.h"
 #include "drivers/brio/brio_image.h"
 #include "drivers/driver_port.h"
+#include "drivers/late_answer_guard.h"
 
 class QTimer;
 class TComPort;
@@ -212,6 +213,7 @@ class TpyreonBrio : public QObject, private TBrioLoaderLink {
   bool connected_ = false;
   bool holdPoll_ = false;
   std::function<bool()> cancelCheck_;
+  LateAnswerGuard lateAnswers_;
 
   BrioCalibrationImage calibration_;
   BrioConfigImage config_;

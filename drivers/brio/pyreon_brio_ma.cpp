@@ -208,6 +208,7 @@ bool TpyreonBrio_mA::OpenPort() {
     dtrOn_ = false;
     port_->Open();
     port_->ClearBuffer(true, true);
+    lateAnswers_.Reset();
     ring_->Clear(0);
     burstQueue_.clear();
     ClearLoadedFlags();
@@ -256,6 +257,7 @@ void TpyreonBrio_mA::PortAfterOpen() { portClosed_ = false; }
 
 void TpyreonBrio_mA::PortAfterClose() {
   portClosed_ = true;
+  lateAnswers_.Reset();
   receiveFirst_ = true;
   parserFirst_ = true;
   Post(bnPortClosed);
@@ -278,7 +280,7 @@ void TpyreonBrio_mA::SendAndReceive(const QByteArray& request, int timeoutMs, Br
   std::uint8_t local[1024] = {};
   bool ok = false;
   try {
-    port_->ClearBuffer(true, true);
+    lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
     port_->Timeouts().SetReadInterval(0);
     port_->Timeouts().SetReadTotalMultiplier(0);
     // The time-out runs from when the request has left the line. A write
@@ -289,6 +291,7 @@ void TpyreonBrio_mA::SendAndReceive(const QByteArray& request, int timeoutMs, Br
       WriteLog(QStringLiteral("Senden :\t") + text + QStringLiteral(" Versuch : ") + QString::number(t));
       try {
         port_->WriteStr(request);
+        lateAnswers_.Sent(expected);
         const auto drainStart = Clock::Now();
         while (port_->OutputCount() > 0 && Clock::MillisecondsSince(drainStart) < kDrainMs)
           QThread::msleep(1);
@@ -297,12 +300,13 @@ void TpyreonBrio_mA::SendAndReceive(const QByteArray& request, int timeoutMs, Br
         if (connected_) PostError(brioErrNoAnswer);
       }
       const int got = expected > 0 ? port_->Read(local, expected) : 0;
+      lateAnswers_.Read(got);
       if (got == expected) {
         ok = true;
       } else if (t + 1 < kTries) {
         port_->WriteStr(QByteArray(5, '\0'));
         SleepMs(50);
-        port_->ClearBuffer(true, true);
+        lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
       }
     }
   } catch (const std::exception& e) {
@@ -600,10 +604,13 @@ void TpyreonBrio_mA::Identify() {
     return;
   }
   try {
-    port_->ClearBuffer(true, true);
+    lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
     port_->WriteStr(QByteArrayLiteral("E"));
+    lateAnswers_.Sent(6);
     std::uint8_t b[16] = {};
-    if (port_->Read(b, 6) < 6) {
+    const int identity = port_->Read(b, 6);
+    lateAnswers_.Read(identity);
+    if (identity < 6) {
       featureWord_ = 0;
       rangeLow_ = -30.0f;
       rangeHigh_ = 1000.0f;
@@ -614,9 +621,12 @@ void TpyreonBrio_mA::Identify() {
     rangeLow_ = static_cast<float>((b[2] << 8 | b[3]) / scale - 100.0);
     rangeHigh_ = static_cast<float>((b[4] << 8 | b[5]) / scale - 100.0);
     if (!HasExtendedIdentity()) return;
-    port_->ClearBuffer(true, true);
+    lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
     port_->WriteStr(QByteArrayLiteral("F"));
-    if (port_->Read(b, 16) < 16) {
+    lateAnswers_.Sent(16);
+    const int extended = port_->Read(b, 16);
+    lateAnswers_.Read(extended);
+    if (extended < 16) {
       range2Low_ = -20.0f;
       range2High_ = 85.0f;
       return;

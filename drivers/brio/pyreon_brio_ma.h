@@ -14,6 +14,7 @@
 #include "drivers/brio/brio_ma_burst_parser.h"
 #include "drivers/brio/brio_notify.h"
 #include "drivers/driver_port.h"
+#include "drivers/late_answer_guard.h"
 
 class QTimer;
 class TComPort;
@@ -257,6 +258,7 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   DriverPort::OpenFailure openFailure_;
   int memoryWriteTimeout_ = 2000;
   std::function<bool()> cancelCheck_;
+  LateAnswerGuard lateAnswers_;
   std::function<void(int percent)> progress_;
 
   bool portClosed_ = true;

@@ -143,6 +143,42 @@ TEST_F(BrioGen1Driver, ValuesFromMemory) {
   EXPECT_EQ(Memory(0x0264, 1), Bytes{0x02});
 }
 
+// Answers that come after their try timed out (an access server on a
+// loaded machine): each byte of the serial is still the answer to its own
+// request, and so are the reads after the late ones.
+TEST_F(BrioGen1Driver, LateAnswersAreNotTakenForLaterOnes) {
+  struct LateCase {
+    int lateMs;   // how late the answers come
+    int answers;  // how many answers come late
+  };
+  // Each of these shifted the serial's bytes by one or more answers.
+  const LateCase cases[] = {{320, 2}, {350, 6}, {520, 6}, {700, 1}, {700, 3}};
+  OpenAndPower();
+  Poke(0x1082, {0x00, 0x2A, 0xF8});
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.answers << " answers " << c.lateMs << " ms late");
+    SetFaults([&](BrioFaults& f) {
+      f.lateReplyMs = c.lateMs;
+      f.replyFaultLimit = c.answers;
+    });
+    EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
+    EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
+    EXPECT_EQ(driver_->ReadMemoryByte(0x1084), 0xF8);
+    // Nothing still on its way into the next case.
+    ASSERT_TRUE(WaitFor([&] { return !model_->WantsTicks(); }));
+  }
+  // A device that answers late from its first request on: the configuring
+  // writes at power-on, then the serial.
+  SetFaults([](BrioFaults& f) {
+    f.lateReplyMs = 700;
+    f.replyFaultLimit = 2;
+  });
+  Poke(0x025F, {0x01});
+  EXPECT_TRUE(driver_->PowerOnDevice(true));
+  EXPECT_EQ(Memory(0x025F, 1), Bytes{0x11});
+  EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
+}
+
 // Every image equals the device's memory; a word whose exchange failed is
 // asked again instead of being left out.
 TEST_F(BrioGen1Driver, ImagesReadWholeEvenAfterAFailedWord) {

@@ -519,3 +519,43 @@ TEST_F(BrioGen2Test, OnASessionThreadMessagesArriveOnTheReceiversThread) {
 
 }  // namespace
 }  // namespace briotest
+
+namespace briotest {
+
+// Answers that come after their try timed out (an access server on a
+// loaded machine): an exchange fails or gives its own answer, never the
+// late answer to an earlier request, and once the device answers in time
+// again every read is right.
+TEST_F(BrioGen2Test, LateAnswersAreNotTakenForLaterOnes) {
+  struct LateCase {
+    int lateMs;   // how late the answers come
+    int answers;  // how many answers come late
+  };
+  // Each of these gave wrong serials and emissivities (the bytes of one
+  // answer read as the next one's) until the port was closed.
+  const LateCase cases[] = {{120, 2}, {160, 1}, {260, 1}, {400, 4}, {600, 1}};
+  StartDevice();
+  OpenAndPowerOn();
+  const int serial = driver_->ReadSerialNumber();
+  const float emissivity = driver_->ReadEmissivity();
+  ASSERT_NE(serial, -1);
+  ASSERT_GT(emissivity, 0.0f);
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.answers << " answers " << c.lateMs << " ms late");
+    SetFaults([&](BrioFaults& f) {
+      f.lateReplyMs = c.lateMs;
+      f.replyFaultLimit = c.answers;
+    });
+    for (int i = 0; i < 4; ++i) {
+      const int s = driver_->ReadSerialNumber();
+      const float e = driver_->ReadEmissivity();
+      if (s != -1) EXPECT_EQ(s, serial) << i;
+      if (e != -1.0f) EXPECT_EQ(e, emissivity) << i;
+    }
+    EXPECT_EQ(driver_->ReadSerialNumber(), serial);
+    EXPECT_EQ(driver_->ReadEmissivity(), emissivity);
+    ASSERT_TRUE(test_support::WaitFor([&] { return !model_->WantsTicks(); }));
+  }
+}
+
+}  // namespace briotest
