@@ -3,7 +3,7 @@
 #include "drivers/device_type.h"
 
 BrioFamily::BrioFamily(QObject* owner, std::uint8_t typeCode)
-    : SessionFamily(owner),
+    : BrioSessionFamily(owner),
       typeCode_(DeviceType::IsBrioFirstGeneration(typeCode) ? typeCode : DeviceType::Voduz1) {
   layout_.Channels = ChannelConversion::ChannelsBeforeZero(kBurstChannels.data(), 5);
   StartSession();
@@ -31,8 +31,6 @@ TpyreonBrio* BrioFamily::MakeDriver() {
 
 void BrioFamily::FillSnapshot(const TpyreonBrio& d, TDeviceSnapshot& s) const {
   FillPortState(d, s);
-  s.OpenError = d.LastOpenFailure().Code;
-  s.OpenErrorText = d.LastOpenFailure().Text;
   s.TypeCode = typeCode_;
   s.BaudIndex = 0;  // 9600 Bd
   const BrioConfigImage& config = d.ConfigImage();
@@ -123,7 +121,3 @@ TChannelSample BrioFamily::SampleOf(const TMeasurementRecord& record) const {
   return ChannelConversion::BrioRecordSample(record.Values, layout_, record.Time);
 }
 
-void BrioFamily::EndStream() {
-  driver_->FinishBurst();
-  TakeBurstRecords();
-}

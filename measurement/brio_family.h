@@ -7,7 +7,7 @@
 
 #include "drivers/brio/pyreon_brio.h"
 #include "measurement/channel_conversion.h"
-#include "measurement/session_family.h"
+#include "measurement/brio_session_family.h"
 
 // The first-generation Brio family (type codes 3 and 4) behind the family
 // interface: one `TpyreonBrio` on its own device session thread. The
@@ -15,7 +15,7 @@
 // OnConnect, OnProgress while the images are read, OnAllLoaded,
 // OnBurstStart, OnError, OnChannelValues); burst entries leave the session
 // through the bounded record queue.
-class BrioFamily : public SessionFamily<TpyreonBrio> {
+class BrioFamily : public BrioSessionFamily<TpyreonBrio> {
  public:
   // The channels a burst streams: target, internal and actual temperature
   // (the list ends at its first 0, so the actual temperature is not sent).
@@ -58,7 +58,6 @@ class BrioFamily : public SessionFamily<TpyreonBrio> {
   }
 
  protected:
-  void EndStream() override;
   void TakeBurstRecords() override;
   TpyreonBrio* MakeDriver() override;
   void FillSnapshot(const TpyreonBrio& driver, TDeviceSnapshot& snapshot) const override;

@@ -31,7 +31,7 @@ class BrioMaFamily::Relay : public QObject {
 };
 
 BrioMaFamily::BrioMaFamily(QObject* owner)
-    : SessionFamily(owner), progressRelay_(std::make_unique<Relay>(*this, nullptr, true)) {
+    : BrioSessionFamily(owner), progressRelay_(std::make_unique<Relay>(*this, nullptr, true)) {
   StartSession();
 }
 
@@ -120,8 +120,6 @@ std::uint8_t BrioMaFamily::TypeCodeOf(std::uint16_t f) {
 
 void BrioMaFamily::FillSnapshot(const TpyreonBrio_mA& d, TDeviceSnapshot& s) const {
   FillPortState(d, s);
-  s.OpenError = d.LastOpenFailure().Code;
-  s.OpenErrorText = d.LastOpenFailure().Text;
   s.FeatureWord = d.FeatureWord();
   s.TypeCode = TypeCodeOf(d.FeatureWord());
   s.HighResolution = d.IsHighResolution();
@@ -250,7 +248,3 @@ TChannelSample BrioMaFamily::SampleOf(const TMeasurementRecord& record) const {
   return ChannelConversion::BrioRecordSample(record.Values, layout_, record.Time);
 }
 
-void BrioMaFamily::EndStream() {
-  driver_->FinishBurst();
-  TakeBurstRecords();
-}

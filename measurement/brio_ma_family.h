@@ -8,7 +8,7 @@
 
 #include "drivers/brio/pyreon_brio_ma.h"
 #include "measurement/channel_conversion.h"
-#include "measurement/session_family.h"
+#include "measurement/brio_session_family.h"
 
 // The second-generation Brio family (type codes 5 to 11) behind the family
 // interface: one `TpyreonBrio_mA` on its own device session thread. The
@@ -18,7 +18,7 @@
 // with their message numbers (MsgBrioPortOpened .. MsgBrioNewValues), then
 // as the interface's typed notifications (a new value as OnChannelValues);
 // burst entries leave the session through the bounded record queue.
-class BrioMaFamily : public SessionFamily<TpyreonBrio_mA> {
+class BrioMaFamily : public BrioSessionFamily<TpyreonBrio_mA> {
  public:
   // Channel lists of the burst: three channels (codes 5-7), and the
   // extended lists of codes 8-11 with and without the input inspection.
@@ -52,7 +52,6 @@ class BrioMaFamily : public SessionFamily<TpyreonBrio_mA> {
   static std::uint8_t TypeCodeOf(std::uint16_t featureWord);
 
  protected:
-  void EndStream() override;
   void TakeBurstRecords() override;
   TpyreonBrio_mA* MakeDriver() override;
   void FillSnapshot(const TpyreonBrio_mA& driver, TDeviceSnapshot& snapshot) const override;

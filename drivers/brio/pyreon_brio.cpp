@@ -411,11 +411,14 @@ void TpyreonBrio::EnterLoopMaintenance() {
   BrioReply reply;
   SendAndReceive(Request({0x3D, 0x02, 0x61, 0x90}), 50, reply, false, 1);
   SendAndReceive(Request({0x3D, 0x02, 0x64, 0x02}), 50, reply, false, 0);
+  // The device answers the write all the same; the next request waits for it.
+  lateAnswers_.Sent(1);
 }
 
 void TpyreonBrio::LeaveLoopMaintenance() {
   BrioReply reply;
   SendAndReceive(Request({0x3D, 0x02, 0x61, 0x80}), 50, reply, false, 0);
+  lateAnswers_.Sent(1);
 }
 
 std::uint16_t TpyreonBrio::LoopOutputWord(float t) {

@@ -465,13 +465,14 @@ void TpyreonBrio_mA::SetLaser(bool on) {
 
 void TpyreonBrio_mA::SetLoopOutput(float volts) {
   BrioMaReply reply;
-  if (volts < 0.0f) {
-    SendAndReceive(QByteArray(1, '\x82'), 10, reply, 0);
-    return;
+  QByteArray request(1, '\x82');
+  if (volts >= 0.0f) {
+    request = QByteArray(1, '\x81');
+    request.append(static_cast<char>(LoopByte(volts)));
   }
-  QByteArray request(1, '\x81');
-  request.append(static_cast<char>(LoopByte(volts)));
   SendAndReceive(request, 10, reply, 0);
+  // The device answers with one byte all the same; the next request waits for it.
+  lateAnswers_.Sent(1);
 }
 
 void TpyreonBrio_mA::SetLoopOutputCurrent(float value) {
@@ -488,6 +489,7 @@ void TpyreonBrio_mA::SetLoopOutputCurrent(float value) {
 void TpyreonBrio_mA::EndLoopMaintenance() {
   BrioMaReply reply;
   SendAndReceive(QByteArray(1, '\x82'), 10, reply, 0);
+  lateAnswers_.Sent(1);
 }
 
 void TpyreonBrio_mA::StartLoopMaintenance(bool useCommand) {
@@ -503,6 +505,7 @@ void TpyreonBrio_mA::StartLoopMaintenance(bool useCommand) {
     PowerOnHandshake(true);
     BrioMaReply reply;
     SendAndReceive(QByteArray("\x81\x00\x00", 3), 50, reply, 0);
+    lateAnswers_.Sent(1);
   } else {
     WriteMemoryByte(0x025F, 0x90);
     WriteMemoryByte(0x0264, 0x02);

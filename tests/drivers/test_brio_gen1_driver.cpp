@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/logger.h"
 #include "tests/drivers/fixtures/brio_gen1_on_fake_line.h"
+#include "tests/drivers/fixtures/late_answers.h"
 #include "tests/support/wait_for.h"
 #include "transport/com_port.h"
 
@@ -147,20 +148,13 @@ TEST_F(BrioGen1Driver, ValuesFromMemory) {
 // loaded machine): each byte of the serial is still the answer to its own
 // request, and so are the reads after the late ones.
 TEST_F(BrioGen1Driver, LateAnswersAreNotTakenForLaterOnes) {
-  struct LateCase {
-    int lateMs;   // how late the answers come
-    int answers;  // how many answers come late
-  };
   // Each of these shifted the serial's bytes by one or more answers.
-  const LateCase cases[] = {{320, 2}, {350, 6}, {520, 6}, {700, 1}, {700, 3}};
+  const briotest::LateAnswers cases[] = {{320, 2}, {350, 6}, {520, 6}, {700, 1}, {700, 3}};
   OpenAndPower();
   Poke(0x1082, {0x00, 0x2A, 0xF8});
-  for (const LateCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.answers << " answers " << c.lateMs << " ms late");
-    SetFaults([&](BrioFaults& f) {
-      f.lateReplyMs = c.lateMs;
-      f.replyFaultLimit = c.answers;
-    });
+  for (const briotest::LateAnswers& c : cases) {
+    SCOPED_TRACE(c.Describe());
+    SetFaults([&](BrioFaults& f) { c.ApplyTo(f); });
     EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
     EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
     EXPECT_EQ(driver_->ReadMemoryByte(0x1084), 0xF8);
@@ -169,13 +163,15 @@ TEST_F(BrioGen1Driver, LateAnswersAreNotTakenForLaterOnes) {
   }
   // A device that answers late from its first request on: the configuring
   // writes at power-on, then the serial.
-  SetFaults([](BrioFaults& f) {
-    f.lateReplyMs = 700;
-    f.replyFaultLimit = 2;
-  });
+  SetFaults([](BrioFaults& f) { briotest::LateAnswers{700, 2}.ApplyTo(f); });
   Poke(0x025F, {0x01});
   EXPECT_TRUE(driver_->PowerOnDevice(true));
   EXPECT_EQ(Memory(0x025F, 1), Bytes{0x11});
+  EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
+  // The answer to leaving loop maintenance is not awaited: a late one is
+  // not read as the answer to the next request either.
+  SetFaults([](BrioFaults& f) { briotest::LateAnswers{300, 1}.ApplyTo(f); });
+  driver_->LeaveLoopMaintenance();
   EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
 }
 

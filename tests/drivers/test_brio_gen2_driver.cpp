@@ -14,6 +14,7 @@
 
 #include "drivers/device_session.h"
 #include "test_brio_gen2_fixture.h"
+#include "tests/drivers/fixtures/late_answers.h"
 #include "transport/com_port.h"
 #include "tools/devsim/brio_wire.h"
 
@@ -527,25 +528,18 @@ namespace briotest {
 // late answer to an earlier request, and once the device answers in time
 // again every read is right.
 TEST_F(BrioGen2Test, LateAnswersAreNotTakenForLaterOnes) {
-  struct LateCase {
-    int lateMs;   // how late the answers come
-    int answers;  // how many answers come late
-  };
   // Each of these gave wrong serials and emissivities (the bytes of one
   // answer read as the next one's) until the port was closed.
-  const LateCase cases[] = {{120, 2}, {160, 1}, {260, 1}, {400, 4}, {600, 1}};
+  const LateAnswers cases[] = {{120, 2}, {160, 1}, {260, 1}, {400, 4}, {600, 1}};
   StartDevice();
   OpenAndPowerOn();
   const int serial = driver_->ReadSerialNumber();
   const float emissivity = driver_->ReadEmissivity();
   ASSERT_NE(serial, -1);
   ASSERT_GT(emissivity, 0.0f);
-  for (const LateCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.answers << " answers " << c.lateMs << " ms late");
-    SetFaults([&](BrioFaults& f) {
-      f.lateReplyMs = c.lateMs;
-      f.replyFaultLimit = c.answers;
-    });
+  for (const LateAnswers& c : cases) {
+    SCOPED_TRACE(c.Describe());
+    SetFaults([&](BrioFaults& f) { c.ApplyTo(f); });
     for (int i = 0; i < 4; ++i) {
       const int s = driver_->ReadSerialNumber();
       const float e = driver_->ReadEmissivity();
@@ -555,6 +549,18 @@ TEST_F(BrioGen2Test, LateAnswersAreNotTakenForLaterOnes) {
     EXPECT_EQ(driver_->ReadSerialNumber(), serial);
     EXPECT_EQ(driver_->ReadEmissivity(), emissivity);
     ASSERT_TRUE(test_support::WaitFor([&] { return !model_->WantsTicks(); }));
+  }
+  // The loop commands' answers are not awaited: a late one is not read as
+  // the answer to the next request either.
+  const std::function<void(TpyreonBrio_mA&)> loopCommands[] = {
+      [](TpyreonBrio_mA& d) { d.SetLoopOutput(2.5f); },
+      [](TpyreonBrio_mA& d) { d.SetLoopOutput(-1.0f); },
+      [](TpyreonBrio_mA& d) { d.EndLoopMaintenance(); },
+  };
+  for (const auto& command : loopCommands) {
+    SetFaults([](BrioFaults& f) { LateAnswers{300, 1}.ApplyTo(f); });
+    command(*driver_);
+    EXPECT_EQ(driver_->ReadSerialNumber(), serial);
   }
 }
 
