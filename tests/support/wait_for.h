@@ -28,7 +28,7 @@ bool WaitFor(Pred done, std::chrono::milliseconds timeout = std::chrono::millise
 
 // How WaitForEvents keeps the event loop going.
 enum class EventPump {
-  ProcessEvents,  // handles what is queued, waiting up to 10 ms for more
+  ProcessEvents,  // handles what is queued, then sleeps a millisecond
   EventLoop,      // runs a real loop in 20 ms slices, so idle handlers run too
 };
 
@@ -43,7 +43,10 @@ inline bool WaitForEvents(const std::function<bool()>& done, int timeoutMs = 500
       QTimer::singleShot(20, &loop, &QEventLoop::quit);
       loop.exec();
     } else {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      // processEvents returns at once when nothing is queued: without the
+      // sleep the wait would spin a core while other threads do the work.
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   return true;

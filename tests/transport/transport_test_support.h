@@ -20,6 +20,7 @@
 #include "platform/fake_serial_device.h"
 #include "platform/fake_serial_line.h"
 #include "platform/serial_device.h"
+#include "tests/support/wait_for.h"
 
 namespace transport_test {
 
@@ -58,18 +59,14 @@ class ScopedPortMap {
 // Runs the event loop until `done` holds or `timeout` passed; returns `done()`.
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  return test_support::WaitForEvents(done, static_cast<int>(timeout.count()));
 }
 
 // Runs the event loop for a short while (to show that nothing more happens).
 inline void Drain(std::chrono::milliseconds span = std::chrono::milliseconds(100)) {
   const auto end = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  test_support::WaitForEvents([&] { return std::chrono::steady_clock::now() >= end; },
+                              static_cast<int>(span.count()) + 1000);
 }
 
 // Wraps a real device. The test can raise event bits as the I/O thread
