@@ -7,9 +7,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${TS_JOBS:-$(nproc)}"
 # Most unit tests wait on timers and emulated devices far more than they
-# compute (about 40% of two cores at four at a time), so even a small
-# machine runs four of them at once.
-unit_jobs="${TS_UNIT_JOBS:-$(( jobs < 4 ? 4 : jobs ))}"
+# compute (all of them together about 210 CPU-seconds against some 1250
+# seconds of test time), so even a small machine runs six of them at once.
+unit_jobs="${TS_UNIT_JOBS:-$(( jobs < 6 ? 6 : jobs ))}"
 # Each fuzz target runs for the same short time; on fewer cores the targets
 # queue up, so the time shrinks with the cores (20 s from 4 cores up, 10 s
 # on 2) and every target still runs.
