@@ -37,8 +37,6 @@ class LateAnswerGuard {
   // The port was opened or closed: nothing is owed any more.
   void Reset();
 
-  int Owed() const { return owed_; }
-
  private:
   bool Answering(Clock::TimePoint now) const;
   // Bytes came from the device (read, or found in the input).

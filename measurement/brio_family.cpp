@@ -120,4 +120,3 @@ void BrioFamily::RewriteConfiguration(const std::array<std::uint8_t, 128>& image
 TChannelSample BrioFamily::SampleOf(const TMeasurementRecord& record) const {
   return ChannelConversion::BrioRecordSample(record.Values, layout_, record.Time);
 }
-

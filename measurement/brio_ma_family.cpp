@@ -247,4 +247,3 @@ void BrioMaFamily::RewriteConfiguration(const std::array<std::uint8_t, 128>& ima
 TChannelSample BrioMaFamily::SampleOf(const TMeasurementRecord& record) const {
   return ChannelConversion::BrioRecordSample(record.Values, layout_, record.Time);
 }
-
