@@ -248,7 +248,9 @@ TEST_F(MainWindowMenusTest, HelpOpensTheLanguagesHelpFileOrSaysWhyNot) {
     messages_.clear();
     f.mHelpFile->trigger();
     ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }, 8000, EventPump::EventLoop));
-    if (opener) EXPECT_EQ(opener->Opened(), QStringList{help});
+    if (opener) {
+      EXPECT_EQ(opener->Opened(), QStringList{help});
+    }
     if (c.reason == nullptr)
       EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
     else

@@ -537,6 +537,7 @@ TEST(HelpCommandsTest, WhenTheDesktopCannotOpenItTheUserIsToldWhatAndWhy) {
       {"the file is gone", 2, "The file does not exist (xdg-open ended with exit code 2)."},
       {"the program failed", 4, "Opening it failed (xdg-open ended with exit code 4)."},
       {"the opener crashed", FakeOpener::kCrash, "Opening it failed (xdg-open ended abnormally)."},
+      {"the opener cannot run", FakeOpener::kCannotRun, "Opening it failed (xdg-open could not be started)."},
       {"opened", 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -557,7 +558,9 @@ TEST(HelpCommandsTest, WhenTheDesktopCannotOpenItTheUserIsToldWhatAndWhy) {
       EXPECT_EQ(handed, c.exitCode != kNoOpener);
       ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }));
       const QString what = webLink ? QStringLiteral("http://www.example.com") : help;
-      if (opener) EXPECT_EQ(opener->Opened(), QStringList{what});
+      if (opener) {
+        EXPECT_EQ(opener->Opened(), c.exitCode == FakeOpener::kCannotRun ? QStringList() : QStringList{what});
+      }
       if (c.reason == nullptr) {
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
       } else {

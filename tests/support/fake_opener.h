@@ -15,8 +15,10 @@ namespace test_support {
 
 class FakeOpener {
  public:
-  // How it ends: an exit code, or killed by a signal.
+  // How it ends: an exit code, killed by a signal, or it cannot be run at
+  // all (its interpreter is missing).
   static constexpr int kCrash = -1;
+  static constexpr int kCannotRun = -3;
 
   FakeOpener(const QString& folder, int exitCode, const QByteArray& beforeEnd = {},
              const QString& name = QStringLiteral("xdg-open"))
@@ -24,7 +26,8 @@ class FakeOpener {
     QFile script(QDir(folder).filePath(name));
     if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     script.write(
-        "#!/bin/sh\n" + beforeEnd + "\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(record_) + "'\n" +
+        QByteArray(exitCode == kCannotRun ? "#!/nonexistent/sh\n" : "#!/bin/sh\n") + beforeEnd +
+        "\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(record_) + "'\n" +
         (exitCode == kCrash ? QByteArray("kill -KILL $$\n") : "exit " + QByteArray::number(exitCode) + "\n"));
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
