@@ -1,11 +1,11 @@
 // The scratch folder of a fuzz target's process, for the files it needs
 // outside its working folder (inputs written to disk, a port map, a settings
-// or runtime folder): memory-backed under /dev/shm where there is one, else in the temp
-// folder, named after the target and the process id. It is made at first use
-// and removed with all it holds when the process ends through exit(), as
-// libFuzzer ends after -runs or -max_total_time; a crash leaves it for the
-// caller to clean up (scripts/test.sh does, and fails a run that leaves one
-// behind after a normal end).
+// or runtime folder): memory-backed under /dev/shm where there is one, else
+// in the temp folder, named after the target and the process id. It is made
+// at first use and removed with all it holds when the process ends through
+// exit(), as libFuzzer ends after -runs or -max_total_time. A crash leaves
+// it behind; scripts/test.sh removes it then, and fails a run that leaves
+// anything behind after a normal end.
 
 #pragma once
 
