@@ -376,8 +376,9 @@ void TThermaSentinelForm::CreateMenus() {
   connect(mLocalScaling, &QAction::triggered, this, [this] { Diagram_->SetYScaleMode(smLocal); });
   connect(mCopyToClipboard, &QAction::triggered, this, [this] { Diagram_->CopyToClipboard(); });
   connect(mHelpFile, &QAction::triggered, this,
-          [this] { HelpCommands::OpenHelpFile(this, *LIS_, {}, OnShowMessage); });
-  connect(mURL, &QAction::triggered, this, [this] { HelpCommands::OpenWebLink(mURL->text()); });
+          [this] { HelpCommands::OpenHelpFile(this, *LIS_, OnShowMessage); });
+  connect(mURL, &QAction::triggered, this,
+          [this] { HelpCommands::OpenWebLink(this, mURL->text(), *LIS_, OnShowMessage); });
   // The device's own dialogs (enabled only when its type has them).
   connect(mDeviceSetup, &QAction::triggered, this, [this] { mDeviceSetupClick(mDeviceSetup); });
   connect(mLoopMaintenance, &QAction::triggered, this, [this] { mLoopMaintenanceClick(mLoopMaintenance); });

@@ -1,17 +1,17 @@
 // What the configuration-file fuzz targets share: the Qt application the
-// driver needs, scratch files for one input, and the saved text without its
-// date line (which follows the clock).
+// driver needs, scratch files for one input (in the process's scratch folder,
+// removed when it ends), and the saved text without its date line (which
+// follows the clock).
 
 #pragma once
 
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QString>
 #include <cstdlib>
+
+#include "fuzz/scratch_folder.h"
 
 namespace config_fuzz {
 
@@ -27,12 +27,9 @@ inline void StartApplication(const char* name) {
   (void)app;
 }
 
-// A scratch file of this process, memory-backed when possible.
+// A scratch file of this process.
 inline QString ScratchPath(const char* target, const char* what) {
-  static const QString folder =
-      QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-  return folder + QLatin1Char('/') + QLatin1String(target) + QLatin1Char('_') + QString::number(::getpid()) +
-         QLatin1Char('_') + QLatin1String(what) + QStringLiteral(".cfg");
+  return fuzz_scratch::Path(target, QLatin1String(what) + QStringLiteral(".cfg"));
 }
 
 inline QByteArray ReadAll(const QString& path) {

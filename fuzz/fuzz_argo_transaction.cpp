@@ -10,10 +10,7 @@
 // The emulator answers on the writing thread and the reply is in the input
 // queue when the write returns, so the driver's pauses are skipped: an
 // exchange costs no thread hand-off, no poll and no sleep.
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -29,6 +26,7 @@
 #include <vector>
 
 #include "drivers/argo/pyreon_argo.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/fake_serial_device.h"
 #include "platform/fake_serial_line.h"
 #include "tools/devsim/argo_model.h"
@@ -85,10 +83,7 @@ struct Environment {
     static int argc = 1;
     static char name[] = "fuzz_argo_transaction";
     static char* argv[] = {name, nullptr};
-    const QString folder =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString ports = folder + QStringLiteral("/fuzz_argo_transaction_") + QString::number(::getpid()) +
-                          QStringLiteral(".ini");
+    const QString ports = fuzz_scratch::Path(name, QStringLiteral("ports.ini"));
     {
       QFile f(ports);
       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();

@@ -14,10 +14,7 @@
 // exchange waits out its time-out: the time-out paths are covered by the
 // device tests, and the target stays fast. The replies are in the input
 // queue when a write returns, so an exchange costs no thread hand-off.
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -34,6 +31,7 @@
 
 #include "drivers/brio/pyreon_brio.h"
 #include "drivers/brio/pyreon_brio_ma.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/fake_serial_device.h"
 #include "platform/fake_serial_line.h"
 
@@ -142,10 +140,7 @@ struct Environment {
     static int argc = 1;
     static char name[] = "fuzz_brio_reply";
     static char* argv[] = {name, nullptr};
-    const QString folder =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString ports =
-        folder + QStringLiteral("/fuzz_brio_reply_") + QString::number(::getpid()) + QStringLiteral(".ini");
+    const QString ports = fuzz_scratch::Path(name, QStringLiteral("ports.ini"));
     {
       QFile f(ports);
       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();

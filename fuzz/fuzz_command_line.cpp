@@ -2,10 +2,7 @@
 // UTF-8) and checks what the program relies on: a bounded start-up delay, an
 // instance name that keeps the settings file inside its folder, and a scan
 // time-out that is never negative.
-#include <unistd.h>
-
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -15,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/command_line.h"
+#include "fuzz/scratch_folder.h"
 #include "measurement/config.h"
 
 namespace {
@@ -23,19 +21,13 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// The settings folder: the process's scratch folder.
 const QString& ConfigHome() {
   static const QString folder = [] {
-    const QString base =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString f = base + QStringLiteral("/fuzz_command_line_") + QString::number(::getpid());
-    QDir().mkpath(f);
+    const QString f = fuzz_scratch::Folder("fuzz_command_line");
     qputenv("XDG_CONFIG_HOME", f.toLocal8Bit());
     return f;
   }();
-  // Removes the scratch folder when the fuzzer ends.
-  static const struct Cleanup {
-    ~Cleanup() { QDir(folder).removeRecursively(); }
-  } cleanup;
   return folder;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/scratch_folder.h"
 #include "ui/diagram_model.h"
 #include "ui/diagram_renderer.h"
 
@@ -36,7 +37,7 @@ QGuiApplication& App() {
   static char name[] = "fuzz_diagram_renderer";
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    fuzz_scratch::PrepareOffscreenGui(name);
     return new QGuiApplication(argc, argv);
   }();
   return *app;

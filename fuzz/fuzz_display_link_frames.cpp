@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/display_link.h"
+#include "fuzz/scratch_folder.h"
 #include "glowreadout/f_main.h"
 #include "platform/display_link_protocol.h"
 
@@ -24,7 +25,7 @@ QApplication& App() {
   static char name[] = "fuzz_display_link_frames";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    fuzz_scratch::PrepareOffscreenGui(name);
     return new QApplication(argc, argv);
   }();
   return *app;

@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "ui/form_registry.h"
@@ -23,13 +23,14 @@ namespace {
 
 struct Environment {
   Environment() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzz_language_file";
+    fuzz_scratch::PrepareOffscreenGui(name);
     static char* argv[] = {name, nullptr};
     app = new QApplication(argc, argv);
-    Folders::SetProgramFolderForTesting(folder.path());
-    qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
+    const QString folder = fuzz_scratch::Folder(name);
+    Folders::SetProgramFolderForTesting(folder);
+    qputenv("XDG_CONFIG_HOME", folder.toUtf8());
     form = new QWidget;
     form->setObjectName(QStringLiteral("Form"));
     auto* layout = new QVBoxLayout(form);
@@ -45,7 +46,6 @@ struct Environment {
     FormRegistry::Add(form);
   }
   QApplication* app = nullptr;
-  QTemporaryDir folder;
   QWidget* form = nullptr;
   PanelStatusBar* bar = nullptr;
   QMenuBar* menu = nullptr;

@@ -81,20 +81,39 @@ end_background() {
   fi
 }
 trap 'end_background; print_stages; rm -f "$times_file" "$background_log" "$background_stages"' EXIT
+# Each target runs with a temp folder of its own (TMPDIR) and must leave
+# nothing behind outside its working folder: nothing in that temp folder and
+# nothing new in /dev/shm named after its process id (the harnesses keep
+# their files in a scratch folder that goes when they end).
+# A target that failed may leave its scratch files; they are removed with
+# the rest, and only its failure is reported.
 run_fuzz() {
-  local f="$1" name corpus work status=0
+  local f="$1" name corpus work pid shm_before left status=0
   name="$(basename "$f")"
   corpus="$here/fuzz/corpus/${name#fuzz_}"
   work="$(mktemp -d)"
+  mkdir "$work.tmp"
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-  ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$work" \
-    > "$work.log" 2>&1 || status=$?
+  shm_before="$(ls -A /dev/shm 2>/dev/null | sort || true)"
+  TMPDIR="$work.tmp" ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+    "$work" > "$work.log" 2>&1 &
+  pid=$!
+  wait "$pid" || status=$?
+  left="$({
+    find "$work.tmp" -mindepth 1 -maxdepth 1
+    comm -13 <(printf '%s\n' "$shm_before") <(ls -A /dev/shm | sort) |
+      grep -E "[_.-]${pid}([_.-]|\$)" | sed 's|^|/dev/shm/|'
+  } 2>/dev/null || true)"
   if [ "$status" -ne 0 ]; then
     echo "== $name FAILED"; tail -50 "$work.log"
+  elif [ -n "$left" ]; then
+    echo "== $name FAILED: it left these behind when it ended"; sed 's/^/   /' <<<"$left"
+    status=1
   else
     echo "== $name (${fuzz_seconds}s): $(grep -o 'Done [0-9]* runs' "$work.log" | tail -1)"
   fi
-  rm -rf "$work" "$work.log"
+  printf '%s\n' "$left" | grep '^/dev/shm/' | xargs -r -d '\n' rm -rf -- || true
+  rm -rf "$work" "$work.log" "$work.tmp"
   return "$status"
 }
 sanitizer_build_and_fuzz() {

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -28,13 +27,17 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/desktop_launcher.h"
 #include "app/device_info_dlg.h"
 #include "app/therma_sentinel_form.h"
 #include "measurement/device_family.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "setup_argo/argo_device_setup_dlg.h"
+#include "tests/support/env_guard.h"
+#include "tests/support/fake_opener.h"
 #include "tests/support/program_home.h"
 #include "tests/support/wait_for.h"
 #include "ui/diagram.h"
@@ -44,18 +47,8 @@
 namespace {
 
 using test_support::EventPump;
+using test_support::FakeOpener;
 using test_support::WaitForEvents;
-
-// Takes the addresses the desktop would be asked to open.
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
- public:
-  QList<QUrl> urls;
-
- public Q_SLOTS:
-  void open(const QUrl& url) { urls << url; }
-};
 
 // Every modal window that comes up while it lives: its name is recorded and
 // `act` runs on it (by default it is closed as a user cancels it).
@@ -132,13 +125,15 @@ class MainWindowMenusTest : public ::testing::Test {
     ASSERT_TRUE(ports.open(QIODevice::WriteOnly));
     ports.write("[Ports]\r\n");
     ports.close();
-    for (const char* scheme : {"http", "https", "file"})
-      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
+    // The desktop's opener is the test's own, alone on the PATH: nothing is
+    // shown, whatever the machine has installed.
+    QDir().mkpath(OpenerFolder());
+    path_.emplace("PATH", OpenerFolder());
   }
   void TearDown() override {
     form_.reset();
-    for (const char* scheme : {"http", "https", "file"})
-      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }, 8000));
+    path_.reset();
     if (devsim_.state() != QProcess::NotRunning) {
       devsim_.terminate();
       devsim_.waitForFinished(5000);
@@ -147,6 +142,7 @@ class MainWindowMenusTest : public ::testing::Test {
   }
 
   QString ProgramFile(const QString& name) const { return dir_.filePath(QStringLiteral("prog/") + name); }
+  QString OpenerFolder() const { return dir_.filePath(QStringLiteral("bin")); }
 
   void WriteSettings(const QByteArray& text) {
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -204,7 +200,7 @@ class MainWindowMenusTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QProcess devsim_;
-  UrlRecorder urls_;
+  std::optional<test_support::EnvGuard> path_;
   QStringList messages_;
   std::unique_ptr<TThermaSentinelForm> form_;
 };
@@ -212,8 +208,10 @@ class MainWindowMenusTest : public ::testing::Test {
 }  // namespace
 
 // Help > Help: without the help file the English language file names, the
-// user is told which file is missing; with the shipped one beside the
-// program, the desktop opens it; another language's file opens in turn.
+// user is told which file is missing. With the shipped one beside the
+// program, the desktop's opener (xdg-open, on the PATH) gets it; when there
+// is none, or it fails, the user is told the file and why. Another
+// language's help file opens in turn.
 TEST_F(MainWindowMenusTest, HelpOpensTheLanguagesHelpFileOrSaysWhyNot) {
   const QString shippedName =
       IniFile(QStringLiteral(TS_SOURCE_DIR "/lang/English.lng"))
@@ -222,18 +220,44 @@ TEST_F(MainWindowMenusTest, HelpOpensTheLanguagesHelpFileOrSaysWhyNot) {
   const QString help = ProgramFile(shippedName);
   TThermaSentinelForm& f = Start(false);
   ASSERT_TRUE(f.mHelpFile->isEnabled());
-  f.mHelpFile->trigger();
-  EXPECT_EQ(messages_, QStringList{QStringLiteral("HelpFile not found!\n") + help});
-  EXPECT_TRUE(urls_.urls.isEmpty());
-
-  messages_.clear();
+  {
+    const FakeOpener opener(OpenerFolder(), 0);
+    f.mHelpFile->trigger();
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("HelpFile not found!\n") + help});
+    EXPECT_EQ(DesktopLauncher::Watched(), 0);
+    EXPECT_TRUE(opener.Opened().isEmpty());
+  }
   ASSERT_TRUE(QFile::copy(QStringLiteral(TS_SOURCE_DIR "/lang/") + shippedName, help));
-  f.mHelpFile->trigger();
-  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
-  ASSERT_EQ(urls_.urls.size(), 1);
-  EXPECT_EQ(urls_.urls[0], QUrl::fromLocalFile(help));
 
-  urls_.urls.clear();
+  constexpr int kNoOpener = -1;
+  struct Case {
+    const char* name;
+    int exitCode;        // kNoOpener: none on the PATH
+    const char* reason;  // nullptr: opened
+  } cases[] = {
+      {"no opener on the PATH", kNoOpener, "No program to open it was found (xdg-open is not installed)."},
+      {"the opener fails", 3, "No program to open it was found (xdg-open ended with exit code 3)."},
+      {"the opener opens it", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir bin;
+    std::optional<FakeOpener> opener;
+    if (c.exitCode != kNoOpener) opener.emplace(bin.path(), c.exitCode);
+    const test_support::EnvGuard path("PATH", bin.path());
+    messages_.clear();
+    f.mHelpFile->trigger();
+    ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }, 8000, EventPump::EventLoop));
+    if (opener) {
+      EXPECT_EQ(opener->Opened(), QStringList{help});
+    }
+    if (c.reason == nullptr)
+      EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
+    else
+      EXPECT_EQ(messages_, QStringList{QStringLiteral("The help file could not be opened.\n") + help + u'\n' +
+                                       QString::fromLatin1(c.reason)});
+  }
+
   f.close();
   form_.reset();
   TLngINISupp::ResetSharedStateForTesting();
@@ -243,10 +267,12 @@ TEST_F(MainWindowMenusTest, HelpOpensTheLanguagesHelpFileOrSaysWhyNot) {
   ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
   manual.close();
   TThermaSentinelForm& g = Start(false);
+  messages_.clear();
+  const FakeOpener opener(OpenerFolder(), 0);
   g.mHelpFile->trigger();
+  ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }, 8000, EventPump::EventLoop));
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
-  ASSERT_EQ(urls_.urls.size(), 1);
-  EXPECT_EQ(urls_.urls[0], QUrl::fromLocalFile(ProgramFile(QStringLiteral("Manual.pdf"))));
+  EXPECT_EQ(opener.Opened(), QStringList{ProgramFile(QStringLiteral("Manual.pdf"))});
 }
 
 // The web-link item carries the branding file's address and opens it; without
@@ -265,9 +291,11 @@ TEST_F(MainWindowMenusTest, WebLinkOpensTheBrandingAddressAndIsHiddenWithoutOne)
   TThermaSentinelForm& f = Start(false);
   EXPECT_TRUE(f.mURL->isVisible());
   EXPECT_EQ(f.mURL->text(), QStringLiteral("&www.example.com/sensors"));
+  const FakeOpener opener(OpenerFolder(), 0);
   f.mURL->trigger();
-  ASSERT_EQ(urls_.urls.size(), 1);
-  EXPECT_EQ(urls_.urls[0], QUrl(QStringLiteral("http://www.example.com/sensors")));
+  ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }, 8000, EventPump::EventLoop));
+  EXPECT_EQ(opener.Opened(), QStringList{QStringLiteral("http://www.example.com/sensors")});
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join('|').toStdString();
 }
 
 // The About box names the application by its title, not by the product.
@@ -508,7 +536,7 @@ TEST_F(MainWindowMenusTest, EveryItemActsOrIsDisabled) {
   for (const bool connected : {false, true}) {
     SCOPED_TRACE(connected ? "device connected" : "no device");
     messages_.clear();
-    urls_.urls.clear();
+    const FakeOpener opener(OpenerFolder(), 0);
     TLngINISupp::ResetSharedStateForTesting();
     if (connected) {
       PrepareDevice();
@@ -538,7 +566,7 @@ TEST_F(MainWindowMenusTest, EveryItemActsOrIsDisabled) {
       SCOPED_TRACE(name.toStdString());
       if (!a->isVisible() || !a->isEnabled()) continue;
       ASSERT_TRUE(WaitUntilResting(f));
-      const qsizetype messagesBefore = messages_.size(), urlsBefore = urls_.urls.size();
+      const qsizetype messagesBefore = messages_.size(), openedBefore = opener.Opened().size();
       // A command that puts the chart into a state it is in already shows
       // nothing: the chart leaves that state first.
       TDiagram& chart = *f.Diagram();
@@ -559,7 +587,7 @@ TEST_F(MainWindowMenusTest, EveryItemActsOrIsDisabled) {
       const bool seen = WaitForEvents(
           [&] {
             return !watcher.seen.isEmpty() || messages_.size() > messagesBefore ||
-                   urls_.urls.size() > urlsBefore || Fingerprint(f) != before;
+                   opener.Opened().size() > openedBefore || Fingerprint(f) != before;
           },
           5000, EventPump::EventLoop);
       EXPECT_TRUE(seen) << "nothing happened: " << name.toStdString();
@@ -574,5 +602,3 @@ TEST_F(MainWindowMenusTest, EveryItemActsOrIsDisabled) {
     }
   }
 }
-
-#include "test_main_window_menus.moc"

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <optional>
+#include <string>
 
 #include "app/about_dlg.h"
 #include "app/device_info_dlg.h"
@@ -27,7 +29,9 @@
 #include "drivers/sentinel_utils.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "tests/support/fake_opener.h"
 #include "tests/support/language_fixture.h"
+#include "tests/support/wait_for.h"
 #include "ui/caption_panel.h"
 #include "ui/form_registry.h"
 #include "ui/lng_ini_supp.h"
@@ -68,7 +72,9 @@ int ResultOfClick(QDialog& dialog, QAbstractButton* button) {
 }
 
 // A language file in a program folder of its own, loaded read-only.
+using test_support::FakeOpener;
 using test_support::LanguageFixture;
+using test_support::WaitForEvents;
 
 class UnitTexts : public ::testing::Test {
  protected:
@@ -456,16 +462,20 @@ TEST(HelpCommandsTest, WebLinkAddress) {
     EXPECT_EQ(HelpCommands::WebLinkAddress(QString::fromLatin1(c.caption)), QString::fromLatin1(c.address))
         << c.caption;
 
-  QList<QUrl> opened;
-  auto open = [&opened](const QUrl& url) {
-    opened.append(url);
-    return true;
-  };
-  EXPECT_FALSE(HelpCommands::OpenWebLink(QString(), open));
-  EXPECT_TRUE(opened.isEmpty());
-  EXPECT_TRUE(HelpCommands::OpenWebLink(QStringLiteral("&www.example.com"), open));
-  ASSERT_EQ(opened.size(), 1);
-  EXPECT_EQ(opened[0].toString(), QStringLiteral("http://www.example.com"));
+  LanguageFixture language("[Language]\r\nLanguage=Test\r\n");
+  QTemporaryDir bin;
+  const FakeOpener opener(bin.path(), 0);
+  DesktopLauncher launcher;
+  launcher.SearchPath = {bin.path()};
+  QStringList messages;
+  auto show = [&messages](const QString& text, const QString&) { messages.append(text); };
+  EXPECT_FALSE(HelpCommands::OpenWebLink(nullptr, QString(), language.lng, show, launcher));
+  EXPECT_EQ(DesktopLauncher::Watched(), 0);
+  EXPECT_TRUE(
+      HelpCommands::OpenWebLink(nullptr, QStringLiteral("&www.example.com"), language.lng, show, launcher));
+  ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }));
+  EXPECT_EQ(opener.Opened(), QStringList{QStringLiteral("http://www.example.com")});
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST(HelpCommandsTest, HelpFileStaysInTheProgramFolder) {
@@ -479,19 +489,19 @@ TEST(HelpCommandsTest, HelpFileStaysInTheProgramFolder) {
   EXPECT_EQ(HelpCommands::HelpFilePath(QStringLiteral("..")), QString());
   EXPECT_EQ(HelpCommands::HelpFilePath(QString()), QString());
 
-  QList<QUrl> opened;
+  QTemporaryDir bin;
+  const FakeOpener opener(bin.path(), 0);
+  DesktopLauncher launcher;
+  launcher.SearchPath = {bin.path()};
   QStringList messages;
-  auto open = [&opened](const QUrl& url) {
-    opened.append(url);
-    return true;
-  };
   auto show = [&messages](const QString& text, const QString& caption) {
     messages.append(caption + u'|' + text);
   };
 
   // Missing: the message with the file looked for, and nothing is opened.
-  EXPECT_FALSE(HelpCommands::OpenHelpFile(nullptr, language.lng, open, show));
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_FALSE(HelpCommands::OpenHelpFile(nullptr, language.lng, show, launcher));
+  EXPECT_EQ(DesktopLauncher::Watched(), 0);
+  EXPECT_TRUE(opener.Opened().isEmpty());
   EXPECT_EQ(messages, QStringList{QStringLiteral("Error|HelpFile not found!\n") +
                                   folder.filePath(QStringLiteral("Manual.pdf"))});
 
@@ -500,39 +510,153 @@ TEST(HelpCommandsTest, HelpFileStaysInTheProgramFolder) {
   ASSERT_TRUE(help.open(QIODevice::WriteOnly));
   help.close();
   messages.clear();
-  EXPECT_TRUE(HelpCommands::OpenHelpFile(nullptr, language.lng, open, show));
-  EXPECT_TRUE(messages.isEmpty());
-  ASSERT_EQ(opened.size(), 1);
-  EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.filePath(QStringLiteral("Manual.pdf"))));
+  EXPECT_TRUE(HelpCommands::OpenHelpFile(nullptr, language.lng, show, launcher));
+  ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  EXPECT_EQ(opener.Opened(), QStringList{folder.filePath(QStringLiteral("Manual.pdf"))});
 }
 
-TEST(HelpCommandsTest, MissingHelpMessageComesFromTheLanguageFile) {
+// The desktop's opener as machines have it: missing, failing in its ways, or
+// opening. Every failure tells which file or address and why, for the help
+// file and the web link alike.
+TEST(HelpCommandsTest, WhenTheDesktopCannotOpenItTheUserIsToldWhatAndWhy) {
+  LanguageFixture language("[Language]\r\nLanguage=Test\r\nHelpFile=Manual.pdf\r\n");
+  const QString help = QDir(language.ProgramFolder()).filePath(QStringLiteral("Manual.pdf"));
+  QFile file(help);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  constexpr int kNoOpener = -2;
+  struct Case {
+    const char* name;
+    int exitCode;        // kNoOpener: no opener on the search path
+    const char* reason;  // nullptr: opened, nothing to say
+  } cases[] = {
+      {"no opener on the search path", kNoOpener,
+       "No program to open it was found (xdg-open is not installed)."},
+      {"no program for the type", 3, "No program to open it was found (xdg-open ended with exit code 3)."},
+      {"the file is gone", 2, "The file does not exist (xdg-open ended with exit code 2)."},
+      {"the program failed", 4, "Opening it failed (xdg-open ended with exit code 4)."},
+      {"the opener crashed", FakeOpener::kCrash, "Opening it failed (xdg-open ended abnormally)."},
+      {"the opener cannot run", FakeOpener::kCannotRun, "Opening it failed (xdg-open could not be started)."},
+      {"opened", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const bool webLink : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (webLink ? " (web link)" : " (help file)"));
+      QTemporaryDir bin;
+      std::optional<FakeOpener> opener;
+      if (c.exitCode != kNoOpener) opener.emplace(bin.path(), c.exitCode);
+      DesktopLauncher launcher;
+      launcher.SearchPath = {bin.path()};
+      QStringList messages;
+      auto show = [&messages](const QString& text, const QString& caption) {
+        messages.append(caption + u'|' + text);
+      };
+      const bool handed = webLink ? HelpCommands::OpenWebLink(nullptr, QStringLiteral("&www.example.com"),
+                                                              language.lng, show, launcher)
+                                  : HelpCommands::OpenHelpFile(nullptr, language.lng, show, launcher);
+      EXPECT_EQ(handed, c.exitCode != kNoOpener);
+      ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }));
+      const QString what = webLink ? QStringLiteral("http://www.example.com") : help;
+      if (opener) {
+        EXPECT_EQ(opener->Opened(), c.exitCode == FakeOpener::kCannotRun ? QStringList() : QStringList{what});
+      }
+      if (c.reason == nullptr) {
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+      } else {
+        const QString headline = webLink ? QStringLiteral("The web address could not be opened.")
+                                         : QStringLiteral("The help file could not be opened.");
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Error|") + headline + u'\n' + what + u'\n' +
+                                        QString::fromLatin1(c.reason)});
+      }
+    }
+  }
+}
+
+// An opener still running at the deadline is taken to show the file (it may
+// wait for the viewer it started): how it ends later is not reported.
+TEST(HelpCommandsTest, AnOpenerStillRunningAtTheDeadlineIsNotReportedLater) {
+  LanguageFixture language("[Language]\r\nLanguage=Test\r\nHelpFile=Manual.pdf\r\n");
+  QFile file(QDir(language.ProgramFolder()).filePath(QStringLiteral("Manual.pdf")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  QTemporaryDir bin;
+  const FakeOpener opener(bin.path(), 3, "sleep 1");
+  DesktopLauncher launcher;
+  launcher.SearchPath = {bin.path()};
+  launcher.DeadlineMs = 50;
+  QStringList messages;
+  EXPECT_TRUE(HelpCommands::OpenHelpFile(
+      nullptr, language.lng, [&messages](const QString& text, const QString&) { messages.append(text); },
+      launcher));
+  ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }));
+  ASSERT_TRUE(WaitForEvents([&] { return !opener.Opened().isEmpty(); }, 5000));
+  // The opener has ended with a failure: give its end time to arrive.
+  EXPECT_FALSE(WaitForEvents([&] { return !messages.isEmpty(); }, 1000)) << messages.join(u'|').toStdString();
+}
+
+// A window that has gone when the opener fails gets no message.
+TEST(HelpCommandsTest, AFailureAfterTheWindowHasGoneIsDropped) {
+  LanguageFixture language("[Language]\r\nLanguage=Test\r\nHelpFile=Manual.pdf\r\n");
+  QFile file(QDir(language.ProgramFolder()).filePath(QStringLiteral("Manual.pdf")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  QTemporaryDir bin;
+  const FakeOpener opener(bin.path(), 3);
+  DesktopLauncher launcher;
+  launcher.SearchPath = {bin.path()};
+  QStringList messages;
+  {
+    QWidget window;
+    EXPECT_TRUE(HelpCommands::OpenHelpFile(
+        &window, language.lng, [&messages](const QString& text, const QString&) { messages.append(text); },
+        launcher));
+  }
+  ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST(HelpCommandsTest, HelpMessagesComeFromTheLanguageFile) {
   LanguageFixture language(
       "[Language]\r\nLanguage=Test\r\nHelpFile=none.pdf\r\n[Messages]\r\nNoHelp=Keine "
-      "Hilfe\r\n[Other]\r\nError=Fehler\r\n");
+      "Hilfe\r\nHelpNotOpened=Hilfe nicht ge\xf6"
+      "ffnet.\r\nNoOpenProgram=Kein Programm (%s: %d).\r\n"
+      "[Other]\r\nError=Fehler\r\n");
+  QTemporaryDir bin;
+  const FakeOpener opener(bin.path(), 3);
+  DesktopLauncher launcher;
+  launcher.SearchPath = {bin.path()};
   QStringList messages;
   auto show = [&messages](const QString& text, const QString& caption) {
     messages.append(caption + u'|' + text);
   };
-  EXPECT_FALSE(HelpCommands::OpenHelpFile(
-      nullptr, language.lng, [](const QUrl&) { return true; }, show));
-  EXPECT_EQ(messages, QStringList{QStringLiteral("Fehler|Keine Hilfe\n") +
-                                  QDir(language.ProgramFolder()).filePath(QStringLiteral("none.pdf"))});
+  const QString help = QDir(language.ProgramFolder()).filePath(QStringLiteral("none.pdf"));
+  EXPECT_FALSE(HelpCommands::OpenHelpFile(nullptr, language.lng, show, launcher));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Fehler|Keine Hilfe\n") + help});
+
+  messages.clear();
+  QFile file(help);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_TRUE(HelpCommands::OpenHelpFile(nullptr, language.lng, show, launcher));
+  ASSERT_TRUE(WaitForEvents([] { return DesktopLauncher::Watched() == 0; }));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Fehler|Hilfe nicht ge\u00f6ffnet.\n") + help +
+                                  QStringLiteral("\nKein Programm (xdg-open: 3).")});
 }
 
 // A language file that names no help file: the message says so.
 TEST(HelpCommandsTest, ALanguageWithoutAHelpFileSaysItNamesNone) {
   LanguageFixture language("[Language]\r\nLanguage=Test\r\n");
+  QTemporaryDir bin;
+  const FakeOpener opener(bin.path(), 0);
+  DesktopLauncher launcher;
+  launcher.SearchPath = {bin.path()};
   QStringList messages;
-  QList<QUrl> opened;
   EXPECT_FALSE(HelpCommands::OpenHelpFile(
-      nullptr, language.lng,
-      [&opened](const QUrl& url) {
-        opened.append(url);
-        return true;
-      },
-      [&messages](const QString& text, const QString&) { messages.append(text); }));
-  EXPECT_TRUE(opened.isEmpty());
+      nullptr, language.lng, [&messages](const QString& text, const QString&) { messages.append(text); },
+      launcher));
+  EXPECT_EQ(DesktopLauncher::Watched(), 0);
+  EXPECT_TRUE(opener.Opened().isEmpty());
   EXPECT_EQ(messages,
             QStringList{QStringLiteral("HelpFile not found!\nThe language file names no help file.")});
 }
