@@ -35,6 +35,7 @@
 #include "ui/lng_ini_supp.h"
 #include "ui/loading_guard.h"
 #include "ui/named_widgets.h"
+#include "ui/page_keys.h"
 #include "ui/radio_group.h"
 
 using View = ArgoDeviceSetupView;
@@ -138,6 +139,7 @@ void TArgoDeviceSetupDlg::BuildForm() {
   ArgoDeviceSetup_PageControl->addTab(TabSheetSignal, QStringLiteral("Signal processing"));
   ArgoDeviceSetup_PageControl->addTab(TabSheetOutput, QStringLiteral("Output signals"));
   ArgoDeviceSetup_PageControl->addTab(TabSheetAdvanced, QStringLiteral("Advanced settings"));
+  PageKeys::Attach(ArgoDeviceSetup_PageControl);
 
   FProgressRow = new TSequenceProgressRow(this);
   lblProgress = FProgressRow->Caption;

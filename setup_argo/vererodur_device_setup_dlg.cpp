@@ -35,6 +35,7 @@
 #include "ui/lng_ini_supp.h"
 #include "ui/loading_guard.h"
 #include "ui/named_widgets.h"
+#include "ui/page_keys.h"
 #include "ui/radio_group.h"
 
 using Planner = RatioSetupParamPlanner;
@@ -181,6 +182,7 @@ void TVererodurDeviceSetupDlg::BuildForm() {
   VereRodurDeviceSetup_PageControl->addTab(TabSheetAdvanced, QStringLiteral("Advanced settings"));
   VereRodurDeviceSetup_PageControl->addTab(Kali, QStringLiteral("Calibration"));
   TSetupFormBuilder::OfferPage(VereRodurDeviceSetup_PageControl, kPageKali, false);
+  PageKeys::Attach(VereRodurDeviceSetup_PageControl);
 
   FProgressRow = new TSequenceProgressRow(this);
   lblProgress = FProgressRow->Caption;

@@ -13,6 +13,7 @@
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
 #include "ui/multi_row_tab_bar.h"
+#include "ui/page_keys.h"
 #include "ui/radio_group.h"
 
 namespace {
@@ -91,6 +92,7 @@ QWidget* TSetupFormBuilder::Page(QTabWidget* tabs, const QString& name, const QS
   auto* page = new QWidget(tabs);
   page->setObjectName(name);
   tabs->addTab(page, caption);
+  PageKeys::Attach(tabs);
   return page;
 }
 
@@ -107,6 +109,7 @@ void TSetupFormBuilder::AddWithTabRows(QBoxLayout* layout, QTabWidget* tabs, int
   auto* column = new QVBoxLayout;
   column->setSpacing(0);
   column->addWidget(new MultiRowTabBar(tabs, tabs->parentWidget()));
+  PageKeys::Attach(tabs);
   column->addWidget(tabs, 1);
   layout->addLayout(column, stretch);
 }

@@ -74,6 +74,8 @@ class TSetupFormBuilder {
   QLabel* UnitLabel(int slot) const { return unitLabels_.value(slot, nullptr); }
 
   // Single controls, placed by pixel. Texts as given (UTF-8 when char).
+  // A page control that gets a page here, or its tabs in rows, turns its
+  // pages by the keys of PageKeys from anywhere in its window.
   static QWidget* Page(QTabWidget* tabs, const QString& name, const QString& caption);
   // Offers the page at `index` or withdraws it. A withdrawn page keeps its
   // index but has no tab, and neither Ctrl+Tab, the tab bar's keys and wheel

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -34,17 +35,21 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "setup_common/slope_diagram.h"
 #include "ui/caption_panel.h"
+#include "ui/d_spin_edit.h"
 #include "ui/multi_row_tab_bar.h"
 
 namespace test_support {
@@ -451,23 +456,130 @@ inline QStringList ShownFaults(QWidget* top, const StackedOnPurpose& stacked = {
   return LayoutFaults(top, stacked) + ClippedTexts(top);
 }
 
+// The keys that bring another page of a page control to the front.
+struct PageKey {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int step;  // +1: the next offered page, -1: the one before
+};
+inline const PageKey kPageKeys[] = {
+    {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+    {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+    {"Ctrl+PageDown", Qt::Key_PageDown, Qt::ControlModifier, 1},
+    {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier, -1},
+};
+
+// `key` pressed and let go as on a keyboard in the window of `w`: it goes to
+// the window's focus widget wherever that is (to the window when none has
+// the focus), shortcuts and ShortcutOverride first, then up the parents.
+inline void PressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QWindow* window = w->window()->windowHandle();
+  if (window != nullptr) QTest::keyClick(window, key, modifiers);
+}
+
+// The page `step` pages from `from` among those whose tab is shown.
+inline int OfferedPage(const QTabWidget* pages, int from, int step) {
+  const int count = pages->count();
+  for (int n = 1; n <= count; ++n) {
+    const int page = ((from + n * step) % count + count) % count;
+    if (pages->isTabVisible(page)) return page;
+  }
+  return from;
+}
+
+inline QString PageName(const QTabWidget* pages, int page) {
+  return QLatin1Char('"') + ShownText(pages->tabText(page)) + QLatin1Char('"');
+}
+
+// What a user has set in the controls of `top` (not in windows it opens),
+// each as "name: value": edits' and spin edits' texts, the item a combo box
+// shows, the state of check boxes, radio buttons and checkable groups, a
+// grid's cells.
+using ControlValueMap = std::map<const QWidget*, QString>;
+inline ControlValueMap ControlValues(QWidget* top) {
+  ControlValueMap values;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (w->window() != top) continue;
+    const QString name = NameOf(w) + QStringLiteral(": ");
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
+      values[w] = name + s->text();
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (!e->isReadOnly() && !IsPartOfAControl(e, top)) values[w] = name + e->text();
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      values[w] = name + QString::number(c->currentIndex()) + QLatin1Char(' ') + c->currentText();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && b->isCheckable()) {
+      values[w] = name + (b->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+    } else if (auto* g = qobject_cast<QGroupBox*>(w); g != nullptr && g->isCheckable()) {
+      values[w] = name + (g->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+    } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
+      QStringList cells;
+      for (int r = 0; r < t->rowCount(); ++r)
+        for (int c = 0; c < t->columnCount(); ++c)
+          cells << (t->item(r, c) != nullptr ? t->item(r, c)->text() : QString());
+      values[w] = name + cells.join(QLatin1Char('|'));
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w); m != nullptr && !m->isReadOnly()) {
+      values[w] = name + m->toPlainText();
+    }
+  }
+  return values;
+}
+
+// The controls whose values differ between `before` and `after` (from
+// ControlValues), each as "name: before -> after".
+inline QStringList ValueChanges(const ControlValueMap& before, const ControlValueMap& after) {
+  QStringList changed;
+  for (const auto& [control, value] : before) {
+    const auto now = after.find(control);
+    if (now == after.end())
+      changed << value + QStringLiteral(" -> (gone)");
+    else if (now->second != value)
+      changed << value + QStringLiteral(" -> ") + now->second.section(QStringLiteral(": "), 1);
+  }
+  return changed;
+}
+
+// Presses `key` in the window of `pages` with the focus where it is (`from`
+// says where) and adds to `faults` what went wrong: another page in front
+// than the offered one `key.step` pages from the current one, or a value
+// changed.
+inline void PressPageKey(QTabWidget* pages, const PageKey& key, const QString& from, QStringList& faults) {
+  QWidget* top = pages->window();
+  const int page = pages->currentIndex();
+  const int expected = OfferedPage(pages, page, key.step);
+  // A dialog may fill a page's controls when the page comes to the front:
+  // both pages are shown once before the key (the focus put back where it
+  // was), so what differs after the key is the key's doing.
+  QWidget* focus = top->focusWidget();
+  pages->setCurrentIndex(expected);
+  pages->setCurrentIndex(page);
+  if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  const ControlValueMap before = ControlValues(top);
+  PressKey(top, key.key, key.modifiers);
+  const int now = pages->currentIndex();
+  if (now != expected)
+    faults << QStringLiteral("%1 %2 on %3: page %4%5 in front, not %6")
+                  .arg(QLatin1String(key.name), from, PageName(pages, page), PageName(pages, now),
+                       pages->isTabVisible(now) ? QString() : QStringLiteral(" (its tab is hidden)"),
+                       PageName(pages, expected));
+  for (const QString& change : ValueChanges(before, ControlValues(top)))
+    faults << QStringLiteral("%1 %2 changed %3").arg(QLatin1String(key.name), from, change);
+}
+
 // The pages of `pages` a user reaches from its current one by pressing
-// Ctrl+Tab, then Ctrl+Shift+Tab, once more than there are pages each way
-// (the key sent where the focus is, as a keyboard does); in the order
-// reached. `visit` runs on each page reached.
-inline std::vector<int> PagesByKeys(QTabWidget* pages, const std::function<void(int)>& visit = {}) {
+// Ctrl+Tab, then Ctrl+Shift+Tab, once more than there are pages each way,
+// with the focus wherever the dialog and the keys leave it; in the order
+// reached. `visit` runs on each page reached. What went wrong with a press
+// (PressPageKey) goes to `faults`, when given.
+inline std::vector<int> PagesByKeys(QTabWidget* pages, const std::function<void(int)>& visit = {},
+                                    QStringList* faults = nullptr) {
   std::vector<int> reached;
+  QStringList ignored;
   for (const bool back : {false, true}) {
     for (int n = 0; n <= pages->count(); ++n) {
-      QWidget* target = pages->window()->focusWidget();
-      if (target == nullptr || !pages->isAncestorOf(target)) target = pages;
-      const Qt::KeyboardModifiers mods =
-          back ? (Qt::ControlModifier | Qt::ShiftModifier) : Qt::ControlModifier;
-      QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
-      QApplication::sendEvent(target, &press);
-      QKeyEvent release(QEvent::KeyRelease, back ? Qt::Key_Backtab : Qt::Key_Tab, mods);
-      QApplication::sendEvent(target, &release);
-      QApplication::processEvents();
+      PressPageKey(pages, kPageKeys[back ? 1 : 0], QStringLiteral("from where the focus was left"),
+                   faults != nullptr ? *faults : ignored);
       reached.push_back(pages->currentIndex());
       if (visit) visit(pages->currentIndex());
     }
@@ -475,22 +587,136 @@ inline std::vector<int> PagesByKeys(QTabWidget* pages, const std::function<void(
   return reached;
 }
 
-// What is wrong with the pages Ctrl+Tab and Ctrl+Shift+Tab reach from the
-// first page of `pages`: a page reached whose tab is hidden, a page with a
-// shown tab never reached. `visit` runs on each page reached.
+// Where the focus is put to press the page keys from: a kind of control,
+// found on the offered pages or (`inPages` false) beside them.
+struct FocusStart {
+  const char* what;
+  bool inPages;
+  bool required;  // every setup dialog has one
+  std::function<bool(QWidget*)> is;
+};
+
+inline const std::vector<FocusStart>& FocusStarts() {
+  static const std::vector<FocusStart> starts = {
+      {"the tab bar", false, false,
+       [](QWidget* w) {
+         return qobject_cast<QTabBar*>(w) != nullptr || qobject_cast<MultiRowTabBar*>(w) != nullptr;
+       }},
+      {"an edit", true, false,
+       [](QWidget* w) {
+         auto* e = qobject_cast<QLineEdit*>(w);
+         return e != nullptr && qobject_cast<TDSpinEdit*>(w) == nullptr && !e->isReadOnly() &&
+                !IsPartOfAControl(w, w->window());
+       }},
+      {"a combo box", true, true, [](QWidget* w) { return qobject_cast<QComboBox*>(w) != nullptr; }},
+      {"a check box", true, true, [](QWidget* w) { return qobject_cast<QCheckBox*>(w) != nullptr; }},
+      {"a spin edit", true, false,
+       [](QWidget* w) {
+         return qobject_cast<TDSpinEdit*>(w) != nullptr || qobject_cast<QAbstractSpinBox*>(w) != nullptr;
+       }},
+      {"a grid", true, false,
+       [](QWidget* w) {
+         return qobject_cast<QAbstractItemView*>(w) != nullptr && !IsPartOfAControl(w, w->window());
+       }},
+      {"a button at the dialog's foot", false, true,
+       [](QWidget* w) { return qobject_cast<QPushButton*>(w) != nullptr; }},
+  };
+  return starts;
+}
+
+// The first control of `start`'s kind in the window of `pages` that a user
+// can put the focus in (shown, enabled, taking the focus by Tab), and the
+// page it lies on (the current page for one beside the pages); null when
+// there is none.
+inline QWidget* FocusStartIn(QTabWidget* pages, const FocusStart& start, int* page) {
+  QWidget* top = pages->window();
+  const auto usable = [&](QWidget* w, QWidget* shownIn) {
+    return w->window() == top && start.is(w) && w->isVisibleTo(shownIn) && w->isEnabled() &&
+           (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+  };
+  if (!start.inPages) {
+    *page = pages->currentIndex();
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+      bool onAPage = false;
+      for (int i = 0; i < pages->count() && !onAPage; ++i) onAPage = pages->widget(i)->isAncestorOf(w);
+      if (!onAPage && usable(w, top)) return w;
+    }
+    return nullptr;
+  }
+  for (int i = 0; i < pages->count(); ++i) {
+    if (!pages->isTabVisible(i)) continue;
+    for (QWidget* w : pages->widget(i)->findChildren<QWidget*>())
+      if (usable(w, pages->widget(i))) {
+        *page = i;
+        return w;
+      }
+  }
+  return nullptr;
+}
+
+// The tab of `page` as a user sees it: on the page control's own tab bar
+// or on the rows that stand in for it; an empty rect when it is not shown.
+inline std::pair<QWidget*, QRect> TabOf(QTabWidget* pages, int page) {
+  for (auto* rows : pages->window()->findChildren<MultiRowTabBar*>())
+    if (rows->Pages() == pages && rows->isVisible()) return {rows, rows->TabRect(page)};
+  if (pages->tabBar()->isVisible()) return {pages->tabBar(), pages->tabBar()->tabRect(page)};
+  return {nullptr, QRect()};
+}
+
+// What is wrong with the page keys of `pages`, from its first page on:
+// each key (kPageKeys) must bring the next or the previous offered page to
+// the front and change no control's value (PressPageKey), pressed
+// - as the dialog stands: Ctrl+Tab, then Ctrl+Shift+Tab, round all pages
+//   (PagesByKeys; `visit` runs on each page reached), and every page with a
+//   shown tab must be reached;
+// - right after a click on a tab;
+// - with the focus in each kind of control (FocusStarts).
 inline QStringList PageKeyFaults(QTabWidget* pages, const std::function<void(int)>& visit = {}) {
+  QWidget* top = pages->window();
+  // A user types into the window in front.
+  top->activateWindow();
   pages->setCurrentIndex(0);
   QApplication::processEvents();
   QStringList faults;
   QSet<int> reached;
-  for (int page : PagesByKeys(pages, visit)) {
-    if (!pages->isTabVisible(page) && !reached.contains(page))
-      faults << QStringLiteral("Ctrl+Tab showed the hidden page \"%1\"").arg(ShownText(pages->tabText(page)));
-    reached.insert(page);
-  }
+  for (int page : PagesByKeys(pages, visit, &faults)) reached.insert(page);
   for (int i = 0; i < pages->count(); ++i)
     if (pages->isTabVisible(i) && !reached.contains(i))
-      faults << QStringLiteral("Ctrl+Tab never reached the page \"%1\"").arg(ShownText(pages->tabText(i)));
+      faults << QStringLiteral("Ctrl+Tab never reached the page %1").arg(PageName(pages, i));
+
+  for (const PageKey& key : kPageKeys) {
+    const int page = OfferedPage(pages, pages->currentIndex(), 1);
+    const auto [bar, tab] = TabOf(pages, page);
+    if (bar == nullptr || tab.isEmpty()) {
+      faults << QStringLiteral("the tab of %1 is not shown").arg(PageName(pages, page));
+      continue;
+    }
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, tab.center());
+    if (pages->currentIndex() != page)
+      faults << QStringLiteral("a click on the tab of %1 did not show it").arg(PageName(pages, page));
+    PressPageKey(pages, key, QStringLiteral("after a click on a tab"), faults);
+  }
+
+  for (const FocusStart& start : FocusStarts()) {
+    int page = 0;
+    QWidget* control = FocusStartIn(pages, start, &page);
+    if (control == nullptr) {
+      if (start.required)
+        faults << QStringLiteral("no %1 to put the focus in").arg(QLatin1String(start.what));
+      continue;
+    }
+    const QString from = QStringLiteral("from %1 (%2)").arg(QLatin1String(start.what), NameOf(control));
+    for (const PageKey& key : kPageKeys) {
+      pages->setCurrentIndex(page);
+      control->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      if (top->focusWidget() != control && !control->isAncestorOf(top->focusWidget())) {
+        faults << QStringLiteral("%1: the control does not take the focus").arg(from);
+        break;
+      }
+      PressPageKey(pages, key, from, faults);
+    }
+  }
   return faults;
 }
 

@@ -2,8 +2,9 @@
 // texts from the shipped language file, and no caption cut off at a
 // window's default size; the setup dialogs of the Brio models (shown on
 // their images as the main window shows them, with the slope dialogs they
-// open) laid out whole on every page, and their pages reached by Ctrl+Tab
-// only where a tab offers them.
+// open) laid out whole on every page, and their pages turned by the page
+// keys (Ctrl+Tab, Ctrl+PageDown and back) from wherever the focus is, only
+// to pages a tab offers, without a control taking the key as a value.
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,9 @@ void ExpectLaidOut(QWidget* w, const std::string& where, const test_support::Sta
   EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-// Ctrl+Tab and Ctrl+Shift+Tab from the first page reach only pages whose
-// tab is shown, and every one of them.
+// The page keys, pressed from the first page as a keyboard does, reach only
+// pages whose tab is shown, and every one of them, from any focus, changing
+// no value (test_support::PageKeyFaults).
 void ExpectKeysReachTheOfferedPages(QTabWidget* pages, const std::string& where,
                                     const std::function<void(int)>& visit = {}) {
   const QStringList faults = test_support::PageKeyFaults(pages, visit);
@@ -262,13 +264,16 @@ TEST_F(DialogTextsTest, UnsavedDataQuestionIsEnglish) {
   f.SetUnsavedData(false);
 }
 
-// Ctrl+Tab and Ctrl+Shift+Tab in every Brio setup dialog, without and with
-// the service switch: they cycle through the pages whose tabs are shown,
-// never to a page the dialog keeps hidden (the factory-data pages without
-// the switch, the material tables the dialogs do not edit). The
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp in every Brio
+// setup dialog, without and with the service switch, right as the dialog
+// opens, after a click on a tab and with the focus in an edit, a combo box,
+// a check box, a grid or a button below the pages: they cycle through the
+// pages whose tabs are shown, never to a page the dialog keeps hidden (the
+// factory-data pages without the switch, the material tables the dialogs
+// do not edit), and no control takes them as a change of its value. The
 // single-colour and ratio dialogs work on a device: their pages are checked
 // with the emulated device (test_main_window_setup.cpp).
-TEST_F(DialogTextsTest, CtrlTabReachesOnlyTheOfferedPagesOfEveryBrioSetupDialog) {
+TEST_F(DialogTextsTest, PageKeysReachOnlyTheOfferedPagesOfEveryBrioSetupDialogFromAnyFocus) {
   WriteSettings("[Options]\r\nAutoScan=0\r\n");
   for (const bool service : {false, true}) {
     SCOPED_TRACE(service ? "/SRVC" : "no switch");
@@ -281,7 +286,9 @@ TEST_F(DialogTextsTest, CtrlTabReachesOnlyTheOfferedPagesOfEveryBrioSetupDialog)
       ASSERT_NE(pages, nullptr) << where;
       ExpectKeysReachTheOfferedPages(pages, where);
       const int kali = pages->indexOf(dialog->findChild<QWidget*>(QStringLiteral("Kali")));
-      if (kali >= 0) EXPECT_EQ(pages->isTabVisible(kali), service) << where;
+      if (kali >= 0) {
+        EXPECT_EQ(pages->isTabVisible(kali), service) << where;
+      }
       dialog->reject();
     }
     form_.reset();

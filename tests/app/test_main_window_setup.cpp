@@ -927,7 +927,9 @@ TEST_F(MainWindowSetupTest, DeviceSetupOnASilentDeviceShowsNoDialog) {
 // the loop-maintenance dialog, in degrees Celsius and Fahrenheit, as the
 // menu opens them on the device: no control cut off or drawn over another,
 // every text whole, every tab caption visible, no number in exponent
-// notation.
+// notation. The setup dialogs' pages are reached by the page keys, which
+// turn only to offered pages from any focus and change no value
+// (test_support::PageKeyFaults).
 TEST_F(MainWindowSetupTest, SetupSlopeAndLoopDialogsAreLaidOutWholeInBothUnits) {
   const auto check = [](QWidget* w, const std::string& where) {
     const QStringList faults = test_support::ShownFaults(w);
@@ -984,7 +986,9 @@ TEST_F(MainWindowSetupTest, SetupSlopeAndLoopDialogsAreLaidOutWholeInBothUnits) 
                    check(dlg, where + " " + pages->tabText(page).toStdString());
                  });
                  EXPECT_TRUE(keyFaults.isEmpty()) << keyFaults.join(QLatin1Char('\n')).toStdString();
-                 if (profile == std::string("ratio")) EXPECT_EQ(pages->isTabVisible(4), c.service);
+                 if (profile == std::string("ratio")) {
+                   EXPECT_EQ(pages->isTabVisible(4), c.service);
+                 }
                  pages->setCurrentIndex(0);
                  auto* slope = dlg->findChild<QPushButton*>(QStringLiteral("btnAdjustOutputSlope"));
                  for (int attempt = 0; slope != nullptr && attempt < 50 && !slopeSeen; ++attempt) {
