@@ -58,7 +58,7 @@ constexpr Row kGeneralPage[] = {
     L("gbSwitches", "lblSwitches", "Act. switch setting = ", 12, 46, 350),
     L("gbSwitches", "lblSwitchMode", "Emissivity = Fix value * switches", 12, 70, 350),
     // The IN pin box, moved onto the page shown.
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 274, 232, 46),
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 282, 232, 46),
     L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
 };
 
@@ -203,7 +203,7 @@ void TDazo4_20DeviceSetupDLg::TakeComponents() {
   lblSwitches = c.Label("lblSwitches");
   lblSwitchMode = c.Label("lblSwitchMode");
   lblINPinConfig = c.Label("lblINPinConfig");
-  Pages::StylePinLabel(lblINPinConfig);
+  Pages::StylePinLabel(lblINPinConfig, 1);
   for (QWidget* hidden : {c.Widget("lblEmissSrc"), static_cast<QWidget*>(cbEmissSrc)}) {
     hidden->hide();
     hidden->setEnabled(false);

@@ -66,16 +66,24 @@ int MultiRowTabBar::RowsHeight(int width) const {
   return std::max(1, TabRows::RowCount(Arranged(width), TabHeight())) * TabHeight();
 }
 
+int MultiRowTabBar::LaidOutWidth() const {
+  if (testAttribute(Qt::WA_Resized) || parentWidget() == nullptr) return width() > 0 ? width() : 400;
+  // Not placed by its layout yet, the bar has a widget's first width, far
+  // narrower than it will be: rows counted at that width would stretch the
+  // window for good. Its window's width is the widest it can get.
+  return parentWidget()->width();
+}
+
 QSize MultiRowTabBar::sizeHint() const {
-  const int w = width() > 0 ? width() : 400;
+  const int w = LaidOutWidth();
   return {w, RowsHeight(w)};
 }
 
-QSize MultiRowTabBar::minimumSizeHint() const { return {0, RowsHeight(width() > 0 ? width() : 400)}; }
+QSize MultiRowTabBar::minimumSizeHint() const { return {0, RowsHeight(LaidOutWidth())}; }
 
 void MultiRowTabBar::Refresh() {
   rects_ = Arranged(width());
-  setFixedHeight(RowsHeight(width()));
+  setFixedHeight(RowsHeight(LaidOutWidth()));
   update();
 }
 
