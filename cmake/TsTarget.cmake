@@ -29,9 +29,11 @@ endfunction()
 
 # One GoogleTest executable made of every test source in the calling folder.
 # GUI tests get a QApplication on the offscreen platform, the others a QCoreApplication.
-# FONT_SET_TESTS (a --gtest_filter pattern) names the tests that run once in
-# each font set of tests/fonts, each run a test of its own named
-# "<test> [fonts: <set>]"; the other GUI tests run in the default set.
+# FONT_SET_TESTS (a --gtest_filter pattern) names the tests that measure
+# texts and layouts: they run once in each font set of tests/fonts, each
+# run a test of its own named "<test> [fonts: <set>]"; the other GUI tests
+# run in the default set. A sanitized build runs them once, in the default
+# set: the fonts change nothing the sanitizers look for.
 # Usage: ts_test(name [GUI] DEPS lib1 ... [LABELS l1 ...] [FONT_SET_TESTS pattern])
 function(ts_test name)
   cmake_parse_arguments(ARG "GUI" "FONT_SET_TESTS" "DEPS;LABELS" ${ARGN})
@@ -56,7 +58,7 @@ function(ts_test name)
     set_property(GLOBAL APPEND PROPERTY TS_TESTS_LABELLED_${label} ${name})
   endforeach()
   include(GoogleTest)
-  if(NOT ARG_FONT_SET_TESTS)
+  if(NOT ARG_FONT_SET_TESTS OR TS_SANITIZE OR TS_BUILD_FUZZ)
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")

@@ -217,6 +217,22 @@ QDialog* OpenBrioSetup(TThermaSentinelForm& f, const BrioSetupCase& c, bool fahr
   return dialog;
 }
 
+// The size a Brio setup form is made with, by device type: a dialog shown
+// is that large, or as large as its controls need and no larger.
+QSize MadeSize(std::uint8_t deviceType) {
+  switch (deviceType) {
+    case 3:
+    case 4:
+      return {567, 418};
+    case 5:
+    case 6:
+    case 7:
+      return {408, 423};
+    default:
+      return {507, 546};
+  }
+}
+
 // Lets a setup dialog follow what a user did: its change timers have run
 // and what they showed, hid, moved and resized is laid out.
 void Settle(QDialog* dialog) {
@@ -410,7 +426,8 @@ TEST_F(DialogTextsTest, CtrlTabReachesOnlyTheOfferedPagesOfEveryBrioSetupDialog)
 // open, in degrees Celsius and Fahrenheit, with the factory-data pages
 // shown, and on each page every state its choices lead to: no control cut
 // off or drawn over another, every tab caption visible without scroll
-// arrows, no number in exponent notation.
+// arrows, no number in exponent notation; the dialog as large as its form
+// is made, or as its controls need, and no larger.
 TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
   WriteSettings("[Options]\r\nAutoScan=0\r\n");
   TThermaSentinelForm& f = Start({QStringLiteral("/SRVC")});
@@ -423,6 +440,9 @@ TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
       ASSERT_NE(dialog, nullptr) << where;
       auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pControl"));
       ASSERT_NE(pages, nullptr) << where;
+      EXPECT_LE(dialog->height(), std::max(MadeSize(c.deviceType).height(), dialog->minimumHeight()))
+          << where;
+      EXPECT_LE(dialog->width(), std::max(MadeSize(c.deviceType).width(), dialog->minimumWidth())) << where;
       // Every page a tab offers, as a click on its tab brings it.
       for (int page = 0; page < pages->count(); ++page) {
         if (!pages->isTabVisible(page)) continue;
