@@ -26,7 +26,7 @@ class PageRoom : public QObject {
   static void Keep(QTabWidget* pages, QWidget* page);
 
   // The room below and right of the controls.
-  static constexpr int kMargin = 4;
+  static constexpr int kMargin = 3;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
