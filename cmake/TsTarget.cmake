@@ -29,9 +29,14 @@ endfunction()
 
 # One GoogleTest executable made of every test source in the calling folder.
 # GUI tests get a QApplication on the offscreen platform, the others a QCoreApplication.
-# Usage: ts_test(name [GUI] DEPS lib1 ... [LABELS l1 ...])
+# FONT_SET_TESTS (a --gtest_filter pattern) names the tests that measure
+# texts and layouts: they run once in each font set of tests/fonts, each
+# run a test of its own named "<test> [fonts: <set>]"; the other GUI tests
+# run in the default set. A sanitized build runs them once, in the default
+# set: the fonts change nothing the sanitizers look for.
+# Usage: ts_test(name [GUI] DEPS lib1 ... [LABELS l1 ...] [FONT_SET_TESTS pattern])
 function(ts_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "FONT_SET_TESTS" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs)
@@ -53,7 +58,21 @@ function(ts_test name)
     set_property(GLOBAL APPEND PROPERTY TS_TESTS_LABELLED_${label} ${name})
   endforeach()
   include(GoogleTest)
+  if(NOT ARG_FONT_SET_TESTS OR TS_SANITIZE OR TS_BUILD_FUZZ)
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+    return()
+  endif()
   gtest_discover_tests(${name}
+    TEST_FILTER "-${ARG_FONT_SET_TESTS}"
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+  foreach(set IN LISTS TS_FONT_SETS)
+    gtest_discover_tests(${name}
+      TEST_FILTER "${ARG_FONT_SET_TESTS}"
+      TEST_SUFFIX " [fonts: ${set}]"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}" ENVIRONMENT "FONTCONFIG_FILE=${TS_FONT_SET_FILE_${set}}")
+  endforeach()
 endfunction()

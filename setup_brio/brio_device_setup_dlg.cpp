@@ -18,6 +18,7 @@
 #include "setup_brio/brio_first_gen_codec.h"
 #include "setup_brio/brio_first_gen_config_file.h"
 #include "setup_common/setup_change_timer.h"
+#include "setup_common/setup_form_builder.h"
 #include "ui/event_adapters.h"
 #include "ui/form_registry.h"
 #include "ui/lng_ini_supp.h"
@@ -353,12 +354,8 @@ void TBrioDeviceSetupDLg::UpdateUnitLabels() {
       label->setText(QStringLiteral(" ") + unit);
       continue;
     }
-    const int width = QFontMetrics(partner->font()).horizontalAdvance(partner->text());
-    partner->resize(width, partner->height());
-    label->move(partner->x() + partner->width(), partner->y());
-    label->setEnabled(partner->isEnabled());
-    label->setText(QStringLiteral(" ") + NumberText::Format(format, {unit}));
-    label->adjustSize();
+    TSetupFormBuilder::PlaceUnitLabel(label, partner,
+                                      QStringLiteral(" ") + NumberText::Format(format, {unit}));
   }
 }
 

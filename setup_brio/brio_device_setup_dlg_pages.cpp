@@ -61,19 +61,22 @@ void TBrioDeviceSetupDLg::CreatePages() {
 void TBrioDeviceSetupDLg::CreateGeneralPage() {
   gbGeneral = B::Group(tsGeneral, "gbGeneral", "General setup", 8, 8, 530, 180);
   QWidget* g = gbGeneral;
+  // The fields stand in one column, right of the longest caption with its
+  // unit ("Ambient temperature: [°F]:").
+  constexpr int kField = 190;
   B::Label(g, "lblTrans", "Transmission:", 12, 22);
-  eTrans = B::Edit(g, "eTrans", 165, 22, "0.1 ... 1.1");
+  eTrans = B::Edit(g, "eTrans", kField, 22, "0.1 ... 1.1");
   B::Label(g, "lblAvg", "Avg. Time [s]:", 12, 47);
-  eAvg = B::Edit(g, "eAvg", 165, 47, "0 ... 999.95");
-  cbSmartAvg = B::Check(g, "cbSmartAvg", "Smart averaging", 245, 49, 160);
-  B::Label(g, "lblEmissSrc", "Emissivity Source:", 12, 72);
-  cbEmissSrc = B::Combo(g, "cbEmissSrc", 165, 72, 180, {"FixedValue", "External Analog"});
+  eAvg = B::Edit(g, "eAvg", kField, 47, "0 ... 999.95");
+  cbSmartAvg = B::Check(g, "cbSmartAvg", "Smart averaging", kField + 80, 49, 160);
+  B::Label(g, "lblEmissSrc", "Emissivity Source:", 12, 72, 170);
+  cbEmissSrc = B::Combo(g, "cbEmissSrc", kField, 72, 180, {"FixedValue", "External Analog"});
   lblEmiss = B::Label(g, "lblEmiss", "Emissivity:", 12, 97);
-  eEmiss = B::Edit(g, "eEmiss", 165, 97, "0.1 ... 1.1");
-  B::Label(g, "lblAmbSrc", "Ambient temp. source:", 12, 122, 150);
-  cbAmbSrc = B::Combo(g, "cbAmbSrc", 165, 122, 180, {"Internal (Head)", "External Analog", "FixedValue"});
+  eEmiss = B::Edit(g, "eEmiss", kField, 97, "0.1 ... 1.1");
+  B::Label(g, "lblAmbSrc", "Ambient temp. source:", 12, 122, 170);
+  cbAmbSrc = B::Combo(g, "cbAmbSrc", kField, 122, 180, {"Internal (Head)", "External Analog", "FixedValue"});
   lblFixAmb = B::Label(g, "lblFixAmb", "Ambient temperature:", 12, 147, 150);
-  eFixAmb = B::Edit(g, "eFixAmb", 165, 147, kTempHint);
+  eFixAmb = B::Edit(g, "eFixAmb", kField, 147, kTempHint);
   TempLbl[0] = B::Label(g, "TempLbl1", "", 137, 147, 40);
   TempLblPartner[0] = lblFixAmb;
 
@@ -111,16 +114,16 @@ void TBrioDeviceSetupDLg::CreateOutputPage() {
 
   gbFailsafe = B::Group(p, "gbFailsafe", "Failsafe settings :", 192, 58, 345, 137);
   QWidget* f = gbFailsafe;
-  B::Label(f, "lblFsTmin", "Temp min:", 8, 22, 60);
-  eFsTmin = B::Edit(f, "eFsTmin", 70, 22, kTempHint);
-  TempLbl[4] = B::Label(f, "TempLbl5", "", 137, 22, 35);
-  B::Label(f, "lblFsTmax", "Temp max:", 8, 47, 60);
-  eFsTmax = B::Edit(f, "eFsTmax", 70, 47, kTempHint);
-  TempLbl[5] = B::Label(f, "TempLbl6", "", 137, 47, 35);
-  eFsmVmin = B::Edit(f, "eFsmVmin", 180, 22, kMvHint);
-  B::Label(f, "lblFsmVmin", "mV", 250, 22, 30);
-  eFsmVmax = B::Edit(f, "eFsmVmax", 180, 47, kMvHint);
-  B::Label(f, "lblFsmVmax", "mV", 250, 47, 30);
+  B::Label(f, "lblFsTmin", "Temp min:", 8, 22, 70);
+  eFsTmin = B::Edit(f, "eFsTmin", 80, 22, kTempHint);
+  TempLbl[4] = B::Label(f, "TempLbl5", "", 147, 22, 35);
+  B::Label(f, "lblFsTmax", "Temp max:", 8, 47, 70);
+  eFsTmax = B::Edit(f, "eFsTmax", 80, 47, kTempHint);
+  TempLbl[5] = B::Label(f, "TempLbl6", "", 147, 47, 35);
+  eFsmVmin = B::Edit(f, "eFsmVmin", 185, 22, kMvHint);
+  B::Label(f, "lblFsmVmin", "mV", 255, 22, 30);
+  eFsmVmax = B::Edit(f, "eFsmVmax", 185, 47, kMvHint);
+  B::Label(f, "lblFsmVmax", "mV", 255, 47, 30);
   B::Label(f, "lblFsAmb", "Amb. failsafe:", 8, 75, 90);
   cbFsAmb = B::Combo(f, "cbFsAmb", 100, 75, 235, kFailsafeItems);
   B::Label(f, "lblFsTarget", "Target failsafe:", 8, 102, 90);

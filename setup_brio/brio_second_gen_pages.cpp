@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -315,12 +317,15 @@ QPlainTextEdit* BrioSecondGenPages::TControls::Memo(const char* name) const {
   return builder_.Get<QPlainTextEdit>(Latin1(name));
 }
 
-void BrioSecondGenPages::StylePinLabel(QLabel* label) {
+void BrioSecondGenPages::StylePinLabel(QLabel* label, int lines) {
   label->setAlignment(Qt::AlignCenter);
-  // A long mode text takes a second line: the label fills its box.
   label->setWordWrap(true);
-  label->resize(label->width(), label->parentWidget()->height() - label->y() - 2);
   QFont bold = label->font();
   bold.setBold(true);
   label->setFont(bold);
+  // The label fills its box, which grows when the lines do not fit.
+  QWidget* box = label->parentWidget();
+  const int height = std::max(box->height() - label->y() - 2, lines * QFontMetrics(bold).lineSpacing());
+  label->resize(label->width(), height);
+  box->resize(box->width(), label->y() + height + 2);
 }

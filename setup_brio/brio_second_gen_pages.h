@@ -148,8 +148,9 @@ class BrioSecondGenPages {
     const TSetupFormBuilder& builder_;
   };
 
-  // A pin box's label: centred, bold.
-  static void StylePinLabel(QLabel* label);
+  // A pin box's label: centred, bold, room for `lines` lines of its texts
+  // (the box grows when the font's lines are taller than its place holds).
+  static void StylePinLabel(QLabel* label, int lines);
 
   // The dialog's fields for the controls of the shared tables, taken from
   // `c`: the general setup group with the pin boxes, the IN page, the
@@ -170,8 +171,9 @@ class BrioSecondGenPages {
     d.gbOUTPinConfig = c.Group("gbOUTPinConfig");
     d.lblINPinConfig = c.Label("lblINPinConfig");
     d.lblOUTPinConfig = c.Label("lblOUTPinConfig");
-    StylePinLabel(d.lblINPinConfig);
-    StylePinLabel(d.lblOUTPinConfig);
+    // A long mode text takes a second line.
+    StylePinLabel(d.lblINPinConfig, 2);
+    StylePinLabel(d.lblOUTPinConfig, 2);
   }
   // The analog output's controls named alike in every unit, and the OUT
   // alarm group's.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -646,25 +645,23 @@ void TBriov2DeviceSetupDLg::UpdateUnitLabels() {
   // The material table's alarm temperatures and the prealarm difference are
   // never converted: their labels say degrees Celsius in either unit.
   const QString celsius = texts_.UnitText(false);
-  QString format;
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
-    QLabel* label = UnitLabel(slot);
-    QLabel* caption = UnitCaption(slot);
-    if (caption != nullptr && label != nullptr) {
-      caption->resize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height());
-      label->move(caption->x() + caption->width(), caption->y());
-      label->setEnabled(caption->isEnabled());
-      format = texts_.OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:"));
-    } else {
-      format = QStringLiteral("%s");
-    }
-  }
+  // The format is the one the last slot leaves: with a caption label, the
+  // language's; without, the bare unit.
+  const bool lastCaptioned =
+      UnitLabel(Rules::kUnitSlots) != nullptr && UnitCaption(Rules::kUnitSlots) != nullptr;
+  const QString format =
+      lastCaptioned ? texts_.OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:")) : QStringLiteral("%s");
   for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
     QLabel* label = UnitLabel(slot);
     if (label == nullptr) continue;
     const QString& shown = Rules::IsCelsiusOnlySlot(slot) ? celsius : unit;
-    label->setText(QStringLiteral(" ") + NumberText::Format(format, {shown}));
-    label->adjustSize();
+    const QString text = QStringLiteral(" ") + NumberText::Format(format, {shown});
+    if (QLabel* caption = UnitCaption(slot)) {
+      TSetupFormBuilder::PlaceUnitLabel(label, caption, text);
+    } else {
+      label->setText(text);
+      label->adjustSize();
+    }
   }
 }
 

@@ -530,10 +530,7 @@ void TDazo4_20DeviceSetupDLg::UpdateUnitLabels() {
       label->adjustSize();
       continue;
     }
-    caption->resize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height());
-    label->move(caption->x() + caption->width(), caption->y());
-    label->setEnabled(caption->isEnabled());
-    label->setText(QStringLiteral(" ") + NumberText::Format(format, {unit}));
-    label->adjustSize();
+    TSetupFormBuilder::PlaceUnitLabel(label, caption,
+                                      QStringLiteral(" ") + NumberText::Format(format, {unit}));
   }
 }

@@ -1,6 +1,6 @@
 // The pages of the 4-20 mA setup dialog as tables: every control with the
 // page or group it sits on, its name, caption, hint and place. The bottom
-// of every page (from y = 282) is left free for the IN pin box, which moves
+// of every page (from y = 276) is left free for the IN pin box, which moves
 // onto whichever page is shown. The check boxes of the alarm and fail-safe
 // groups sit on the page beside their group's caption (in a group they would
 // be disabled with it).
@@ -58,7 +58,7 @@ constexpr Row kGeneralPage[] = {
     L("gbSwitches", "lblSwitches", "Act. switch setting = ", 12, 46, 350),
     L("gbSwitches", "lblSwitchMode", "Emissivity = Fix value * switches", 12, 70, 350),
     // The IN pin box, moved onto the page shown.
-    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 274, 232, 46),
+    G("General", "gbINPinConfig", "\"IN\" pin is configured as", 8, 276, 232, 46),
     L("gbINPinConfig", "lblINPinConfig", "", 4, 19, 224),
 };
 
@@ -70,8 +70,8 @@ constexpr Row kMAOutputPage[] = {
     L("gbOutput", "lblOutputTempMax", "Temp max @ 20mA", 12, 46, 110),
     U("gbOutput", "TempLbl4", 4, 122, 46),
     E("gbOutput", "eTmax", "", 190, 46),
-    G("mAOutput", "gbFailsafe", "Failsafe settings :", 8, 86, 300, 190),
-    K("mAOutput", "cbFailsafe", "", 120, 86, 16),
+    G("mAOutput", "gbFailsafe", "Failsafe settings :", 8, 82, 300, 190),
+    K("mAOutput", "cbFailsafe", "", 120, 82, 16),
     K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
     L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 44, 70),
     E("gbFailsafe", "eAmbFsTmin", kHeadHint, 80, 44, 55),
@@ -203,7 +203,7 @@ void TDazo4_20DeviceSetupDLg::TakeComponents() {
   lblSwitches = c.Label("lblSwitches");
   lblSwitchMode = c.Label("lblSwitchMode");
   lblINPinConfig = c.Label("lblINPinConfig");
-  Pages::StylePinLabel(lblINPinConfig);
+  Pages::StylePinLabel(lblINPinConfig, 1);
   for (QWidget* hidden : {c.Widget("lblEmissSrc"), static_cast<QWidget*>(cbEmissSrc)}) {
     hidden->hide();
     hidden->setEnabled(false);

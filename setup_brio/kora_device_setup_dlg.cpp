@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,14 +508,6 @@ void TKora_DeviceSetupDLg::SetHints() {
 
 void TKora_DeviceSetupDLg::UpdateUnitLabels() {
   const QString unit = texts_.UnitText(context_.Fahrenheit);
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
-    QLabel* label = UnitLabel(slot);
-    QLabel* caption = UnitCaption(slot);
-    if (caption == nullptr || label == nullptr) continue;
-    caption->resize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height());
-    label->move(caption->x() + caption->width(), caption->y());
-    label->setEnabled(caption->isEnabled());
-  }
   const QString text =
       QStringLiteral(" ") +
       NumberText::Format(texts_.OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:")), {unit});
@@ -524,6 +515,11 @@ void TKora_DeviceSetupDLg::UpdateUnitLabels() {
     if (!label->objectName().toUpper().startsWith(QStringLiteral("TEMPLBL"))) continue;
     label->setText(text);
     label->adjustSize();
+  }
+  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
+    QLabel* label = UnitLabel(slot);
+    QLabel* caption = UnitCaption(slot);
+    if (caption != nullptr && label != nullptr) TSetupFormBuilder::PlaceUnitLabel(label, caption, text);
   }
 }
 

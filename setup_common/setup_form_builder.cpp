@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,11 +10,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
 #include "ui/multi_row_tab_bar.h"
 #include "ui/page_keys.h"
+#include "ui/page_room.h"
 #include "ui/radio_group.h"
 
 namespace {
@@ -21,6 +24,13 @@ namespace {
 QString Utf8(const char* text) { return QString::fromUtf8(text == nullptr ? "" : text); }
 
 int Or(int value, int fallback) { return value > 0 ? value : fallback; }
+
+// A control's place on its row as the dialog gave it, and the place the
+// unit label behind its caption pushed it to.
+constexpr const char* kOwnX = "unitRowOwnX";
+constexpr const char* kPushedX = "unitRowPushedX";
+// The room between a unit label and the control after it.
+constexpr int kUnitGap = 3;
 
 }  // namespace
 
@@ -91,8 +101,11 @@ QWidget* TSetupFormBuilder::Add(const TRow& row) {
 QWidget* TSetupFormBuilder::Page(QTabWidget* tabs, const QString& name, const QString& caption) {
   auto* page = new QWidget(tabs);
   page->setObjectName(name);
+  // Its controls stand at pixel places: the page takes the room they need
+  // whatever the tab rows above it and the fonts take.
   tabs->addTab(page, caption);
   PageKeys::Attach(tabs);
+  PageRoom::Keep(tabs, page);
   return page;
 }
 
@@ -211,6 +224,31 @@ CaptionPanel* TSetupFormBuilder::Panel(QWidget* parent, const QString& name, con
   panel->SetCaption(caption);
   panel->setGeometry(x, y, w, h);
   return panel;
+}
+
+void TSetupFormBuilder::PlaceUnitLabel(QLabel* unit, QLabel* caption, const QString& text) {
+  caption->resize(QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->height());
+  unit->move(caption->x() + caption->width(), caption->y());
+  unit->setEnabled(caption->isEnabled());
+  unit->setText(text);
+  unit->adjustSize();
+  // The fields right of the caption on its row, hidden ones too (an edit a
+  // mode shows later; rows that take turns in one place each), each kept
+  // clear of the unit; labels stay (the captions and units of other rows
+  // sharing the place). A field's own place is where it was last put by
+  // anything but this.
+  const QRect row = unit->geometry();
+  for (QObject* child : unit->parentWidget()->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w == nullptr || qobject_cast<QLabel*>(w) != nullptr || w->isWindow()) continue;
+    if (!w->property(kPushedX).isValid() || w->property(kPushedX).toInt() != w->x())
+      w->setProperty(kOwnX, w->x());
+    const int own = w->property(kOwnX).toInt();
+    if (own <= caption->x() || w->y() > row.bottom() || w->y() + w->height() <= row.top()) continue;
+    const int x = std::max(own, row.right() + 1 + kUnitGap);
+    w->move(x, w->y());
+    w->setProperty(kPushedX, x);
+  }
 }
 
 QStringList TSetupFormBuilder::SplitItems(const char* items) {

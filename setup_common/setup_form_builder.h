@@ -107,6 +107,13 @@ class TSetupFormBuilder {
   static CaptionPanel* Panel(QWidget* parent, const QString& name, const QString& caption, int x, int y,
                              int w, int h);
 
+  // Puts the unit label `unit` right behind its caption label (the caption
+  // as wide as its text), at the caption's top and with its enabled state,
+  // and shows `text` in it. The fields on their row that the unit would
+  // run into (an edit shown now or later) move right to keep clear of it;
+  // once the unit is short enough again they go back to their places.
+  static void PlaceUnitLabel(QLabel* unit, QLabel* caption, const QString& text);
+
   // Items separated by '|' (an empty text: none).
   static QStringList SplitItems(const char* items);
 

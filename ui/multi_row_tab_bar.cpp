@@ -66,16 +66,22 @@ int MultiRowTabBar::RowsHeight(int width) const {
   return std::max(1, TabRows::RowCount(Arranged(width), TabHeight())) * TabHeight();
 }
 
-QSize MultiRowTabBar::sizeHint() const {
-  const int w = width() > 0 ? width() : 400;
-  return {w, RowsHeight(w)};
+int MultiRowTabBar::LaidOutHeight() const {
+  if (testAttribute(Qt::WA_Resized)) return RowsHeight(width());
+  // Not placed by its layout yet, the bar has a widget's first width, far
+  // narrower than it will be: rows counted at that width would stretch the
+  // window for good. One row until the layout gives it its width; then the
+  // window grows by the rows it takes.
+  return TabHeight();
 }
 
-QSize MultiRowTabBar::minimumSizeHint() const { return {0, RowsHeight(width() > 0 ? width() : 400)}; }
+QSize MultiRowTabBar::sizeHint() const { return {width() > 0 ? width() : 400, LaidOutHeight()}; }
+
+QSize MultiRowTabBar::minimumSizeHint() const { return {0, LaidOutHeight()}; }
 
 void MultiRowTabBar::Refresh() {
   rects_ = Arranged(width());
-  setFixedHeight(RowsHeight(width()));
+  setFixedHeight(LaidOutHeight());
   update();
 }
 

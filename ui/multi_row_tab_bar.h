@@ -40,6 +40,7 @@ class MultiRowTabBar : public QWidget {
 
  private:
   int TabHeight() const;
+  int LaidOutHeight() const;
   std::vector<int> TabWidths() const;
   std::vector<QRect> Arranged(int width) const;
 

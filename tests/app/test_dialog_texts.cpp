@@ -14,13 +14,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <memory>
-#include <set>
 
 #include "app/interface_dlg.h"
 #include "app/measurement_settings_dlg.h"
@@ -32,6 +33,7 @@
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/kora_device_setup_dlg.h"
+#include "setup_common/setup_change_timer.h"
 #include "tests/app/dialog_texts.h"
 #include "tests/setup_brio/brio_first_gen_fixture.h"
 #include "tests/setup_brio/brio_setup_test_support.h"
@@ -41,6 +43,7 @@
 #include "tests/support/not_english.h"
 #include "tests/support/program_home.h"
 #include "tests/support/wait_for.h"
+#include "ui/radio_group.h"
 
 namespace {
 
@@ -216,6 +219,137 @@ QDialog* OpenBrioSetup(TThermaSentinelForm& f, const BrioSetupCase& c, bool fahr
   return dialog;
 }
 
+// The size a Brio setup form is made with, by device type: a dialog shown
+// is that large, or as large as its controls need and no larger.
+QSize MadeSize(std::uint8_t deviceType) {
+  switch (deviceType) {
+    case 3:
+    case 4:
+      return {567, 418};
+    case 5:
+    case 6:
+    case 7:
+      return {408, 423};
+    default:
+      return {507, 546};
+  }
+}
+
+// Lets a setup dialog follow what a user did: its change timers have run
+// and what they showed, hid, moved and resized is laid out.
+void Settle(QDialog* dialog) {
+  const auto pending = [dialog] {
+    for (const SetupChangeTimer* timer : dialog->findChildren<SetupChangeTimer*>())
+      if (timer->isActive()) return true;
+    return false;
+  };
+  QApplication::processEvents();
+  EXPECT_TRUE(WaitForEvents([&] { return !pending(); }, 3000)) << dialog->objectName().toStdString();
+  QApplication::processEvents();
+}
+
+// The controls of the setup dialogs whose choice shows, hides, moves or
+// resizes other controls or changes the texts they show, as the dialogs'
+// rules read them: the modes of the pins, the outputs and the hold; the
+// sources of the ambient temperature, the emissivity, the alarms and the
+// status LED; the check boxes that switch a group or its rows; the radio
+// group that renames the material table's rows.
+const char* const kChoices[] = {
+    "cbOutMode",
+    "cbInMode",
+    "cbMAmode",
+    "cbHoldMode",
+    "cbAvgMode",
+    "cbAmbSrc",
+    "cbAmb_Src",
+    "cbEmissSrc",
+    "cbAlarmSource",
+    "cbInAlarmSource",
+    "cbOutAlarmSource",
+    "cbBlueLEDMode",
+    "cbBlueLEDalarmSource",
+    "cbAlarm",
+    "cbFailsafe",
+    "cbSwitches",
+    "cbMaterialTable",
+    "cbIndicationAtAlarm",
+    "rgMatTabPower",
+};
+
+// How many states a choice has (items, check marks, radio buttons) and the
+// one it shows.
+int StatesOf(const QWidget* w) {
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->count();
+  if (auto* radio = qobject_cast<const RadioGroup*>(w)) return static_cast<int>(radio->Items().size());
+  return 2;
+}
+int StateOf(const QWidget* w) {
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentIndex();
+  if (auto* radio = qobject_cast<const RadioGroup*>(w)) return radio->ItemIndex();
+  return static_cast<const QAbstractButton*>(w)->isChecked() ? 1 : 0;
+}
+QString StateText(const QWidget* w, int state) {
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->itemText(state);
+  if (auto* radio = qobject_cast<const RadioGroup*>(w)) return radio->Items().value(state);
+  return state == 1 ? QStringLiteral("checked") : QStringLiteral("unchecked");
+}
+
+// Puts `w` in `state` as a user does: with the focus on it, the list
+// dropped down and an item chosen, or the box or button clicked; then on to
+// the next control, as the Tab key goes.
+void Choose(QDialog* dialog, QWidget* w, int state) {
+  w->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    combo->showPopup();
+    combo->setCurrentIndex(state);
+    Q_EMIT combo->activated(state);
+    combo->hidePopup();
+  } else if (auto* radio = qobject_cast<RadioGroup*>(w)) {
+    if (QRadioButton* button = radio->Button(state)) button->click();
+  } else if (StateOf(w) != state) {
+    static_cast<QAbstractButton*>(w)->click();
+  }
+  QApplication::processEvents();
+  QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : w;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(focus, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(focus, &release);
+  Settle(dialog);
+}
+
+// The layout of `dialog` as shown now and in every state the choices on
+// `page` from `kChoices[from]` on lead to: each choice shown and enabled
+// takes each of its states, and in each the choices after it do the same;
+// then it goes back to the state it had. `shot`: where the screenshots go
+// (none when empty).
+void ExpectLaidOutInEveryChoice(QDialog* dialog, QWidget* page, const std::string& at,
+                                const test_support::StackedOnPurpose& stacked, const QString& shot,
+                                std::size_t from = 0) {
+  if (from == 0) {
+    ExpectLaidOut(dialog, at, stacked);
+    if (!shot.isEmpty()) dialog->grab().save(shot + QStringLiteral(".png"));
+  }
+  for (std::size_t i = from; i < std::size(kChoices); ++i) {
+    auto* w = page->findChild<QWidget*>(QString::fromLatin1(kChoices[i]));
+    if (w == nullptr || !w->isVisibleTo(dialog) || !w->isEnabled()) continue;
+    const int kept = StateOf(w);
+    for (int state = 0; state < StatesOf(w); ++state) {
+      if (state == kept) continue;
+      Choose(dialog, w, state);
+      const std::string now = at + ", " + kChoices[i] + " \"" + StateText(w, state).toStdString() + '"';
+      const QString nowShot = shot.isEmpty() ? shot
+                                             : shot + QLatin1Char('-') + QString::fromLatin1(kChoices[i]) +
+                                                   QString::number(state);
+      ExpectLaidOut(dialog, now, stacked);
+      if (!nowShot.isEmpty()) dialog->grab().save(nowShot + QStringLiteral(".png"));
+      ExpectLaidOutInEveryChoice(dialog, page, now, stacked, nowShot, i + 1);
+    }
+    if (StateOf(w) != kept && w->isVisibleTo(dialog) && w->isEnabled()) Choose(dialog, w, kept);
+  }
+}
+
 }  // namespace
 
 // The dialogs the menus open without a device, at their default sizes.
@@ -297,11 +431,14 @@ TEST_F(DialogTextsTest, PageKeysReachOnlyTheOfferedPagesOfEveryBrioSetupDialogFr
 
 // Every page of every Brio setup dialog and of the slope dialogs they
 // open, in degrees Celsius and Fahrenheit, with the factory-data pages
-// shown: no control cut off or drawn over another, every tab caption
-// visible without scroll arrows, no number in exponent notation.
+// shown, and on each page every state its choices lead to: no control cut
+// off or drawn over another, every tab caption visible without scroll
+// arrows, no number in exponent notation; the dialog as large as its form
+// is made, or as its controls need, and no larger.
 TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
   WriteSettings("[Options]\r\nAutoScan=0\r\n");
   TThermaSentinelForm& f = Start({QStringLiteral("/SRVC")});
+  const QString grab = qEnvironmentVariable("TS_GRAB");
   for (const bool fahrenheit : {false, true}) {
     for (const BrioSetupCase& c : BrioSetupCases()) {
       const std::string unit = fahrenheit ? " \u00B0F" : " \u00B0C";
@@ -310,43 +447,29 @@ TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
       ASSERT_NE(dialog, nullptr) << where;
       auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pControl"));
       ASSERT_NE(pages, nullptr) << where;
-      std::set<int> seen;
-      ExpectKeysReachTheOfferedPages(pages, where, [&](int page) {
-        if (!seen.insert(page).second) return;
+      EXPECT_LE(dialog->height(), std::max(MadeSize(c.deviceType).height(), dialog->minimumHeight()))
+          << where;
+      EXPECT_LE(dialog->width(), std::max(MadeSize(c.deviceType).width(), dialog->minimumWidth())) << where;
+      // Every page a tab offers, as a click on its tab brings it.
+      for (int page = 0; page < pages->count(); ++page) {
+        if (!pages->isTabVisible(page)) continue;
+        pages->setCurrentIndex(page);
+        Settle(dialog);
         const std::string at = where + ", page \"" + pages->tabText(page).toStdString() + '"';
-        ExpectLaidOut(dialog, at, c.stacked);
-        if (qEnvironmentVariableIsSet("TS_GRAB"))
-          dialog->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') +
-                              QString::fromStdString(c.name + std::string(fahrenheit ? "-F-" : "-C-")) +
-                              QString::number(page) + QStringLiteral(".png"));
-        // The mode lists of the page show and hide rows: every mode a user
-        // picks is checked too (in one unit; the rows do not change with it).
-        if (fahrenheit) return;
-        for (const char* name : {"cbOutMode", "cbInMode", "cbMAmode", "cbHoldMode"}) {
-          auto* modes = pages->widget(page)->findChild<QComboBox*>(QString::fromLatin1(name));
-          if (modes == nullptr || !modes->isVisibleTo(dialog) || !modes->isEnabled()) continue;
-          const int kept = modes->currentIndex();
-          for (int item = 0; item <= modes->count(); ++item) {
-            // The last round puts back the mode shown first.
-            const int pick = item < modes->count() ? item : kept;
-            // As a user picks it: the list dropped down, the item chosen,
-            // the list closed up.
-            modes->showPopup();
-            modes->setCurrentIndex(pick);
-            Q_EMIT modes->activated(pick);
-            modes->hidePopup();
-            WaitForEvents([] { return false; }, 250);
-            if (item == modes->count()) continue;
-            ExpectLaidOut(dialog, at + ", " + name + " \"" + modes->itemText(item).toStdString() + '"',
-                          c.stacked);
-            if (qEnvironmentVariableIsSet("TS_GRAB"))
-              dialog->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') +
-                                  QString::fromStdString(c.name + std::string("-C-")) +
-                                  QString::number(page) + QLatin1Char('-') + QString::fromLatin1(name) +
-                                  QString::number(item) + QStringLiteral(".png"));
-          }
+        const QString shot = grab.isEmpty() ? QString()
+                                            : grab + QLatin1Char('/') + QString::fromLatin1(c.name) +
+                                                  QString::fromLatin1(fahrenheit ? "-F-" : "-C-") +
+                                                  QString::number(page);
+        // The choices change rows and texts alike in either unit: they
+        // are made in one.
+        if (fahrenheit) {
+          ExpectLaidOut(dialog, at, c.stacked);
+          if (!shot.isEmpty()) dialog->grab().save(shot + QStringLiteral(".png"));
+        } else {
+          ExpectLaidOutInEveryChoice(dialog, pages->widget(page), at, c.stacked, shot);
         }
-      });
+      }
+      pages->setCurrentIndex(0);
       if (!c.outputLine.empty()) {
         const char* names[] = {"eTmin", "eTmax", "eMVmin", "eMVmax"};
         for (int i = 0; i < 4; ++i)
@@ -360,8 +483,8 @@ TEST_F(DialogTextsTest, BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage) {
           // The diagram is placed once the dialog has read its fields.
           WaitForEvents([] { return false; }, 300);
           ExpectLaidOut(m, where + ", " + m->objectName().toStdString());
-          if (qEnvironmentVariableIsSet("TS_GRAB"))
-            m->grab().save(qEnvironmentVariable("TS_GRAB") + QLatin1Char('/') + m->objectName() +
+          if (!grab.isEmpty())
+            m->grab().save(grab + QLatin1Char('/') + m->objectName() +
                            QString::fromLatin1(fahrenheit ? "-F-" : "-C-") + QString::fromLatin1(c.name) +
                            QStringLiteral(".png"));
           static_cast<QDialog*>(m)->reject();
@@ -435,6 +558,15 @@ TEST(DialogLayoutCheck, FindsWhatAUserWouldSeeAmissAndNothingElse) {
        },
        {},
        ""},
+      {"a unit's text over the value of the edit after it",
+       [&](QWidget& f) {
+         auto* e = new QLineEdit(QStringLiteral("23.0"), &f);
+         e->setObjectName(QStringLiteral("eFixAmb"));
+         e->setGeometry(120, 8, 65, 21);
+         label(&f, "TempLbl1", "", QRect(110, 11, 40, 17))->setText(QStringLiteral(" [\u00B0C]:"));
+       },
+       {},
+       "eFixAmb and TempLbl1 overlap"},
       {"a check box on its group's caption, stacked on purpose",
        [&](QWidget& f) {
          group(&f, "gbFailsafe", QRect(0, 0, 150, 60));

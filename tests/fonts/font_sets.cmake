@@ -1,0 +1,31 @@
+# The font sets the GUI tests measure texts in. Each is a fontconfig file
+# (made from font_set.conf.in) that names only the fonts of one set, the
+# ones a Debian machine resolves the dialogs' families to, so a test's
+# verdict does not depend on the fonts the machine has:
+#   dejavu      DejaVu Sans alone (fonts-dejavu-core)
+#   liberation  Arial is Liberation Sans (fonts-liberation2)
+#   nimbus      Arial is Nimbus Sans (fonts-urw-base35)
+# Everything else is DejaVu Sans in every set. Every GUI test runs in the
+# default set (the test main sets FONTCONFIG_FILE to it unless the
+# environment names another); the tests that check how dialogs are laid
+# out run in every set (ts_test's FONT_SET_TESTS).
+set(TS_FONT_SETS dejavu liberation nimbus)
+set(TS_FONT_SET_DEFAULT liberation)
+
+# Per set: the family Arial resolves to, then the font folders.
+set(ts_font_set_dejavu "DejaVu Sans" /usr/share/fonts/truetype/dejavu)
+set(ts_font_set_liberation "Liberation Sans" /usr/share/fonts/truetype/dejavu
+    /usr/share/fonts/truetype/liberation2)
+set(ts_font_set_nimbus "Nimbus Sans" /usr/share/fonts/truetype/dejavu /usr/share/fonts/opentype/urw-base35)
+
+foreach(TS_FONT_SET IN LISTS TS_FONT_SETS)
+  set(folders ${ts_font_set_${TS_FONT_SET}})
+  list(POP_FRONT folders TS_FONT_SET_ARIAL)
+  set(TS_FONT_SET_DIRS "")
+  foreach(folder IN LISTS folders)
+    string(APPEND TS_FONT_SET_DIRS "  <dir>${folder}</dir>\n")
+  endforeach()
+  set(TS_FONT_SET_CACHE ${CMAKE_CURRENT_BINARY_DIR}/fonts/cache)
+  set(TS_FONT_SET_FILE_${TS_FONT_SET} ${CMAKE_CURRENT_BINARY_DIR}/fonts/${TS_FONT_SET}.conf)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/font_set.conf.in ${TS_FONT_SET_FILE_${TS_FONT_SET}} @ONLY)
+endforeach()
