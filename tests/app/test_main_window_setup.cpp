@@ -1022,7 +1022,9 @@ TEST_F(MainWindowSetupTest, SetupSlopeAndLoopDialogsAreLaidOutWholeInBothUnits) 
           << "stuck at step " << script.Next();
       EXPECT_EQ(pagesSeen, profile == std::string("ratio") ? (c.service ? 5 : 4) : 3);
       // The ratio model's output slope needs an analog output of its own.
-      if (profile == std::string("argo-current")) EXPECT_TRUE(slopeSeen);
+      if (profile == std::string("argo-current")) {
+        EXPECT_TRUE(slopeSeen);
+      }
       ASSERT_TRUE(WaitForEvents([&] { return f.State() == csConnected && !f.Family()->Busy(); }, 15000,
                                 EventPump::EventLoop));
 

@@ -252,7 +252,9 @@ TEST(BrioFactoryTableInputTest, FirstTokenTable) {
     const QString answer = QString::fromLatin1(c.token) + QLatin1Char('\t') + Numbers(QStringLiteral("%1"), 29);
     const auto parsed = BrioFactoryData::ParseTable(answer, 30, false);
     ASSERT_EQ(parsed.has_value(), c.value.has_value()) << c.token;
-    if (parsed) EXPECT_EQ(parsed->Values.front(), *c.value) << c.token;
+    if (parsed) {
+      EXPECT_EQ(parsed->Values.front(), *c.value) << c.token;
+    }
   }
   // A trailing TAB adds no thirty-first number.
   const auto trailing = BrioFactoryData::ParseTable(Numbers(QStringLiteral("%1")) + QLatin1Char('\t'), 30, true);
