@@ -32,6 +32,13 @@ int RoundPixel(double v) {
   return static_cast<int>(std::nearbyint(std::clamp(v, -kCoordClamp, kCoordClamp)));
 }
 
+// The rows of curve points go much further: a segment to a point far off
+// the plot keeps its slope where it crosses the plot, at any zoom. Rows
+// and their differences stay within an int.
+constexpr double kRowClamp = 1.0e9;
+
+int RoundRow(double v) { return static_cast<int>(std::nearbyint(std::clamp(v, -kRowClamp, kRowClamp))); }
+
 // 10 to the power of `n`, exact for the decimals a label can have.
 double Pow10(int n) {
   double p = 1.0;
@@ -146,7 +153,7 @@ std::vector<QPoint> TDiagramPainter::CurvePoints(const TCurveSource& src, const 
                                                  int fromColumn, int toColumn) {
   std::vector<QPoint> pts;
   auto drawn = [&](double v) { return src.Transform ? src.Transform(v) : v; };
-  auto row = [&](double v) { return geo.B0 + RoundPixel((drawn(v) - geo.yLo) * geo.ys); };
+  auto row = [&](double v) { return geo.B0 + RoundRow((drawn(v) - geo.yLo) * geo.ys); };
   auto valid = [&](float v) { return std::isfinite(v) && std::isfinite(drawn(v)); };
   auto slotReadable = [&](std::int64_t i) { return i >= 0 && i < geo.Limit; };
   const std::int64_t k0 = geo.FirstColumn();
@@ -186,8 +193,8 @@ std::vector<QPoint> TDiagramPainter::CurvePoints(const TCurveSource& src, const 
     }
     const double tMin = drawn(e.Min), tMax = drawn(e.Max);
     if (!std::isfinite(tMin) || !std::isfinite(tMax)) continue;
-    const int rowA = geo.B0 + RoundPixel((tMin - geo.yLo) * geo.ys);
-    const int rowB = geo.B0 + RoundPixel((tMax - geo.yLo) * geo.ys);
+    const int rowA = geo.B0 + RoundRow((tMin - geo.yLo) * geo.ys);
+    const int rowB = geo.B0 + RoundRow((tMax - geo.yLo) * geo.ys);
     if (rowA == rowB) {  // flat column
       add(x + 1, i1);
       continue;
@@ -663,7 +670,10 @@ TDiagramPainter::TCurveExtent TDiagramPainter::PaintCurves(const TDiagramModel& 
       QPen pen(ToQColor(gp.Color), gp.PenWidth, Qt::SolidLine);
       pen.setCosmetic(true);
       p.setPen(pen);
-      p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+      // The raster engine takes coordinates in a narrower range.
+      std::vector<QPoint> held = pts;
+      for (QPoint& q : held) q.setY(RoundPixel(q.y()));
+      p.drawPolyline(held.data(), static_cast<int>(held.size()));
     }
   }
   return extent;

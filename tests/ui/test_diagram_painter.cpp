@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cmath>
 #include <random>
 #include <string>
@@ -294,6 +295,39 @@ TEST(DiagramPainter, CurvePixelsAreGapFreeSymmetricAndClipWithoutASeam) {
     TDiagramPainter::DrawCurve(pieced, {a, b}, kInk, QRect(cut, 0, 120 - cut, rowCut));
     TDiagramPainter::DrawCurve(pieced, {a, b}, kInk, QRect(0, rowCut, 120, 120 - rowCut));
     EXPECT_EQ(pieced, forward);
+  }
+}
+
+// A segment from a value in the plot to one far outside it crosses the plot
+// where the exact line does: the far end keeps its row, however far, so the
+// slope inside is the line's own.
+TEST(DiagramPainter, ASegmentToAFarValueCrossesThePlotOnTheExactLine) {
+  struct Case {
+    float from, to;  // values of two slots; rows B0 + round(v * ys)
+  };
+  const Case cases[] = {{0.0f, 1e5f}, {0.295f, -1e5f}, {0.0f, 32768.0f}, {0.1f, 3e4f}};
+  constexpr QRgb kInk = 0xFF102030;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+    VectorSource src{{c.from, c.to}};
+    TDiagramPainter::TCurveGeometry geo = Geometry(2000, 1, 2);
+    geo.T = 5;
+    geo.ys = -1000.0;
+    const auto pts = TDiagramPainter::CurvePoints(src.Source(), geo);
+    ASSERT_EQ(pts.size(), 2u);
+    QImage img(geo.L + geo.P + 10, geo.B0 + 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TDiagramPainter::DrawCurve(img, pts, kInk, geo.Plot());
+    const double x0 = geo.L, y0 = geo.B0 - 1000.0 * c.from;
+    const double x1 = geo.L + geo.P, y1 = geo.B0 - 1000.0 * static_cast<double>(c.to);
+    for (int y = geo.T; y <= geo.B0; ++y) {
+      if ((y - y0) * (y - y1) > 0) continue;  // not between the ends
+      const double exact = x0 + (x1 - x0) * (y - y0) / (y1 - y0);
+      for (int x = 0; x < img.width(); ++x) {
+        if (img.pixel(x, y) != kInk) continue;
+        EXPECT_LE(std::abs(x - exact), 0.5) << x << "," << y;
+      }
+    }
   }
 }
 
