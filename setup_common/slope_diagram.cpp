@@ -311,7 +311,10 @@ std::vector<SlopeDiagram::TLabel> SlopeDiagram::AxisTexts() const {
 QPoint SlopeDiagram::LabelAnchor(int point) const {
   const QPoint c = pixels_[static_cast<std::size_t>(point)];
   const QRect plot = PlotRect();
-  return {std::clamp(c.x(), plot.left(), plot.right()), std::clamp(c.y(), plot.top(), plot.bottom())};
+  // A diagram too small for its texts may have no plot: then its left and
+  // top edges win.
+  return {std::max(plot.left(), std::min(c.x(), plot.right())),
+          std::max(plot.top(), std::min(c.y(), plot.bottom()))};
 }
 
 QRect SlopeDiagram::LabelRectBeside(int point, LabelSide side, int gap, bool* moved) const {
