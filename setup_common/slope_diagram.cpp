@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/number_text.h"
@@ -11,6 +13,27 @@
 namespace {
 
 const QColor kGridColor(0x80, 0x80, 0x80);
+
+// The part of `line` inside `r`; nothing when none is.
+std::optional<QLineF> CutTo(const QLineF& line, const QRectF& r) {
+  const double dx = line.dx(), dy = line.dy();
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return std::nullopt;
+  // The line runs from t = 0 to 1; each edge p * t <= q narrows that.
+  double t0 = 0.0, t1 = 1.0;
+  const auto within = [&](double p, double q) {
+    if (p == 0.0) return q >= 0.0;
+    const double t = q / p;
+    if (p < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    return t0 <= t1;
+  };
+  if (!within(-dx, line.x1() - r.left()) || !within(dx, r.right() - line.x1()) ||
+      !within(-dy, line.y1() - r.top()) || !within(dy, r.bottom() - line.y1()))
+    return std::nullopt;
+  return QLineF(line.pointAt(t0), line.pointAt(t1));
+}
 
 void DrawArrow(QPainter& p, QPoint c, int dx, int dy) {
   // Shaft from 12 to 24 pixels out, head from 18 pixels out and 3 to the side.
@@ -91,13 +114,21 @@ void SlopeDiagram::LayOut() {
   UpdatePixels();
 }
 
+QRect SlopeDiagram::PlotRect() const {
+  return QRect(QPoint(layout_.x0, layout_.y1), QPoint(layout_.x1, layout_.y0));
+}
+
 void SlopeDiagram::UpdatePixels() {
-  for (int i = 0; i < 2; ++i) pixels_[i] = layout_.ToPixel(temps_[i], outputs_[i]);
+  const auto& L = layout_;
+  const auto exact = [&L](double t, double v) {
+    return QPointF(L.x0 + (t - L.temperature.start) * L.XScale(), L.y0 + (v - L.output.start) * L.YScale());
+  };
+  for (int i = 0; i < 2; ++i) pixels_[i] = L.ToPixel(temps_[i], outputs_[i]);
   if (line_.valid) {
-    lineEnds_[0] = layout_.ToPixel(tempLow_, tempLow_ * line_.slope + line_.offset);
-    lineEnds_[1] = layout_.ToPixel(tempHigh_, tempHigh_ * line_.slope + line_.offset);
+    lineEnds_[0] = exact(tempLow_, tempLow_ * line_.slope + line_.offset);
+    lineEnds_[1] = exact(tempHigh_, tempHigh_ * line_.slope + line_.offset);
   } else {
-    lineEnds_ = pixels_;
+    for (int i = 0; i < 2; ++i) lineEnds_[i] = exact(temps_[i], outputs_[i]);
   }
   update();
 }
@@ -144,31 +175,46 @@ void SlopeDiagram::paintEvent(QPaintEvent*) {
   }
 
   if (!analog_) return;
+  // Nothing of the line and the points goes over a text of the axes. The
+  // line stays inside the plot; a point's square and arrows, of a point
+  // inside it, may reach out above it and right of it, where no texts are,
+  // but not across the axes into their labels.
+  QRegion axisTexts;
+  for (const TLabel& text : AxisTexts()) axisTexts += text.rect;
+  const QRect plot = PlotRect();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(QPen(color_, 1));
-  p.drawLine(lineEnds_[0], lineEnds_[1]);
+  p.setClipRegion(QRegion(plot) - axisTexts);
+  // Cut to the plot first: ends far outside are beyond what the painter
+  // draws exactly.
+  if (const auto inside = CutTo(QLineF(lineEnds_[0], lineEnds_[1]), QRectF(plot).adjusted(-2, -2, 2, 2)))
+    p.drawLine(*inside);
   QFont bold = font();
   bold.setBold(true);
   p.setFont(bold);
   const std::array<QRect, 2> labelRects = PointLabelRects();
+  const QRegion markerArea = QRegion(QRect(QPoint(L.x0, 0), QPoint(width() - 1, L.y0))) - axisTexts;
+  const QRegion labelArea = QRegion(rect()) - axisTexts;
   for (int i = 0; i < 2; ++i) {
     const QPoint c = pixels_[i];
-    switch (states_[i]) {
-      case Idle:
-        p.drawRect(c.x() - 3, c.y() - 3, 6, 6);
-        break;
-      case UnderMouse:
-        p.drawRect(c.x() - 6, c.y() - 6, 12, 12);
-        p.drawRect(c.x() - 3, c.y() - 3, 6, 6);
-        break;
-      case Dragged:
+    // A point outside the plot is not drawn; its label shows where it left.
+    const bool shown = plot.contains(c);
+    p.setClipRegion(markerArea);
+    if (states_[i] == Dragged) {
+      if (shown) {
         p.drawEllipse(c, 6, 6);
         DrawArrow(p, c, 1, 0);
         DrawArrow(p, c, -1, 0);
         DrawArrow(p, c, 0, 1);
         DrawArrow(p, c, 0, -1);
-        continue;  // no label while dragged
+      }
+      continue;  // no label while dragged
     }
+    if (shown) {
+      if (states_[i] == UnderMouse) p.drawRect(c.x() - 6, c.y() - 6, 12, 12);
+      p.drawRect(c.x() - 3, c.y() - 3, 6, 6);
+    }
+    p.setClipRegion(labelArea);
     const QRect& r = labelRects[static_cast<std::size_t>(i)];
     p.drawText(r.left(), r.top() + QFontMetrics(bold).ascent(), labels_[static_cast<std::size_t>(i)]);
   }
@@ -262,11 +308,20 @@ std::vector<SlopeDiagram::TLabel> SlopeDiagram::AxisTexts() const {
   return texts;
 }
 
+QPoint SlopeDiagram::LabelAnchor(int point) const {
+  const QPoint c = pixels_[static_cast<std::size_t>(point)];
+  const QRect plot = PlotRect();
+  // A diagram too small for its texts may have no plot: then its left and
+  // top edges win.
+  return {std::max(plot.left(), std::min(c.x(), plot.right())),
+          std::max(plot.top(), std::min(c.y(), plot.bottom()))};
+}
+
 QRect SlopeDiagram::LabelRectBeside(int point, LabelSide side, int gap, bool* moved) const {
   QFont bold = font();
   bold.setBold(true);
   const QFontMetrics fm(bold);
-  const QPoint c = pixels_[static_cast<std::size_t>(point)];
+  const QPoint c = LabelAnchor(point);
   const int w = fm.horizontalAdvance(labels_[static_cast<std::size_t>(point)]);
   // Beside the point, vertically centred on it; above or below it clear of
   // its square, centred on it or reaching away from it to one side.

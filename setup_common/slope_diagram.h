@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
 #include <QRect>
 #include <QWidget>
 #include <array>
@@ -55,11 +56,14 @@ class SlopeDiagram : public QWidget {
   std::vector<TLabel> UnitTexts() const;
   // Every text of the axes: labels and unit texts.
   std::vector<TLabel> AxisTexts() const;
-  // Where the label of a point goes: near it, inside the diagram, clear of
-  // the axes' texts and of the other point's label.
+  // Where the label of a point goes: near it (near where it leaves the plot
+  // when it lies outside), inside the diagram, clear of the axes' texts and
+  // of the other point's label.
   QRect PointLabelRect(int point) const;
 
   const SlopeMath::TLayout& Layout() const { return layout_; }
+  // The rectangle of the axes: the slope line is drawn only here.
+  QRect PlotRect() const;
   QPoint PointPixel(int point) const { return pixels_[point]; }
   PointState State(int point) const { return states_[point]; }
 
@@ -72,7 +76,10 @@ class SlopeDiagram : public QWidget {
 
  private:
   enum class LabelSide { Right, Left, Above, Below, AboveRight, AboveLeft, BelowRight, BelowLeft };
-  // The label of `point` on `side`, `gap` pixels off the point, kept inside
+  // Where a point's label is placed from: the point, or for a point outside
+  // the plot the nearest place on the plot's edge.
+  QPoint LabelAnchor(int point) const;
+  // The label of `point` on `side`, `gap` pixels off its anchor, kept inside
   // the diagram; `moved` tells whether keeping it inside moved it.
   QRect LabelRectBeside(int point, LabelSide side, int gap = 7, bool* moved = nullptr) const;
   // Both points' label places (low, high).
@@ -99,7 +106,10 @@ class SlopeDiagram : public QWidget {
   std::array<double, 2> outputs_{0.0, 0.0};
   SlopeMath::TLine line_;
   std::array<QPoint, 2> pixels_{};
-  std::array<QPoint, 2> lineEnds_{};
+  // The ends of the slope line at the temperature limits, in pixels (not
+  // rounded, and not cut back to the picture: the line is cut to the plot
+  // when drawn).
+  std::array<QPointF, 2> lineEnds_{};
   std::array<PointState, 2> states_{Idle, Idle};
   bool analog_ = true;
   QColor color_ = QColor(0, 128, 0);

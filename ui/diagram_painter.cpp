@@ -32,6 +32,13 @@ int RoundPixel(double v) {
   return static_cast<int>(std::nearbyint(std::clamp(v, -kCoordClamp, kCoordClamp)));
 }
 
+// The rows of curve points go much further: a segment to a point far off
+// the plot keeps its slope where it crosses the plot, at any zoom. Rows
+// and their differences stay within an int.
+constexpr double kRowClamp = 1.0e9;
+
+int RoundRow(double v) { return static_cast<int>(std::nearbyint(std::clamp(v, -kRowClamp, kRowClamp))); }
+
 // 10 to the power of `n`, exact for the decimals a label can have.
 double Pow10(int n) {
   double p = 1.0;
@@ -146,7 +153,7 @@ std::vector<QPoint> TDiagramPainter::CurvePoints(const TCurveSource& src, const 
                                                  int fromColumn, int toColumn) {
   std::vector<QPoint> pts;
   auto drawn = [&](double v) { return src.Transform ? src.Transform(v) : v; };
-  auto row = [&](double v) { return geo.B0 + RoundPixel((drawn(v) - geo.yLo) * geo.ys); };
+  auto row = [&](double v) { return geo.B0 + RoundRow((drawn(v) - geo.yLo) * geo.ys); };
   auto valid = [&](float v) { return std::isfinite(v) && std::isfinite(drawn(v)); };
   auto slotReadable = [&](std::int64_t i) { return i >= 0 && i < geo.Limit; };
   const std::int64_t k0 = geo.FirstColumn();
@@ -186,8 +193,8 @@ std::vector<QPoint> TDiagramPainter::CurvePoints(const TCurveSource& src, const 
     }
     const double tMin = drawn(e.Min), tMax = drawn(e.Max);
     if (!std::isfinite(tMin) || !std::isfinite(tMax)) continue;
-    const int rowA = geo.B0 + RoundPixel((tMin - geo.yLo) * geo.ys);
-    const int rowB = geo.B0 + RoundPixel((tMax - geo.yLo) * geo.ys);
+    const int rowA = geo.B0 + RoundRow((tMin - geo.yLo) * geo.ys);
+    const int rowB = geo.B0 + RoundRow((tMax - geo.yLo) * geo.ys);
     if (rowA == rowB) {  // flat column
       add(x + 1, i1);
       continue;
@@ -206,12 +213,13 @@ std::vector<QPoint> TDiagramPainter::CurvePoints(const TCurveSource& src, const 
   return pts;
 }
 
-void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, int clipLeft,
-                                int clipRight, int penWidth, QImage* cover) {
-  const int w = image.width(), h = image.height();
-  clipLeft = std::max(clipLeft, 0);
-  clipRight = std::min(clipRight, w);
-  if (clipLeft >= clipRight || h <= 0 || pts.empty()) return;
+void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, const QRect& clip,
+                                int penWidth, QImage* cover) {
+  const QRect area = clip & image.rect();
+  if (area.isEmpty() || pts.empty()) return;
+  // Half-open bounds of the pixels drawn.
+  const int clipLeft = area.left(), clipRight = area.right() + 1;
+  const int clipTop = area.top(), clipBottom = area.bottom() + 1;
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   uchar* const marks = cover ? cover->bits() : nullptr;
@@ -221,16 +229,16 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
   penWidth = std::max(penWidth, 1);
   const int lo = -(penWidth / 2), hi = (penWidth - 1) / 2;
   // The one-pixel line is followed over the columns and rows whose squares
-  // reach into the clip and the image.
-  const int left = clipLeft - hi, right = clipRight - lo, top = -hi, bottom = h - lo;
+  // reach into the clip.
+  const int left = clipLeft - hi, right = clipRight - lo, top = clipTop - hi, bottom = clipBottom - lo;
   // The squares of the line's pixels in the columns [xa, xb] of one row, or
   // in the rows [ya, yb] of one column, make one rectangle: a run of pixels
   // that share a row or a column is filled at once.
   auto fill = [&](std::int64_t xa, std::int64_t xb, std::int64_t ya, std::int64_t yb) {
     const int x0 = static_cast<int>(std::max<std::int64_t>(xa + lo, clipLeft));
     const int x1 = static_cast<int>(std::min<std::int64_t>(xb + hi + 1, clipRight));
-    const int y0 = static_cast<int>(std::max<std::int64_t>(ya + lo, 0));
-    const int y1 = static_cast<int>(std::min<std::int64_t>(yb + hi + 1, h));
+    const int y0 = static_cast<int>(std::max<std::int64_t>(ya + lo, clipTop));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(yb + hi + 1, clipBottom));
     if (x0 >= x1 || y0 >= y1) return;
     if (x1 - x0 == 1) {  // a column one pixel wide: the common case of steep lines
       for (int r = y0; r < y1; ++r) reinterpret_cast<QRgb*>(bits + stride * r)[x0] = color;
@@ -249,8 +257,7 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
   // moves the remainder by at most one period).
   struct TStepper {
     std::int64_t q, rem, inc, period;
-    TStepper(std::int64_t a, std::int64_t i0, std::int64_t r, std::int64_t d)
-        : inc(2 * r), period(2 * d) {
+    TStepper(std::int64_t a, std::int64_t i0, std::int64_t r, std::int64_t d) : inc(2 * r), period(2 * d) {
       // round(i0 * r / d) is floor((2 * i0 * r + d) / 2d).
       const std::int64_t n = 2 * i0 * r + d;
       q = n >= 0 ? n / period : -((-n + period - 1) / period);
@@ -273,6 +280,7 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
     if (dx >= dy) {  // one pixel per column
       if (b.x() < a.x()) std::swap(a, b);
       if (b.x() < left || a.x() >= right) return;
+      if (std::max(a.y(), b.y()) < top || std::min(a.y(), b.y()) >= bottom) return;
       if (dx == 0) {
         fill(a.x(), a.x(), a.y(), a.y());
         return;
@@ -391,6 +399,49 @@ int LabelAdvance(const QFont& font, const QFontMetrics& fm, const QString& text)
   return widths.Get(font, text, [&] { return fm.horizontalAdvance(text); });
 }
 
+// Calls line(y, value) for the Y grid lines from the bottom up, up to the
+// last one whose label stays clear of the top text.
+template <typename Line>
+void ForEachYGridLine(const TDiagramPainter::TLayout& lay, int yDecimal, Line line) {
+  if (!std::isfinite(lay.ySpan) || lay.TextHeight <= 0) return;
+  const int th = lay.TextHeight;
+  const std::int64_t n =
+      static_cast<std::int64_t>(std::trunc((static_cast<double>(lay.B0 - lay.T) / th) / 1.5));
+  const double raw = n == 0 ? 100.0 : lay.ySpan / static_cast<double>(n);
+  const double step = TDiagramPainter::YGridStep(raw, yDecimal);
+  const std::int64_t count = std::min(RoundHalfEven(lay.ySpan / step), kMaxGridLines);
+  for (std::int64_t i = 1; i <= count; ++i) {
+    const int y = lay.B0 + RoundPixel(static_cast<double>(i) * step * lay.ys);
+    if (y - th / 2 < th + 2) break;
+    line(y, lay.yLo + static_cast<double>(i) * step);
+  }
+}
+
+// The widest of the value texts left of the plot: both ends and the grid
+// labels. The grid only changes with a zoom or a resize, so the last answer
+// is kept.
+int WidestValueText(const TDiagramModel& model, const TDiagramPainter::TLayout& lay, const QFont& font,
+                    const QFontMetrics& fm) {
+  struct TKey {
+    double yLo = 0, ySpan = 0, ys = 0;
+    int B0 = 0, T = 0, TextHeight = 0, Precision = 0, Decimal = 0;
+    QFont Font;
+    bool operator==(const TKey&) const = default;
+  };
+  thread_local TKey last;
+  thread_local int lastWidth = -1;
+  TKey key{lay.yLo,        lay.ySpan,          lay.ys,           lay.B0, lay.T,
+           lay.TextHeight, model.YPresicion(), model.YDecimal(), font};
+  if (lastWidth >= 0 && key == last) return lastWidth;
+  int widest = std::max(LabelAdvance(font, fm, lay.YMax), LabelAdvance(font, fm, lay.YMin));
+  ForEachYGridLine(lay, model.YDecimal(), [&](int, double value) {
+    widest = std::max(widest, fm.horizontalAdvance(Fixed(value, model.YPresicion(), model.YDecimal())));
+  });
+  last = std::move(key);
+  lastWidth = widest;
+  return widest;
+}
+
 }  // namespace
 
 TDiagramPainter::TLayout TDiagramPainter::Layout(const TDiagramModel& model, int bufW, int W, int H) {
@@ -414,7 +465,10 @@ TDiagramPainter::TLayout TDiagramPainter::Layout(const TDiagramModel& model, int
   lay.B0 = H - lay.TextHeight - B - 4;
   lay.T = 5;
   lay.ys = lay.ySpan > 0 ? (lay.T - lay.B0) / lay.ySpan : 1.0;
-  const int yMaxAdvance = LabelAdvance(font, fm, lay.YMax);
+  // Every value text fits left of the axis, the lower end's and the grid
+  // labels' too (a minus sign or one more digit can make them wider than
+  // the upper end's).
+  const int yTextsAdvance = WidestValueText(model, lay, font, fm);
   const double start = static_cast<double>(lay.Start + off) * res;
   const double end = static_cast<double>(model.WindowEnd() + off + 1) * res;
   const double span = static_cast<double>(lay.Width) * res;
@@ -427,7 +481,7 @@ TDiagramPainter::TLayout TDiagramPainter::Layout(const TDiagramModel& model, int
     lay.XMin = Fixed(lay.XStartUnits / lay.XScale, model.XPresicion(), decimals);
     lay.XMax = Fixed(end, model.XPresicion(), decimals);
     lay.XMaxAdvance = LabelAdvance(font, fm, lay.XMax);
-    lay.L = std::max(yMaxAdvance, LabelAdvance(font, fm, lay.XMin)) + 4;
+    lay.L = std::max(yTextsAdvance, LabelAdvance(font, fm, lay.XMin)) + 4;
     lay.R = bufW - lay.XMaxAdvance / 2 - 5;
     lay.P = lay.R - lay.L;
     const std::int64_t n =
@@ -487,6 +541,7 @@ TDiagramPainter::TCurveGeometry TDiagramPainter::CurveGeometry(const TDiagramMod
   TCurveGeometry geo;
   geo.L = lay.L;
   geo.B0 = lay.B0;
+  geo.T = lay.T;
   geo.P = lay.P;
   geo.xs = lay.xs;
   geo.ys = lay.ys;
@@ -538,21 +593,11 @@ void TDiagramPainter::PaintDecorations(const TDiagramModel& model, QImage& buffe
   if (textShown(B0 - th)) text(2, B0 - th, lay.YMin);
 
   // Y grid
-  if (std::isfinite(lay.ySpan)) {
-    const std::int64_t n = static_cast<std::int64_t>(std::trunc((static_cast<double>(B0 - T) / th) / 1.5));
-    const double raw = n == 0 ? 100.0 : lay.ySpan / static_cast<double>(n);
-    const double step = YGridStep(raw, model.YDecimal());
-    const std::int64_t count = std::min(RoundHalfEven(lay.ySpan / step), kMaxGridLines);
-    for (std::int64_t i = 1; i <= count; ++i) {
-      const int y = B0 + RoundPixel(static_cast<double>(i) * step * lay.ys);
-      if (y - th / 2 < th + 2) break;
-      line(black, L - 3, y, L, y);
-      line(grid, L, y, R, y);
-      if (textShown(y - th / 2))
-        text(2, y - th / 2,
-             Fixed(lay.yLo + static_cast<double>(i) * step, model.YPresicion(), model.YDecimal()));
-    }
-  }
+  ForEachYGridLine(lay, model.YDecimal(), [&](int y, double value) {
+    line(black, L - 3, y, L, y);
+    line(grid, L, y, R, y);
+    if (textShown(y - th / 2)) text(2, y - th / 2, Fixed(value, model.YPresicion(), model.YDecimal()));
+  });
 
   // X grid
   for (std::int64_t i = 1; i <= lay.XLines; ++i) {
@@ -595,6 +640,7 @@ TDiagramPainter::TCurveExtent TDiagramPainter::PaintCurves(const TDiagramModel& 
     extent.EndX = std::max(SlotX(geo, geo.FirstColumn(), last), geo.L);
   }
   const bool whole = fromColumn == 0 && toColumn < 0;
+  const QRect clip = QRect(QPoint(clipLeft, geo.T), QPoint(clipRight - 1, geo.B0)) & geo.Plot();
   const TColumnEnvelopes columns =
       reduced ? ModelColumnEnvelopes(model, geo, fromColumn, toColumn) : TColumnEnvelopes();
   const auto& order = model.PaintOrder();
@@ -616,14 +662,18 @@ TDiagramPainter::TCurveExtent TDiagramPainter::PaintCurves(const TDiagramModel& 
     if (whole && pts.size() <= 2) continue;
     const QRgb color = ToQColor(gp.Color).rgb();
     if (gp.PenWidth <= kMaxDrawnPen) {
-      DrawCurve(image, pts, color, clipLeft, clipRight, gp.PenWidth, cover);
+      DrawCurve(image, pts, color, clip, gp.PenWidth, cover);
     } else {
+      if (clip.isEmpty()) continue;
       QPainter p(&image);
-      p.setClipRect(QRect(clipLeft, 0, clipRight - clipLeft, image.height()));
+      p.setClipRect(clip);
       QPen pen(ToQColor(gp.Color), gp.PenWidth, Qt::SolidLine);
       pen.setCosmetic(true);
       p.setPen(pen);
-      p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+      // The raster engine takes coordinates in a narrower range.
+      std::vector<QPoint> held = pts;
+      for (QPoint& q : held) q.setY(RoundPixel(q.y()));
+      p.drawPolyline(held.data(), static_cast<int>(held.size()));
     }
   }
   return extent;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -44,6 +45,7 @@ class TDiagramPainter {
   struct TCurveGeometry {
     int L = 0;               // left edge of the plot
     int B0 = 0;              // bottom edge of the plot
+    int T = 0;               // top edge of the plot
     int P = 0;               // plot width in pixels
     double xs = 1.0;         // pixels per slot
     double ys = 1.0;         // pixels per value unit (negative: values grow upward)
@@ -58,6 +60,9 @@ class TDiagramPainter {
     std::int64_t Anchor = 0;
     // The absolute column shown at L.
     std::int64_t FirstColumn() const;
+    // The plot area, axes included: the curves are drawn only here, so that
+    // a value outside the shown band leaves the axis texts alone.
+    QRect Plot() const { return QRect(QPoint(L, T), QPoint(L + P, B0)); }
   };
   // What a curve reads: stored values, and the envelope of the slots
   // [from, to) that make up pixel column `column`.
@@ -85,15 +90,17 @@ class TDiagramPainter {
   // up or down beyond the one-pixel line it follows.
   static int PenReach(int penWidth) { return std::max(penWidth, 1) / 2; }
   // Draws the polyline `pts` with a pen of `color` straight into the scan
-  // lines of `image` (32 bits per pixel), only in the pixel columns
-  // [clipLeft, clipRight). A pen of width w puts a w x w square on every
-  // pixel of the one-pixel line (reaching PenReach(w) left of and above it,
-  // w - 1 - PenReach(w) right of and below it). A segment's pixels depend on
-  // its two ends only, so clipped drawings join without a seam. When
+  // lines of `image` (32 bits per pixel), only in the pixels of `clip`. A
+  // pen of width w puts a w x w square on every pixel of the one-pixel line
+  // (reaching PenReach(w) left of and above it, w - 1 - PenReach(w) right
+  // of and below it). A segment's pixels depend on its two ends only, so
+  // clipped drawings join without a seam, and the part of a segment inside
+  // the clip is the same whether its ends lie inside or not. A segment is
+  // walked along its longer axis over the clip's columns or rows only. When
   // `cover` is given (8 bits per pixel, the size of `image`), every pixel
   // drawn is also set to 0xFF there.
-  static void DrawCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, int clipLeft,
-                        int clipRight, int penWidth = 1, QImage* cover = nullptr);
+  static void DrawCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, const QRect& clip,
+                        int penWidth = 1, QImage* cover = nullptr);
   // The envelopes of all graphs of the model, column by column
   // ([(column - fromColumn) * GraphCount() + graph]) for the columns
   // [fromColumn, toColumn) (all: 0, -1), each column read in one pass;
@@ -150,8 +157,8 @@ class TDiagramPainter {
   };
   // Draws the curves of the shown graphs, of the columns [fromColumn,
   // toColumn) (all: 0, -1), into the pixel columns [clipLeft, clipRight) of
-  // `image`, noting the pixels drawn in `cover` as DrawCurve does (pens
-  // wider than kMaxDrawnPen are not noted).
+  // `image` within the plot area, noting the pixels drawn in `cover` as
+  // DrawCurve does (pens wider than kMaxDrawnPen are not noted).
   static TCurveExtent PaintCurves(const TDiagramModel& model, QImage& image, const TCurveGeometry& geo,
                                   int fromColumn, int toColumn, int clipLeft, int clipRight,
                                   QImage* cover = nullptr);

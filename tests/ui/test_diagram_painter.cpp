@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cmath>
 #include <random>
 #include <string>
@@ -239,22 +240,23 @@ namespace {
 
 // One-pixel curves drawn into scan lines: each segment is a gap-free run of
 // one pixel per step along its longer axis, ending on both its points, the
-// same whichever end it starts at; a drawing clipped to a range of columns
-// gives the pixels of the whole drawing in those columns.
+// same whichever end it starts at; a drawing clipped to a rectangle gives
+// the pixels of the whole drawing in it, wherever the segment's ends lie.
 TEST(DiagramPainter, CurvePixelsAreGapFreeSymmetricAndClipWithoutASeam) {
   constexpr QRgb kInk = 0xFF102030;
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> d(-20, 140);
   for (int round = 0; round < 200; ++round) {
     const QPoint a(d(rng), d(rng)), b(d(rng), d(rng));
-    auto draw = [&](const std::vector<QPoint>& pts, int left, int right) {
+    auto draw = [&](const std::vector<QPoint>& pts, const QRect& clip) {
       QImage img(120, 120, QImage::Format_RGB32);
       img.fill(Qt::white);
-      TDiagramPainter::DrawCurve(img, pts, kInk, left, right);
+      TDiagramPainter::DrawCurve(img, pts, kInk, clip);
       return img;
     };
-    const QImage forward = draw({a, b}, 0, 120);
-    EXPECT_EQ(forward, draw({b, a}, 0, 120)) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
+    const QRect all(0, 0, 120, 120);
+    const QImage forward = draw({a, b}, all);
+    EXPECT_EQ(forward, draw({b, a}, all)) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
     // Pixels per step along the longer axis: one, within half a pixel of the line.
     const bool xMajor = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
     for (int u = 0; u < 120; ++u) {
@@ -287,18 +289,52 @@ TEST(DiagramPainter, CurvePixelsAreGapFreeSymmetricAndClipWithoutASeam) {
         EXPECT_EQ(forward.pixel(end), kInk);
       }
     }
-    // Clipped drawings side by side make the whole one.
-    const int cut = 1 + round % 118;
-    QImage pieced = draw({a, b}, 0, cut);
-    TDiagramPainter::DrawCurve(pieced, {a, b}, kInk, cut, 120);
+    // Clipped drawings side by side and one above the other make the whole one.
+    const int cut = 1 + round % 118, rowCut = 1 + (round * 7) % 118;
+    QImage pieced = draw({a, b}, QRect(0, 0, cut, rowCut));
+    TDiagramPainter::DrawCurve(pieced, {a, b}, kInk, QRect(cut, 0, 120 - cut, rowCut));
+    TDiagramPainter::DrawCurve(pieced, {a, b}, kInk, QRect(0, rowCut, 120, 120 - rowCut));
     EXPECT_EQ(pieced, forward);
+  }
+}
+
+// A segment from a value in the plot to one far outside it crosses the plot
+// where the exact line does: the far end keeps its row, however far, so the
+// slope inside is the line's own.
+TEST(DiagramPainter, ASegmentToAFarValueCrossesThePlotOnTheExactLine) {
+  struct Case {
+    float from, to;  // values of two slots; rows B0 + round(v * ys)
+  };
+  const Case cases[] = {{0.0f, 1e5f}, {0.295f, -1e5f}, {0.0f, 32768.0f}, {0.1f, 3e4f}};
+  constexpr QRgb kInk = 0xFF102030;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+    VectorSource src{{c.from, c.to}};
+    TDiagramPainter::TCurveGeometry geo = Geometry(2000, 1, 2);
+    geo.T = 5;
+    geo.ys = -1000.0;
+    const auto pts = TDiagramPainter::CurvePoints(src.Source(), geo);
+    ASSERT_EQ(pts.size(), 2u);
+    QImage img(geo.L + geo.P + 10, geo.B0 + 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TDiagramPainter::DrawCurve(img, pts, kInk, geo.Plot());
+    const double x0 = geo.L, y0 = geo.B0 - 1000.0 * c.from;
+    const double x1 = geo.L + geo.P, y1 = geo.B0 - 1000.0 * static_cast<double>(c.to);
+    for (int y = geo.T; y <= geo.B0; ++y) {
+      if ((y - y0) * (y - y1) > 0) continue;  // not between the ends
+      const double exact = x0 + (x1 - x0) * (y - y0) / (y1 - y0);
+      for (int x = 0; x < img.width(); ++x) {
+        if (img.pixel(x, y) != kInk) continue;
+        EXPECT_LE(std::abs(x - exact), 0.5) << x << "," << y;
+      }
+    }
   }
 }
 
 // A wide pen covers the square of its width on every pixel of the one-pixel
 // line (PenReach left of and above it), drawn from either end, and clipped
-// drawings side by side make the whole one, also where the squares reach
-// over the cut or out of the image.
+// drawings side by side and one above the other make the whole one, also
+// where the squares reach over the cut or out of the image.
 TEST(DiagramPainter, WidePensAreSquaresAlongTheLineAndClipWithoutASeam) {
   constexpr QRgb kInk = 0xFF102030;
   constexpr int kSize = 120, kMargin = 40;  // the one-pixel line is drawn with room around
@@ -311,19 +347,20 @@ TEST(DiagramPainter, WidePensAreSquaresAlongTheLineAndClipWithoutASeam) {
       SCOPED_TRACE(::testing::Message()
                    << "pen " << pen << ": " << pts[0].x() << "," << pts[0].y() << " " << pts[1].x() << ","
                    << pts[1].y() << " " << pts[2].x() << "," << pts[2].y());
-      auto draw = [&](const std::vector<QPoint>& p, int left, int right) {
+      auto columns = [](int left, int right) { return QRect(left, 0, right - left, kSize); };
+      auto draw = [&](const std::vector<QPoint>& p, const QRect& clip) {
         QImage img(kSize, kSize, QImage::Format_RGB32);
         img.fill(Qt::white);
-        TDiagramPainter::DrawCurve(img, p, kInk, left, right, pen);
+        TDiagramPainter::DrawCurve(img, p, kInk, clip, pen);
         return img;
       };
-      const QImage whole = draw(pts, 0, kSize);
-      EXPECT_EQ(whole, draw({pts[2], pts[1], pts[0]}, 0, kSize));
+      const QImage whole = draw(pts, columns(0, kSize));
+      EXPECT_EQ(whole, draw({pts[2], pts[1], pts[0]}, columns(0, kSize)));
       QImage line(kSize + 2 * kMargin, kSize + 2 * kMargin, QImage::Format_RGB32);
       line.fill(Qt::white);
       std::vector<QPoint> moved;
       for (const QPoint& q : pts) moved.push_back(q + QPoint(kMargin, kMargin));
-      TDiagramPainter::DrawCurve(line, moved, kInk, 0, line.width());
+      TDiagramPainter::DrawCurve(line, moved, kInk, line.rect());
       for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
           bool covered = false;
@@ -332,14 +369,16 @@ TEST(DiagramPainter, WidePensAreSquaresAlongTheLineAndClipWithoutASeam) {
               covered = line.pixel(u + kMargin, v + kMargin) == kInk;
           ASSERT_EQ(whole.pixel(x, y) == kInk, covered) << x << "," << y;
         }
-      QImage pieced = draw(pts, 0, 0);
+      QImage pieced = draw(pts, QRect());
       const int cuts[] = {1 + round % 37, 40 + round % 41, 90 + round % 29};
+      const int rowCut = 1 + (round * 13) % 118;
       int from = 0;
       for (int cut : cuts) {
-        TDiagramPainter::DrawCurve(pieced, pts, kInk, from, cut, pen);
+        TDiagramPainter::DrawCurve(pieced, pts, kInk, QRect(from, 0, cut - from, rowCut), pen);
         from = cut;
       }
-      TDiagramPainter::DrawCurve(pieced, pts, kInk, from, kSize, pen);
+      TDiagramPainter::DrawCurve(pieced, pts, kInk, QRect(from, 0, kSize - from, rowCut), pen);
+      TDiagramPainter::DrawCurve(pieced, pts, kInk, QRect(0, rowCut, kSize, kSize - rowCut), pen);
       EXPECT_EQ(pieced, whole);
     }
   }

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/logger.h"
@@ -107,6 +108,134 @@ TEST(DiagramWidget, TimeLabelsOfAGrowingWindowKeepClearOfTheButtons) {
           ASSERT_EQ(image.pixel(x, y), background)
               << "width " << width << ", slots 0.." << i << ", at " << x << "," << y;
     }
+  }
+}
+
+// The curves stay inside the plot area (L..R, T..B0) whatever the zoom:
+// outside it, where the axis texts are, the picture is the very picture of
+// the chart without curves, for a table of value and time zooms, a scrolled
+// window, negative values, a unit conversion, pens up to one too wide for
+// the fast drawing, and a window following live data (moved pictures).
+// Inside, the curves are drawn, and no axis text reaches in there.
+TEST(DiagramWidget, CurvesStayInsideThePlotAreaAtEveryZoom) {
+  struct Case {
+    const char* name;
+    double yMin, yMax;  // shown value band (stored unit)
+    double xMin, xMax;  // shown window, seconds
+    int pen;
+    bool fahrenheit;
+    bool live;  // the window follows new samples
+  };
+  const Case cases[] = {
+      {"value axis zoomed in", 40, 60, 0, 30, 1, false, false},
+      {"value axis zoomed far in", 49.6, 50.1, 0, 30, 2, false, false},
+      {"value axis zoomed out", -900, 900, 0, 30, 2, false, false},
+      {"value axis zoomed out, Fahrenheit", -1000, 1000, 0, 30, 1, true, false},
+      {"time axis zoomed in, one point per slot", 40, 60, 4.5, 5.5, 3, false, false},
+      {"scrolled to negative values", -60, -40, 6, 8.5, 2, false, false},
+      {"band wholly below the values", 200, 260, 0, 30, 2, false, false},
+      {"band wholly above the values", -300, -200, 0, 30, 2, false, false},
+      {"Fahrenheit", 40, 60, 0, 30, 2, true, false},
+      {"pen wider than the fast drawing", 40, 60, 0, 30, TDiagramPainter::kMaxDrawnPen + 2, false, false},
+      {"following live data", 40, 60, 0, 10, 2, false, true},
+      {"following live data, Fahrenheit, pen 3", 45, 55, 0, 10, 3, true, true},
+  };
+  constexpr std::uint32_t kRed = 0x000000FF;
+  constexpr double kRes = 0.01;
+  auto value = [](std::int64_t i) { return static_cast<float>(50.0 + 100.0 * std::sin(i / 150.0)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same chart twice: with its curve shown and without.
+    TDiagram charts[2];
+    for (int k = 0; k < 2; ++k) {
+      TDiagram& chart = charts[k];
+      chart.resize(400, 300);
+      chart.SetResolution(kRes);
+      chart.SetYRangeMin(-1000);
+      chart.SetYRangeMax(1000);
+      chart.SetMaxData(100000);
+      chart.Reset(smManual, 0, 10);
+      TGraphProperties g;
+      g.ShowDiagram = k == 0;
+      g.PenWidth = static_cast<std::uint8_t>(c.pen);
+      g.Color = kRed;
+      chart.SetGraph(0, g);
+      if (c.fahrenheit) chart.OnProcessDiagramPaint = [](double v) { return v * 1.8 + 32.0; };
+      chart.SetYMin(c.yMin);
+      chart.SetYMax(c.yMax);
+    }
+    const std::int64_t slots = static_cast<std::int64_t>(30 / kRes);
+    std::int64_t fed = 0;
+    auto feed = [&](std::int64_t until) {
+      for (; fed <= until; ++fed) {
+        const float v = value(fed);
+        for (TDiagram& chart : charts) chart.AddValues(std::span<const float>(&v, 1), fed * kRes);
+      }
+    };
+    auto check = [&](const char* when) {
+      const QImage shown = charts[0].BackBuffer();
+      const QImage& bare = charts[1].BackBuffer();
+      ASSERT_EQ(shown.size(), bare.size());
+      const TDiagramPainter::TLayout lay =
+          TDiagramPainter::Layout(charts[0], shown.width(), charts[0].width(), charts[0].height());
+      ASSERT_TRUE(lay.Curves());
+      if (qEnvironmentVariableIsSet("TS_GRAB"))
+        shown.save(qEnvironmentVariable("TS_GRAB") + QStringLiteral("/clip-%1%2.png")
+                                                         .arg(QString::fromLatin1(c.name).replace(' ', '-'))
+                                                         .arg(QString::fromLatin1(when)));
+      int outside = 0, inside = 0;
+      QPoint first(-1, -1);
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+          const bool in = x >= lay.L && x <= lay.R && y >= lay.T && y <= lay.B0;
+          if (in) {
+            inside += shown.pixel(x, y) == TDiagramPainter::ToQColor(kRed).rgb();
+          } else if (shown.pixel(x, y) != bare.pixel(x, y)) {
+            if (outside++ == 0) first = QPoint(x, y);
+          }
+        }
+      EXPECT_EQ(outside, 0) << when << ": first at " << first.x() << "," << first.y() << " (plot " << lay.L
+                            << ".." << lay.R << " x " << lay.T << ".." << lay.B0 << ")";
+      // No axis text reaches into the plot: without curves it shows only
+      // the background, the dotted grid and the zero line (a whole black
+      // row) above the time ticks.
+      const QRgb background = bare.pixel(lay.R + 1, lay.T);
+      const QRgb grid = TDiagramPainter::ToQColor(charts[1].GridColor()).rgb();
+      int intruding = 0;
+      for (int y = lay.T; y < lay.B0 - 3; ++y) {
+        bool blackRow = true;
+        for (int x = lay.L; x <= lay.R && blackRow; ++x) blackRow = bare.pixel(x, y) == qRgb(0, 0, 0);
+        if (blackRow) continue;
+        for (int x = lay.L + 1; x <= lay.R; ++x)
+          if (bare.pixel(x, y) != background && bare.pixel(x, y) != grid && intruding++ == 0)
+            ADD_FAILURE() << when << ": a text reaches into the plot at " << x << "," << y;
+      }
+      const bool bandMissesTheValues = c.yMin > 150 || c.yMax < -50;
+      if (bandMissesTheValues)
+        EXPECT_EQ(inside, 0) << when;
+      else
+        EXPECT_GT(inside, 0) << when;
+    };
+    if (!c.live) {
+      feed(slots);
+      for (TDiagram& chart : charts)
+        chart.SetXWindow(std::llround(c.xMin / kRes), std::llround(c.xMax / kRes));
+      check("");
+      continue;
+    }
+    // A window of xMax - xMin seconds following the newest sample, drawn
+    // after every few samples.
+    const std::int64_t width = std::llround((c.xMax - c.xMin) / kRes);
+    feed(width);
+    for (TDiagram& chart : charts) chart.SetXWindow(0, width);
+    check("-start");
+    for (int frame = 0; frame < 60; ++frame) {
+      feed(fed + 7 + frame % 5);
+      for (TDiagram& chart : charts) chart.SetXWindow(fed - 1 - width, fed - 1);
+      check(frame % 20 == 0 ? "-moved" : "");
+      if (HasFatalFailure() || HasFailure()) break;
+    }
+    EXPECT_GT(charts[0].ScrollCount(), 0u);
   }
 }
 
