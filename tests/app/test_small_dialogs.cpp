@@ -76,6 +76,18 @@ using test_support::FakeOpener;
 using test_support::LanguageFixture;
 using test_support::WaitForEvents;
 
+// A desktop launcher whose search path holds only a fake opener that ends
+// with `exitCode` (after `beforeEnd`).
+struct OpenerOnSearchPath {
+  explicit OpenerOnSearchPath(int exitCode, const QByteArray& beforeEnd = {})
+      : opener(bin.path(), exitCode, beforeEnd) {
+    launcher.SearchPath = {bin.path()};
+  }
+  QTemporaryDir bin;
+  FakeOpener opener;
+  DesktopLauncher launcher;
+};
+
 class UnitTexts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -463,10 +475,8 @@ TEST(HelpCommandsTest, WebLinkAddress) {
         << c.caption;
 
   LanguageFixture language("[Language]\r\nLanguage=Test\r\n");
-  QTemporaryDir bin;
-  const FakeOpener opener(bin.path(), 0);
-  DesktopLauncher launcher;
-  launcher.SearchPath = {bin.path()};
+  const OpenerOnSearchPath fake(0);
+  const auto& [bin, opener, launcher] = fake;
   QStringList messages;
   auto show = [&messages](const QString& text, const QString&) { messages.append(text); };
   EXPECT_FALSE(HelpCommands::OpenWebLink(nullptr, QString(), language.lng, show, launcher));
@@ -489,10 +499,8 @@ TEST(HelpCommandsTest, HelpFileStaysInTheProgramFolder) {
   EXPECT_EQ(HelpCommands::HelpFilePath(QStringLiteral("..")), QString());
   EXPECT_EQ(HelpCommands::HelpFilePath(QString()), QString());
 
-  QTemporaryDir bin;
-  const FakeOpener opener(bin.path(), 0);
-  DesktopLauncher launcher;
-  launcher.SearchPath = {bin.path()};
+  const OpenerOnSearchPath fake(0);
+  const auto& [bin, opener, launcher] = fake;
   QStringList messages;
   auto show = [&messages](const QString& text, const QString& caption) {
     messages.append(caption + u'|' + text);
@@ -580,10 +588,8 @@ TEST(HelpCommandsTest, AnOpenerStillRunningAtTheDeadlineIsNotReportedLater) {
   QFile file(QDir(language.ProgramFolder()).filePath(QStringLiteral("Manual.pdf")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  QTemporaryDir bin;
-  const FakeOpener opener(bin.path(), 3, "sleep 1");
-  DesktopLauncher launcher;
-  launcher.SearchPath = {bin.path()};
+  OpenerOnSearchPath fake(3, "sleep 1");
+  auto& [bin, opener, launcher] = fake;
   launcher.DeadlineMs = 50;
   QStringList messages;
   EXPECT_TRUE(HelpCommands::OpenHelpFile(
@@ -601,10 +607,8 @@ TEST(HelpCommandsTest, AFailureAfterTheWindowHasGoneIsDropped) {
   QFile file(QDir(language.ProgramFolder()).filePath(QStringLiteral("Manual.pdf")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  QTemporaryDir bin;
-  const FakeOpener opener(bin.path(), 3);
-  DesktopLauncher launcher;
-  launcher.SearchPath = {bin.path()};
+  const OpenerOnSearchPath fake(3);
+  const auto& [bin, opener, launcher] = fake;
   QStringList messages;
   {
     QWidget window;
@@ -622,10 +626,8 @@ TEST(HelpCommandsTest, HelpMessagesComeFromTheLanguageFile) {
       "Hilfe\r\nHelpNotOpened=Hilfe nicht ge\xf6"
       "ffnet.\r\nNoOpenProgram=Kein Programm (%s: %d).\r\n"
       "[Other]\r\nError=Fehler\r\n");
-  QTemporaryDir bin;
-  const FakeOpener opener(bin.path(), 3);
-  DesktopLauncher launcher;
-  launcher.SearchPath = {bin.path()};
+  const OpenerOnSearchPath fake(3);
+  const auto& [bin, opener, launcher] = fake;
   QStringList messages;
   auto show = [&messages](const QString& text, const QString& caption) {
     messages.append(caption + u'|' + text);
@@ -647,10 +649,8 @@ TEST(HelpCommandsTest, HelpMessagesComeFromTheLanguageFile) {
 // A language file that names no help file: the message says so.
 TEST(HelpCommandsTest, ALanguageWithoutAHelpFileSaysItNamesNone) {
   LanguageFixture language("[Language]\r\nLanguage=Test\r\n");
-  QTemporaryDir bin;
-  const FakeOpener opener(bin.path(), 0);
-  DesktopLauncher launcher;
-  launcher.SearchPath = {bin.path()};
+  const OpenerOnSearchPath fake(0);
+  const auto& [bin, opener, launcher] = fake;
   QStringList messages;
   EXPECT_FALSE(HelpCommands::OpenHelpFile(
       nullptr, language.lng, [&messages](const QString& text, const QString&) { messages.append(text); },
