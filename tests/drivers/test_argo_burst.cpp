@@ -55,8 +55,9 @@ TEST_F(ArgoBurstTest, RecordsEqualTheFramesSent) {
   EXPECT_EQ(driver_->BurstFrameLength(), 6);
   EXPECT_EQ(driver_->BurstTimerInterval(), 100);
   ASSERT_TRUE(WaitForEvents([&] { return taken_.size() > 20 || (Drain(), false); }, 3000));
-  Pump(1000);
-  ASSERT_TRUE(WaitForEvents([&] { return !taken_.empty(); }, 100));
+  // Enough frames for the count below, however fast the device's thread
+  // gets to send them.
+  ASSERT_TRUE(WaitForEvents([&] { return model_->FramesSent() > 600; }, 20000));
   const std::size_t i0 = Align(model_->SentFrames());
   ASSERT_NE(i0, SIZE_MAX);
   ASSERT_TRUE(DrainUntilCaughtUp(i0, 3000));
