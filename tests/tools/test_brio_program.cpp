@@ -51,7 +51,7 @@ TEST_F(BrioProgram, FirstGenerationOverRfc2217) {
   ASSERT_EQ(port.Configure(Line9600(Parity::None)), SerialStatus::Ok);
   ASSERT_EQ(port.SetTimeouts(ReadTimeout(250)), SerialStatus::Ok);
   const Bytes serial = {0x3C, 0x10, 0x84};
-  EXPECT_TRUE(Exchange(port, serial, 1).empty());
+  EXPECT_TRUE(Unanswered(port, serial, 1).empty());
   ASSERT_EQ(port.SetDtr(true), SerialStatus::Ok);
   EXPECT_TRUE(ExchangeUntil(port, serial, Bytes{std::uint8_t(1012345 & 0xFF)}));
   port.Close();
