@@ -8,10 +8,10 @@
 #include "platform/fake_serial_device.h"
 #include "platform/fake_serial_line.h"
 #include "test_brio_fixture.h"
+#include "tests/support/scoped_event_callback.h"
 #include "tools/devsim/brio_gen1_model.h"
 #include "tools/devsim/brio_gen2_model.h"
 #include "tools/devsim/fake_line_server.h"
-#include "tests/support/scoped_event_callback.h"
 
 // The Brio emulators in process on a fake serial line, driven on the real
 // clock the way the drivers drive them: DTR, sleeps of the protocol, reads

@@ -7,8 +7,8 @@
 #include "platform/fake_serial_device.h"
 #include "platform/fake_serial_line.h"
 #include "recording_model.h"
-#include "tools/devsim/fake_line_server.h"
 #include "tests/support/scoped_event_callback.h"
+#include "tools/devsim/fake_line_server.h"
 
 namespace {
 

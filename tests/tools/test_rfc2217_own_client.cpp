@@ -6,8 +6,8 @@
 
 #include "platform/rfc2217_device.h"
 #include "recording_model.h"
-#include "tools/devsim/rfc2217_server.h"
 #include "tests/support/scoped_event_callback.h"
+#include "tools/devsim/rfc2217_server.h"
 
 // The project's own RFC 2217 client against the emulator's server.
 
