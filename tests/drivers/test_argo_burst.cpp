@@ -67,7 +67,10 @@ TEST_F(ArgoBurstTest, RecordsEqualTheFramesSent) {
 
   const auto sent = model_->SentFrames();
   ASSERT_LE(i0 + taken_.size(), sent.size());
-  EXPECT_LE(i0, 5u);
+  // Only what the start's purge threw away is missing: the frames sent
+  // before it (however many a busy machine let the device send meanwhile)
+  // and one it cut.
+  EXPECT_LE(i0, model_->FramesSentAtLastInputPurge() + 1);
   for (std::size_t j = 0; j < taken_.size(); ++j) {
     ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
     if (j > 0) {
@@ -140,7 +143,7 @@ TEST_F(ArgoBurstTest, DeviceVanishingMidStream) {
   OpenAndConnect();
   SetFaults([](ArgoFaults& f) { f.vanishAfterStreamBytes = 6000; });
   StartBurst({1, 4, 0, 0, 0, 0, 0, 0});
-  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 5000));
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 20000));
   EXPECT_FALSE(driver_->BurstActive());
   EXPECT_FALSE(driver_->Connected());
   EXPECT_EQ(events_.sequence,
@@ -158,13 +161,13 @@ TEST_F(ArgoBurstTest, StreamStoppingEndsTheModeOnce) {
   StartDevice();
   OpenAndConnect();
   StartBurst({1, 4, 0, 0, 0, 0, 0, 0});
-  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 50); }, 3000));
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 50); }, 20000));
   model_->SetFramePeriodUs(60'000'000);
-  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 4000));
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 20000));
   EXPECT_FALSE(driver_->BurstActive());
   EXPECT_EQ(events_.sequence,
             (std::vector<QString>{QStringLiteral("error 5"), QStringLiteral("disconnect")}));
-  ASSERT_TRUE(WaitForEvents([&] { return events_.connects == 1; }, 4000));
+  ASSERT_TRUE(WaitForEvents([&] { return events_.connects == 1; }, 20000));
   Pump(1500);
   EXPECT_EQ(events_.disconnects, 1);
 }

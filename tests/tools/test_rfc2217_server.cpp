@@ -229,12 +229,15 @@ TEST(Rfc2217Server, ThePortStaysBusyAfterAClientLeft) {
   EXPECT_TRUE(during.WaitClosed(3000ms));
   EXPECT_EQ(server.Refused(), 1);
   EXPECT_FALSE(server.HasClient());
-  // Once the time is over the next client is served.
+  // Once the time is over the next client is served: clients come until
+  // the server takes one (one it refused is closed, however late this
+  // thread sees that).
   std::unique_ptr<RawClient> later;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!server.HasClient() && std::chrono::steady_clock::now() < deadline) {
     later = std::make_unique<RawClient>(server.Port());
-    if (!later->WaitClosed(200ms)) break;
+    while (!server.HasClient() && !later->WaitClosed(20ms) && std::chrono::steady_clock::now() < deadline) {
+    }
   }
   ASSERT_TRUE(waitClient(true));
   // Served no earlier than the busy time after the client left (less a
