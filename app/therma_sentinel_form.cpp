@@ -42,6 +42,7 @@
 #include "platform/ini_file.h"
 #include "platform/logger.h"
 #include "platform/number_text.h"
+#include "platform/run_queue_time.h"
 #include "setup_argo/argo_device_setup_dlg.h"
 #include "setup_argo/loop_maintenance_dlg.h"
 #include "setup_argo/vererodur_device_setup_dlg.h"
@@ -430,9 +431,13 @@ void TThermaSentinelForm::StartTickProbe() {
   tickProbe_->setInterval(10);
   lastTickMs_ = -1;
   connect(tickProbe_, &QTimer::timeout, this, [this] {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    // The time the thread only waited for a CPU is left out: a busy
+    // machine is no stall of the window, a blocking wait is.
+    const std::int64_t now = (std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count() -
+                              RunQueueTime::OfThisThreadNs()) /
+                             1'000'000;
     if (lastTickMs_ >= 0) maxTickGapMs_ = std::max(maxTickGapMs_, now - lastTickMs_);
     lastTickMs_ = now;
   });

@@ -721,7 +721,8 @@ class TThermaSentinelForm : public QMainWindow {
   // Every error event of the device (the test report shows it).
   int errorsReported_ = 0;
   // Test aid THERMASENTINEL_TEST_TICKS=1: a 10 ms timer on the window's
-  // thread; the report shows the longest gap between two of its ticks.
+  // thread; the report shows the longest gap between two of its ticks,
+  // less the time the thread waited for a CPU.
   void StartTickProbe();
   QTimer* tickProbe_ = nullptr;
   std::int64_t lastTickMs_ = -1;

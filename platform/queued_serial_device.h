@@ -28,6 +28,10 @@ class QueuedSerialDevice : public SerialDevice {
   void SetEventCallback(EventCallback callback) override;
   std::chrono::steady_clock::time_point LastArrival() const override { return queue_.LastArrival(); }
 
+  // The clock of the read time-outs and arrival times (the steady clock
+  // unless a test hands in its own); set while no read runs.
+  void SetReadClock(WaitClock& clock) { queue_.SetClock(clock); }
+
  protected:
   QueuedSerialDevice() = default;
 

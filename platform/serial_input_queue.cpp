@@ -10,6 +10,8 @@ constexpr std::uint32_t kMax = SerialTimeouts::kMaxDword;
 
 SerialInputQueue::SerialInputQueue(std::size_t capacity) : capacity_(capacity) {}
 
+void SerialInputQueue::SetClock(WaitClock& clock) { clock_ = &clock; }
+
 void SerialInputQueue::SetCapacity(std::size_t capacity) {
   std::lock_guard lock(mutex_);
   capacity_ = capacity;
@@ -69,7 +71,8 @@ std::uint32_t SerialInputQueue::Append(std::span<const std::uint8_t> bytes, std:
     events |= SerialEvent::RxChar;
     const std::size_t mark = capacity_ - capacity_ / 5;
     if (before < mark && after >= mark) events |= SerialEvent::Rx80Full;
-    lastArrival_ = std::chrono::steady_clock::now();
+    lastArrival_ = clock_.load()->Now();
+    WakeReadersLocked();
   }
   arrived_.notify_all();
   return events;
@@ -85,7 +88,8 @@ std::size_t SerialInputQueue::TakeLocked(std::span<std::uint8_t> out) {
 int SerialInputQueue::Read(std::span<std::uint8_t> buffer, const SerialTimeouts& timeouts, int& transferred) {
   transferred = 0;
   const std::size_t n = buffer.size();
-  const TimePoint start = std::chrono::steady_clock::now();
+  WaitClock& clock = *clock_.load();
+  const TimePoint start = clock.Now();
   const std::uint32_t interval = timeouts.readInterval;
   const std::uint32_t multiplier = timeouts.readTotalMultiplier;
   const std::uint32_t constant = timeouts.readTotalConstant;
@@ -117,12 +121,9 @@ int SerialInputQueue::Read(std::span<std::uint8_t> buffer, const SerialTimeouts&
       const TimePoint gapEnd = std::max(lastArrival_, start) + std::chrono::milliseconds(interval);
       deadline = deadline ? std::min(*deadline, gapEnd) : gapEnd;
     }
-    if (deadline) {
-      if (std::chrono::steady_clock::now() >= *deadline) break;
-      arrived_.wait_until(lock, *deadline);
-    } else {
-      arrived_.wait(lock);
-    }
+    if (deadline && clock.Now() >= *deadline) break;
+    const std::uint64_t seen = wakeups_;
+    clock.WaitUntil(lock, arrived_, deadline, [&] { return wakeups_ != seen; });
   }
   transferred = static_cast<int>(got);
   if (got == 0 && n > 0 && (hungUp_ || shutDown_)) return SerialStatus::BadCommand;
@@ -144,6 +145,7 @@ void SerialInputQueue::Abort() {
   {
     std::lock_guard lock(mutex_);
     ++abortCount_;
+    WakeReadersLocked();
   }
   arrived_.notify_all();
 }
@@ -152,6 +154,7 @@ void SerialInputQueue::SetHungUp() {
   {
     std::lock_guard lock(mutex_);
     hungUp_ = true;
+    WakeReadersLocked();
   }
   arrived_.notify_all();
 }
@@ -166,6 +169,7 @@ void SerialInputQueue::Shutdown() {
     std::lock_guard lock(mutex_);
     shutDown_ = true;
     ++abortCount_;
+    WakeReadersLocked();
   }
   arrived_.notify_all();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <span>
 
 #include "platform/serial_device.h"
+#include "platform/wait_clock.h"
 
 // The input queue of one open serial line together with the read time-out
 // engine of the classic serial API (interval, total multiplier and total
@@ -20,6 +22,10 @@ class SerialInputQueue {
   using TimePoint = std::chrono::steady_clock::time_point;
 
   explicit SerialInputQueue(std::size_t capacity = 4096);
+
+  // The clock that read time-outs and arrival times are taken from (the
+  // steady clock unless a test hands in its own). Set while no read runs.
+  void SetClock(WaitClock& clock);
 
   // Bytes beyond the capacity are dropped (newest first) and raise
   // SerialLineError::RxOver. A capacity below the current fill keeps the
@@ -69,9 +75,15 @@ class SerialInputQueue {
 
  private:
   std::size_t TakeLocked(std::span<std::uint8_t> out);
+  // Something a blocked reader must look at happened: wakes it.
+  void WakeReadersLocked() { ++wakeups_; }
 
+  std::atomic<WaitClock*> clock_{&WaitClock::Steady()};
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
+  // Counts the events that end a reader's wait (arrivals, aborts, hang-up,
+  // shutdown), so a reader tells them from a spurious wake-up.
+  std::uint64_t wakeups_ = 0;
   std::deque<std::uint8_t> data_;
   std::size_t capacity_;
   std::uint8_t eventChar_ = 0;

@@ -39,6 +39,12 @@ namespace {
 
 const QString kGlowReadout = QStringLiteral(TS_BINARY_DIR "/app/GlowReadout");
 
+// A display process here gets a minute to introduce itself, and the tests
+// as long to see it come and go: on a busy machine starting a program takes
+// seconds. The program's own bound is tested by itself (StartsThatFailAreBounded).
+constexpr int kDisplayStartMs = 60000;
+constexpr int kDisplayWaitMs = kDisplayStartMs + 10000;
+
 TDisplayRecord Settings(int kind, const QString& name, int left = 100, int top = 100) {
   TDisplayRecord r;
   r.Kind = kind;
@@ -54,6 +60,7 @@ TDisplayRecord Settings(int kind, const QString& name, int left = 100, int top =
 struct Link {
   Link() {
     link.SetProgram(kGlowReadout);
+    link.SetStartTimeoutMs(kDisplayStartMs);
     link.SetDesktop([] { return QRect(0, 0, 1920, 1080); });
     link.OnStartFinished = [this](int, std::uint32_t window) { (window != 0 ? arrived : failed)++; };
     link.OnLastDisplayClosed = [this] { ++lastClosed; };
@@ -109,7 +116,7 @@ TEST(DisplayLink, StartFeedAndClose) {
   EXPECT_EQ(l.link.StartingCount(), 1);
   EXPECT_TRUE(l.link.Lines().isEmpty());
   EXPECT_EQ(l.link.SavedLines().size(), 1);  // a start under way is saved too
-  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 1; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 1; }, kDisplayWaitMs));
   ASSERT_EQ(l.link.Records().size(), 1);
   EXPECT_NE(l.Window(0), 0u);
   EXPECT_EQ(l.link.Records()[0].Name, "T Obj");
@@ -122,7 +129,7 @@ TEST(DisplayLink, StartFeedAndClose) {
   EXPECT_EQ(l.link.RunningCount(), 0);
   // The display ends; its link drops, which is no removal for a display
   // that was told to close.
-  ASSERT_TRUE(WaitForEvents([&] { return l.link.ProcessId(window) == 0; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return l.link.ProcessId(window) == 0; }, kDisplayWaitMs));
   EXPECT_EQ(l.link.Lines().size(), 1);
   EXPECT_EQ(l.lastClosed, 0);
 }
@@ -136,7 +143,7 @@ TEST(DisplayLink, RestoreSkipsBadLinesAndClampsPositions) {
   l.link.RestoreDisplays(
       {Settings(1, QStringLiteral("T Obj")).ToLine(), QStringLiteral("1\x01garbage\x01"), far.ToLine()});
   EXPECT_EQ(l.link.StartingCount(), 2);
-  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 2; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 2; }, kDisplayWaitMs));
   QStringList names;
   for (const TDisplayRecord& r : l.link.Records()) names << r.Name;
   names.sort();
@@ -172,7 +179,7 @@ TEST(DisplayLink, ReportsUpdateTheRecord) {
   Link l;
   l.link.StartDisplay(Settings(1, QStringLiteral("A")));
   l.link.StartDisplay(Settings(2, QStringLiteral("B")));
-  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 2; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 2; }, kDisplayWaitMs));
   const std::uint32_t first = l.Window(0);
   const std::uint32_t second = l.Window(1);
 
@@ -221,7 +228,7 @@ TEST(DisplayLink, EndsOfADisplay) {
   l.link.StartDisplay(Settings(1, QStringLiteral("A")));
   l.link.StartDisplay(Settings(2, QStringLiteral("B")));
   l.link.StartDisplay(Settings(3, QStringLiteral("C")));
-  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 3; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return l.arrived == 3; }, kDisplayWaitMs));
   const std::uint32_t a = l.Window(0), b = l.Window(1), c = l.Window(2);
 
   l.Report(a, ReportCode::Closed, 0);
@@ -236,7 +243,7 @@ TEST(DisplayLink, EndsOfADisplay) {
 
   // C's process vanishes without a word: the same as its removal report.
   ::kill(static_cast<pid_t>(l.link.ProcessId(c)), SIGKILL);
-  ASSERT_TRUE(WaitForEvents([&] { return l.link.Records().size() == 1; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return l.link.Records().size() == 1; }, kDisplayWaitMs));
   EXPECT_EQ(l.link.Records()[0].Window, b);
   EXPECT_EQ(l.link.RunningCount(), 0);
   EXPECT_EQ(l.lastClosed, 1);
@@ -277,6 +284,7 @@ class MainWindowDisplays : public ::testing::Test {
     form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")},
                                                   QStringLiteral("1.2.3.4"));
     form_->OnShowMessage = [](const QString&, const QString&) {};
+    if (form_->DisplayLinks() != nullptr) form_->DisplayLinks()->SetStartTimeoutMs(kDisplayStartMs);
     form_->show();
     EXPECT_TRUE(WaitForEvents([&] { return form_->Started(); }, 8000));
     return *form_;
@@ -322,7 +330,7 @@ TEST_F(MainWindowDisplays, DoubleClickOpensADisplayThatIsSavedAtClose) {
   QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                   Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(box, &dbl);
-  ASSERT_TRUE(WaitForEvents([&] { return f.lbGlowReadout->count() == 1; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return f.lbGlowReadout->count() == 1; }, kDisplayWaitMs));
   const std::optional<TDisplayRecord> r = TDisplayRecord::Parse(f.lbGlowReadout->item(0)->text());
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->Kind, box->property("Tag").toInt());
@@ -335,11 +343,11 @@ TEST_F(MainWindowDisplays, DoubleClickOpensADisplayThatIsSavedAtClose) {
   QAction* ambient = f.mExternaldisplay2->actions().at(9);
   EXPECT_EQ(ambient->objectName(), "mExtTAmb2");
   ambient->trigger();
-  ASSERT_TRUE(WaitForEvents([&] { return f.lbGlowReadout->count() == 2; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return f.lbGlowReadout->count() == 2; }, kDisplayWaitMs));
   EXPECT_EQ(TDisplayRecord::Parse(f.lbGlowReadout->item(1)->text())->Kind, 10);
   const std::uint32_t window = r->Window;
   f.close();
-  EXPECT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->ProcessId(window) == 0; }, 15000));
+  EXPECT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->ProcessId(window) == 0; }, kDisplayWaitMs));
   EXPECT_TRUE(SettingsText().contains(QStringLiteral("count=2"))) << SettingsText().toStdString();
 }
 
@@ -358,12 +366,12 @@ TEST_F(MainWindowDisplays, HiddenOnlyWhileADisplayRuns) {
   InstallDisplayProgram();
   WriteSettings(QStringLiteral("[Settings]\nInvisible=1\n") + SavedList());
   TThermaSentinelForm& f = Start();
-  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->RunningCount() == 1; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->RunningCount() == 1; }, kDisplayWaitMs));
   EXPECT_FALSE(f.isVisible());
   // The last display going away while the window is hidden ends the program.
   const std::uint32_t window = f.DisplayLinks()->Records()[0].Window;
   ::kill(static_cast<pid_t>(f.DisplayLinks()->ProcessId(window)), SIGKILL);
-  EXPECT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->Records().isEmpty(); }, 15000));
+  EXPECT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->Records().isEmpty(); }, kDisplayWaitMs));
   // The close has run: the device family is gone.
   EXPECT_TRUE(WaitForEvents([&] { return f.Family() == nullptr; }, 5000));
 }
@@ -375,7 +383,7 @@ TEST_F(MainWindowDisplays, ACancelledExitKeepsTheDisplays) {
   InstallDisplayProgram();
   WriteSettings(QStringLiteral("[Options]\nAskForSaving=1\n") + SavedList());
   TThermaSentinelForm& f = Start();
-  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->RunningCount() == 1; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->RunningCount() == 1; }, kDisplayWaitMs));
   const std::uint32_t window = f.DisplayLinks()->Records()[0].Window;
   const std::int64_t pid = f.DisplayLinks()->ProcessId(window);
   ASSERT_NE(pid, 0);
@@ -397,13 +405,13 @@ TEST_F(MainWindowDisplays, ACancelledExitKeepsTheDisplays) {
   ASSERT_EQ(questions_.size(), 2);
   EXPECT_FALSE(f.isVisible());
   // Told to close, the display ends; its record is saved.
-  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->ProcessId(window) == 0; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return f.DisplayLinks()->ProcessId(window) == 0; }, kDisplayWaitMs));
   ASSERT_TRUE(SettingsText().contains(QStringLiteral("count=1"))) << SettingsText().toStdString();
 
   form_.reset();
   TLngINISupp::ResetSharedStateForTesting();
   TThermaSentinelForm& g = Start();
-  ASSERT_TRUE(WaitForEvents([&] { return g.DisplayLinks()->RunningCount() == 1; }, 15000));
+  ASSERT_TRUE(WaitForEvents([&] { return g.DisplayLinks()->RunningCount() == 1; }, kDisplayWaitMs));
   const std::optional<TDisplayRecord> back = TDisplayRecord::Parse(g.lbGlowReadout->item(0)->text());
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->Kind, 1);

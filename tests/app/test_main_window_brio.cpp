@@ -41,6 +41,7 @@
 #include "tests/support/modal_dialog.h"
 #include "tests/support/records_file.h"
 #include "tests/support/stall_limit.h"
+#include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
 #include "ui/d_spin_edit.h"
 #include "ui/diagram.h"
@@ -473,19 +474,13 @@ TEST_P(MainWindowBrioClose, StopsWaitsAndCloses) {
   EXPECT_TRUE(f.isVisible());
   EXPECT_TRUE(f.StopRequested());
   // Responsive meanwhile: a timer of the window's thread keeps its pace.
-  int ticks = 0;
-  qint64 longestGap = 0, last = clock.elapsed();
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    ++ticks;
-    longestGap = std::max(longestGap, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
-  probe.start(10);
+  test_support::StallProbe probe;
+  probe.Start();
   ASSERT_TRUE(WaitForEvents([&] { return !f.isVisible(); }, TThermaSentinelForm::kBrioStopDeadlineMs + 5000,
                             EventPump::EventLoop));
+  const qint64 longestGap = probe.Stop();
   EXPECT_LT(clock.elapsed(), TThermaSentinelForm::kBrioStopDeadlineMs);
-  EXPECT_GT(ticks, 10);
+  EXPECT_GT(probe.Ticks(), 10);
   EXPECT_LT(longestGap, test_support::StallLimitMs(1000));
   EXPECT_EQ(f.RewritesDone(), 1);
   EXPECT_EQ(FlashConfiguration(), ProfileConfiguration());

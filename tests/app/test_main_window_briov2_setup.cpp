@@ -36,13 +36,13 @@
 #include "drivers/device_type.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "tests/app/briov2_device_images.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
-#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_wire.h"
 #include "ui/d_spin_edit.h"
@@ -128,7 +128,6 @@ class MainWindowBriov2SetupTest : public ::testing::Test {
     test_support::ShowPageOf(dlg_->pControl, box);
     box->click();
   }
-
 
   test_support::ProgramHome home_;
   QTemporaryDir dir_;
@@ -258,7 +257,7 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
     // the new layout): its duration is a pause of the window.
     qint64 longestAction = 0;
     const auto timed = [&](const std::function<void()>& action) {
-      QElapsedTimer t;
+      test_support::ThreadTimer t;
       t.start();
       action();
       longestAction = std::max(longestAction, t.elapsed());
@@ -338,7 +337,8 @@ TEST_F(MainWindowBriov2SetupTest, ADeviceVanishingDuringTheWriteKeepsTheEditedIm
   ASSERT_TRUE(WaitForEvents([&] { return offers.size() == 2; }, 120000, EventPump::EventLoop));
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(reopenedWith, QStringLiteral("0.800"));
-  EXPECT_TRUE(offers[0].contains(QStringLiteral("extended configuration (0xC000)"))) << offers[0].toStdString();
+  EXPECT_TRUE(offers[0].contains(QStringLiteral("extended configuration (0xC000)")))
+      << offers[0].toStdString();
   EXPECT_TRUE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("Failed!")));
   const TBrioSetupDispatch::TKeptImages* kept = f.BrioSetup().KeptImages();
   ASSERT_NE(kept, nullptr);

@@ -34,6 +34,8 @@
 #include "tests/support/program_home.h"
 #include "tests/support/records_file.h"
 #include "tests/support/stall_limit.h"
+#include "tests/support/stall_probe.h"
+#include "tests/support/thread_timer.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/devsim_options.h"
@@ -339,7 +341,8 @@ TEST_F(MainWindowDeviceTest, AFileOpenedWhileConnectedLeavesPanelsAndTheNextMeas
   // The window grows from 0 until the measurement is as long as the live
   // window, then scrolls: wait until it scrolls (a window kept from the file
   // would never scroll before 120 s).
-  ASSERT_TRUE(WaitForEvents([&] { return f.SampleCount() > 20 && d.XMin() > 0.0; }, 30000, EventPump::EventLoop))
+  ASSERT_TRUE(
+      WaitForEvents([&] { return f.SampleCount() > 20 && d.XMin() > 0.0; }, 30000, EventPump::EventLoop))
       << d.XMin() << " .. " << d.XMax();
   // The live window, not the file's 120 s: on a slow machine (sanitizer
   // build) it has been seen half a second short of the stored width, which
@@ -484,15 +487,10 @@ namespace {
 // Runs the event loop until `done` or the deadline; `maxGapMs` gets the
 // longest gap between two 10 ms ticks of a timer on this (the GUI) thread.
 bool RunWatchingTicks(const std::function<bool()>& done, int timeoutMs, qint64& maxGapMs) {
-  QElapsedTimer tick;
-  tick.start();
-  qint64 gap = 0;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] { gap = std::max(gap, tick.restart()); });
-  probe.start(10);
+  test_support::StallProbe probe;
+  probe.Start();
   const bool ok = WaitForEvents(done, timeoutMs, EventPump::EventLoop);
-  maxGapMs = gap;
+  maxGapMs = probe.Stop();
   return ok;
 }
 
@@ -521,7 +519,7 @@ class MainWindowSilentDeviceTest : public MainWindowDeviceTest {
     f.mStartClick(f.mStart);
     EXPECT_TRUE(WaitForEvents([&] { return f.SampleCount() > 100; }, 15000, EventPump::EventLoop));
     model_->SetFaults(faults);
-    QElapsedTimer t;
+    test_support::ThreadTimer t;
     t.start();
     f.mStopClick(f.mStop);
     EXPECT_LT(t.elapsed(), test_support::StallLimitMs(100)) << "the stop command waited on the line";
@@ -577,7 +575,7 @@ TEST_F(MainWindowSilentDeviceTest, StopOnADeviceThatVanishes) {
   EXPECT_LT(gap, test_support::StallLimitMs(100));
   EXPECT_TRUE(f.mScan->isEnabled());
 
-  QElapsedTimer t;
+  test_support::ThreadTimer t;
   t.start();
   f.TerminateBySignal();
   form_.reset();
@@ -647,7 +645,7 @@ class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
 // last one, the panels' value; the stop command itself returns at once.
 TEST_F(MainWindowLastRecordsTest, StopTakesEveryFrameSentBeforeTheAnswer) {
   TThermaSentinelForm& f = Measure();
-  QElapsedTimer t;
+  test_support::ThreadTimer t;
   t.start();
   f.mStopClick(f.mStop);
   EXPECT_LT(t.elapsed(), test_support::StallLimitMs(100)) << "the stop command waited on the line";

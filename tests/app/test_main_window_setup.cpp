@@ -41,6 +41,7 @@
 #include "tests/setup_argo/loop_dialog_closings.h"
 #include "tests/support/program_home.h"
 #include "tests/support/stall_limit.h"
+#include "tests/support/thread_timer.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/argo_wire.h"
@@ -765,7 +766,8 @@ TEST_F(MainWindowSetupTest, DeviceSetupReadsThenShowsTheDialogAndKeepsItsSetting
     int maxProgress = 0;
     bool busyWhileRead = true;
     QString caption;
-    QElapsedTimer tick;
+    // The pauses of the window's thread, without its waits for a CPU.
+    test_support::ThreadTimer tick;
     tick.start();
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {

@@ -29,6 +29,7 @@
 #include "platform/fake_serial_line.h"
 #include "platform/pty_pair.h"
 #include "tests/app/dialog_texts.h"
+#include "tests/support/thread_timer.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/argo_profiles.h"
@@ -102,6 +103,7 @@ class ScanBench {
     auto pty = std::make_unique<PtyPair>();
     if (!pty->IsValid()) return false;
     entries_ += "COM" + QByteArray::number(port) + "=" + pty->SlavePath().toUtf8() + "\r\n";
+    silentPorts_[port] = pty.get();
     silent_.push_back(std::move(pty));
     if (brioAdapter) adapters_.append({port, kSiliconLabs, 0x834E});
     return true;
@@ -123,6 +125,8 @@ class ScanBench {
   }
 
   QList<TUsbAdapter> Adapters() const { return adapters_; }
+  // The far end of the silent line on `port`.
+  PtyPair* Silent(int port) const { return silentPorts_.value(port); }
   std::shared_ptr<FakeSerialLine> Line(int port) const { return lines_.value(port); }
   std::shared_ptr<ArgoModel> Argo(int port) const { return argos_.value(port); }
   // The rates the single-colour device on `port` was sent bytes at, in order.
@@ -137,6 +141,7 @@ class ScanBench {
   std::vector<std::unique_ptr<PtyServer>> ptyServers_;
   std::vector<std::unique_ptr<FakeLineServer>> lineServers_;
   std::vector<std::unique_ptr<PtyPair>> silent_;
+  QMap<int, PtyPair*> silentPorts_;
   QStringList lineNames_;
   QList<TUsbAdapter> adapters_;
   QMap<int, std::shared_ptr<FakeSerialLine>> lines_;
@@ -220,7 +225,9 @@ TEST_F(ScanTest, WithoutAdaptersAndNonUsbOffNoSearchRuns) {
   });
   ASSERT_TRUE(WaitForEvents([&] { return finished; }, 5000));
   EXPECT_TRUE(outcome.Found.isEmpty());
-  EXPECT_LT(took.elapsed(), 2000);
+  EXPECT_TRUE(bench.RatesTried(3).empty()) << "the port was searched";
+  // A search takes seconds.
+  EXPECT_LT(took.elapsed(), 4000);
 }
 
 TEST_F(ScanTest, PassEndsAfterTheTimeOutWhileSearchesStillRun) {
@@ -248,9 +255,15 @@ TEST_F(ScanTest, CancellingEndsRunningBrioProbesPromptly) {
   TDeviceScan scan;
   bool reported = false;
   scan.ProbeBrio({20, 22, 24}, [&](const TDeviceScan::Results&) { reported = true; });
-  // The probes are in their power-on handshakes.
-  WaitForEvents([] { return false; }, 500);
-  QElapsedTimer took;
+  // The probes are in their power-on handshakes once each has written to
+  // its line.
+  for (int port : {20, 22, 24}) {
+    const auto written = [&] { return !bench.Silent(port)->ReadAvailable().empty(); };
+    EXPECT_TRUE(WaitForEvents(written, 10000)) << "COM" << port;
+  }
+  // The probes' threads wind down within a step of their handshakes; the
+  // timer leaves out this thread's waits for a CPU.
+  test_support::ThreadTimer took;
   took.start();
   scan.Cancel();
   EXPECT_LT(took.elapsed(), 2500);

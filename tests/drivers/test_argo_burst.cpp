@@ -55,8 +55,9 @@ TEST_F(ArgoBurstTest, RecordsEqualTheFramesSent) {
   EXPECT_EQ(driver_->BurstFrameLength(), 6);
   EXPECT_EQ(driver_->BurstTimerInterval(), 100);
   ASSERT_TRUE(WaitForEvents([&] { return taken_.size() > 20 || (Drain(), false); }, 3000));
-  Pump(1000);
-  ASSERT_TRUE(WaitForEvents([&] { return !taken_.empty(); }, 100));
+  // Enough frames for the count below, however fast the device's thread
+  // gets to send them.
+  ASSERT_TRUE(WaitForEvents([&] { return model_->FramesSent() > 600; }, 20000));
   const std::size_t i0 = Align(model_->SentFrames());
   ASSERT_NE(i0, SIZE_MAX);
   ASSERT_TRUE(DrainUntilCaughtUp(i0, 3000));
@@ -66,7 +67,10 @@ TEST_F(ArgoBurstTest, RecordsEqualTheFramesSent) {
 
   const auto sent = model_->SentFrames();
   ASSERT_LE(i0 + taken_.size(), sent.size());
-  EXPECT_LE(i0, 5u);
+  // Only what the start's purge threw away is missing: the frames sent
+  // before it (however many a busy machine let the device send meanwhile)
+  // and one it cut.
+  EXPECT_LE(i0, model_->FramesSentAtLastInputPurge() + 1);
   for (std::size_t j = 0; j < taken_.size(); ++j) {
     ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
     if (j > 0) {
@@ -139,7 +143,7 @@ TEST_F(ArgoBurstTest, DeviceVanishingMidStream) {
   OpenAndConnect();
   SetFaults([](ArgoFaults& f) { f.vanishAfterStreamBytes = 6000; });
   StartBurst({1, 4, 0, 0, 0, 0, 0, 0});
-  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 5000));
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 20000));
   EXPECT_FALSE(driver_->BurstActive());
   EXPECT_FALSE(driver_->Connected());
   EXPECT_EQ(events_.sequence,
@@ -157,13 +161,13 @@ TEST_F(ArgoBurstTest, StreamStoppingEndsTheModeOnce) {
   StartDevice();
   OpenAndConnect();
   StartBurst({1, 4, 0, 0, 0, 0, 0, 0});
-  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 50); }, 3000));
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 50); }, 20000));
   model_->SetFramePeriodUs(60'000'000);
-  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 4000));
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 20000));
   EXPECT_FALSE(driver_->BurstActive());
   EXPECT_EQ(events_.sequence,
             (std::vector<QString>{QStringLiteral("error 5"), QStringLiteral("disconnect")}));
-  ASSERT_TRUE(WaitForEvents([&] { return events_.connects == 1; }, 4000));
+  ASSERT_TRUE(WaitForEvents([&] { return events_.connects == 1; }, 20000));
   Pump(1500);
   EXPECT_EQ(events_.disconnects, 1);
 }

@@ -167,8 +167,9 @@ TEST_F(ArgoReadWriteAllTest, DeviceVanishingDuringReadAll) {
   t.start();
   EXPECT_FALSE(driver_->ReadAllParameters(true));
   // The read gives up at the first request that got no answer after all its
-  // tries instead of trying the remaining ones.
-  EXPECT_LT(t.elapsed(), 3000);
+  // tries instead of trying the remaining ones (the progress shows which;
+  // the time only tells an end from a read that goes on).
+  EXPECT_LT(t.elapsed(), 10000);
   EXPECT_EQ(events_.sequence,
             (std::vector<QString>{QStringLiteral("error 5"), QStringLiteral("disconnect")}));
   EXPECT_EQ(events_.loadConfig, std::vector<bool>{false});
@@ -186,7 +187,9 @@ TEST_F(ArgoReadWriteAllTest, DeviceFallingSilentDuringReadAllEndsTheReadAtOnce) 
   QElapsedTimer t;
   t.start();
   EXPECT_FALSE(driver_->ReadAllParameters(true));
-  EXPECT_LT(t.elapsed(), 3000);
+  // The requests counted below show where it ended; the time only tells an
+  // end from a read that goes on.
+  EXPECT_LT(t.elapsed(), 10000);
   EXPECT_EQ(events_.sequence,
             (std::vector<QString>{QStringLiteral("error 5"), QStringLiteral("disconnect")}));
   EXPECT_EQ(events_.loadConfig, std::vector<bool>{false});

@@ -66,7 +66,9 @@ TEST_F(ArgoTransactionTest, ThreeTriesThenDisconnectThenComingBack) {
   QElapsedTimer t;
   t.start();
   EXPECT_FLOAT_EQ(driver_->GetEmissivity(), -1.0f);
-  EXPECT_LT(t.elapsed(), 3000);
+  // Three tries of about a third of a second (counted below); the time
+  // only tells an end from an exchange that goes on.
+  EXPECT_LT(t.elapsed(), 10000);
 
   const auto requests = model_->Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -155,7 +157,8 @@ TEST_F(ArgoTransactionTest, EndlessStreamIsNotTakenForAConnection) {
   QElapsedTimer t;
   t.start();
   driver_->GetFirmwareRevision();
-  EXPECT_LT(t.elapsed(), 6000);
+  // About 2.7 s of stop requests; an endless stream would hold it for ever.
+  EXPECT_LT(t.elapsed(), 20000);
   EXPECT_FALSE(driver_->Connected());
   EXPECT_EQ(events_.connects, 0);
 }

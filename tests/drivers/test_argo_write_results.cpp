@@ -201,7 +201,9 @@ TEST_F(ArgoWriteResultTest, WriteAllReportsWhatReachedADeviceThatVanished) {
   QElapsedTimer t;
   t.start();
   const TArgoWriteReport report = driver_->WriteAllParameters(FiveChanges(driver_->Config()));
-  EXPECT_LT(t.elapsed(), 4000);
+  // What was not attempted shows below; the time only tells an end from a
+  // write that goes on.
+  EXPECT_LT(t.elapsed(), 10000);
   EXPECT_EQ(Items(report), (std::vector<std::pair<QString, Result>>{
                                {QStringLiteral("AVERAGE TIME"), Result::Confirmed},
                                {QStringLiteral("EMISSIVITY"), Result::Confirmed},

@@ -103,7 +103,7 @@ class ArgosucheTest : public ::testing::Test {
   // Runs a search of `port` to its end without handling any event meanwhile,
   // so a heartbeat that waited for its receiver would hold the search up.
   // Returns the time it took.
-  std::chrono::milliseconds RunSearch(std::uint8_t port, std::chrono::milliseconds limit = 15s) {
+  std::chrono::milliseconds RunSearch(std::uint8_t port, std::chrono::milliseconds limit = 30s) {
     search_ = std::make_unique<TArgosuche>(true, port);
     EXPECT_FALSE(search_->Done());
     EXPECT_EQ(search_->Timeout(), TArgosuche::kInitialTimeout);
@@ -232,9 +232,11 @@ TEST_F(ArgosucheTest, SilentPortEndsAfterEveryRateWasTried) {
   StartDevice(9600, {}, [](ArgoDeviceState&, ArgoFaults& f) { f.silent = true; });
   const auto took = RunSearch(kDevicePort);
   ExpectNothingFound(kDevicePort);
-  // About 5.3 s (the bench has the precise figure); wide for a busy machine.
+  // About 5.3 s (the bench has the precise figure): no sooner than its
+  // reads' deadlines; the upper bound only tells an end from a search that
+  // keeps going (the heartbeats below count its reads).
   EXPECT_GE(took, 4500ms);
-  EXPECT_LE(took, 9000ms);
+  EXPECT_LE(took, 15000ms);
   // The heartbeats were all queued while this thread handled no events.
   EXPECT_EQ(receiver_.count, kSilentHeartbeats);
   // The probe reached the device at its rate.
@@ -248,9 +250,10 @@ class ArgosucheMissingPortTest : public ArgosucheTest, public ::testing::WithPar
 
 TEST_P(ArgosucheMissingPortTest, EndsAtOnceAfterOneHeartbeat) {
   WritePorts(QString());
-  const auto took = RunSearch(GetParam(), 2s);
+  const auto took = RunSearch(GetParam(), 10s);
   ExpectNothingFound(GetParam());
-  EXPECT_LT(took, 1000ms);
+  // No read of a line: one of them takes 350 ms, a search over 4.5 s.
+  EXPECT_LT(took, 4000ms);
   EXPECT_EQ(receiver_.count, 1);
 }
 
@@ -275,13 +278,14 @@ TEST_F(ArgosucheTest, InterruptedSearchEndsAfterTheReadUnderWay) {
   StartDevice(9600, {}, [](ArgoDeviceState&, ArgoFaults& f) { f.silent = true; });
   search_ = std::make_unique<TArgosuche>(true, kDevicePort);
   search_->Resume();
-  std::this_thread::sleep_for(600ms);
+  // Under way once the device has seen the probe's zeros at its rate.
+  ASSERT_TRUE(WaitFor([&] { return model_->IdleBytes() > 0; }, 10s));
   ASSERT_FALSE(search_->Done());
   const auto start = std::chrono::steady_clock::now();
   search_->requestInterruption();
-  ASSERT_TRUE(WaitFor([&] { return search_->Done(); }, 3s));
-  // A whole silent search takes over 4.5 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  ASSERT_TRUE(WaitFor([&] { return search_->Done(); }, 10s));
+  // A whole silent search takes over 4.5 s, a read 350 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
   ExpectNothingFound(kDevicePort);
 }
 

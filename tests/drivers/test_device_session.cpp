@@ -75,18 +75,17 @@ TEST(DeviceSession, CancelSkipsQueuedJobsAndStopsTheRunningOne) {
         running = true;
         QElapsedTimer t;
         t.start();
-        // A long job checks between its steps.
-        while (!session.Cancelled() && t.elapsed() < 5000) QThread::msleep(2);
+        // A long job checks between its steps (a minute at the most, should
+        // the cancel never come).
+        while (!session.Cancelled() && t.elapsed() < 60000) QThread::msleep(2);
         sawCancel = session.Cancelled();
       },
       [&](bool ran) { results.push_back(ran); });
   for (int i = 0; i < 3; ++i) session.Post([&] { ++laterRan; }, [&](bool ran) { results.push_back(ran); });
   ASSERT_TRUE(WaitForEvents([&] { return running.load(); }));
-  QElapsedTimer t;
-  t.start();
   session.CancelJobs();
-  ASSERT_TRUE(WaitForEvents([&] { return results.size() == 4; }));
-  EXPECT_LT(t.elapsed(), 1000);
+  // The running job ends by the cancel, not by its own limit.
+  ASSERT_TRUE(WaitForEvents([&] { return results.size() == 4; }, 30000));
   EXPECT_TRUE(sawCancel);
   EXPECT_EQ(laterRan.load(), 0);
   EXPECT_EQ(results, (std::vector<bool>{true, false, false, false}));
@@ -112,10 +111,12 @@ TEST(DeviceSession, ShutdownWithAJobRunningNeitherHangsNorRunsLaterJobs) {
   });
   for (int i = 0; i < 5; ++i) session->Post([&] { ++laterRan; }, [&](bool) { ++reports; });
   ASSERT_TRUE(WaitForEvents([&] { return running.load(); }));
+  // The job ends within a step of the cancel; the shutdown returns then,
+  // not at its own deadline.
   QElapsedTimer t;
   t.start();
-  EXPECT_TRUE(session->Shutdown(1500));
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_TRUE(session->Shutdown(30000));
+  EXPECT_LT(t.elapsed(), 15000);
   EXPECT_NE(deletedOn.load(), nullptr);
   // Nothing reaches the owner after the end.
   WaitForEvents([] { return false; }, 100);

@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QThread>
 #include <vector>
 
 #include "glowreadout/f_aiming_cross.h"
@@ -18,6 +17,7 @@
 #include "glowreadout/grip_image.h"
 #include "glowreadout/value_painter.h"
 #include "platform/display_link_protocol.h"
+#include "tests/support/wait_for.h"
 
 using namespace DisplayLink;
 
@@ -58,12 +58,7 @@ bool HasPixel(const QImage& image, const QColor& color) {
 }
 
 void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
+  test_support::WaitForEvents([] { return false; }, ms);
 }
 
 }  // namespace
@@ -172,9 +167,11 @@ TEST(DisplayWindow, RepaintRateIsBounded) {
   const int before = d.w.PaintCount();
   QElapsedTimer t;
   t.start();
+  // Half a second of values, and thousands of them, however few of this
+  // thread's turns a busy machine leaves it.
   int sent = 0;
   std::uint32_t last = 0;
-  while (t.elapsed() < 500) {
+  while (t.elapsed() < 500 || sent <= 2000) {
     last = 1000u + static_cast<std::uint32_t>(sent % 5000);
     d.w.WMDisplayValue(last);
     ++sent;
@@ -182,8 +179,8 @@ TEST(DisplayWindow, RepaintRateIsBounded) {
   }
   Pump(2 * TfMain::kRepaintIntervalMs);
   const int paints = d.w.PaintCount() - before;
-  EXPECT_GT(sent, 1000);
-  EXPECT_LE(paints, 500 / TfMain::kRepaintIntervalMs + 3) << sent << " values";
+  // The bound holds for the time that really passed.
+  EXPECT_LE(paints, t.elapsed() / TfMain::kRepaintIntervalMs + 3) << sent << " values";
   EXPECT_GE(paints, 2);
   EXPECT_EQ(d.w.Text(), QString::fromUtf8("%1\u00B0C").arg(QString::number(last / 10.0 - 100.0, 'f', 1)));
   d.w.close();

@@ -42,9 +42,12 @@ TEST(DeviceChangeWatcherTest, ReportsMappedPortsArrivingAndGoing) {
 
   ASSERT_TRUE(QFile::remove(device));
   ASSERT_TRUE(WaitForEvents([&] { return changes.size() >= 2; }, 5000));
-  // Let any late notice of the same change arrive: it must not repeat the report.
-  WaitForEvents([] { return false; }, 200);
-  EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{5, true}, {5, false}}));
+  // A later change is reported after any late notice of the removal, which
+  // must not repeat the report.
+  ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+  node.close();
+  ASSERT_TRUE(WaitForEvents([&] { return changes.size() >= 3; }, 5000));
+  EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{5, true}, {5, false}, {5, true}}));
   qunsetenv("THERMASENTINEL_PORTS");
 }
 

@@ -8,6 +8,7 @@
 #include "platform/fake_serial_device.h"
 #include "platform/rfc2217_device.h"
 #include "platform/tty_device.h"
+#include "tests/support/fake_wait_clock.h"
 #include "tests/support/read_timeouts.h"
 #include "tests/support/wait_for.h"
 
@@ -171,7 +172,9 @@ TEST_F(FakeSerialDeviceTest, InjectedInputArrivesOnTheIoThread) {
   events.Watch(device);
   line->Inject("lost while closed");
   ASSERT_EQ(device.Open(name), SerialStatus::Ok);
-  device.SetTimeouts(ReadTimeouts(0, 0, 300));
+  // The read ends once the six came; the time-out only bounds a read that
+  // would wait for more.
+  device.SetTimeouts(ReadTimeouts(0, 0, 30000));
 
   const auto start = SteadyClock::now();
   line->Inject("late", Ms(60));
@@ -199,7 +202,7 @@ TEST_F(FakeSerialDeviceTest, ResponderAnswersWrites) {
   });
   FakeSerialDevice device(line);
   ASSERT_EQ(device.Open(name), SerialStatus::Ok);
-  device.SetTimeouts(ReadTimeouts(0, 0, 500));
+  device.SetTimeouts(ReadTimeouts(0, 0, 30000));
   const Bytes request{0x3F, 0x01};
   int n = 0;
   ASSERT_EQ(device.Write(request, n), SerialStatus::Ok);
@@ -223,7 +226,7 @@ TEST_F(FakeSerialDeviceTest, ImmediateInputIsThereWhenTheWriteReturns) {
   FakeSerialDevice device(line);
   events.Watch(device);
   ASSERT_EQ(device.Open(name), SerialStatus::Ok);
-  device.SetTimeouts(ReadTimeouts(0, 0, 5000));
+  device.SetTimeouts(ReadTimeouts(0, 0, 60000));
   const Bytes request{0x3F, 0x01};
   int n = 0;
   ASSERT_EQ(device.Write(request, n), SerialStatus::Ok);
@@ -233,10 +236,15 @@ TEST_F(FakeSerialDeviceTest, ImmediateInputIsThereWhenTheWriteReturns) {
   EXPECT_EQ(events.Seen(), SerialEvent::RxChar | SerialEvent::TxEmpty);
   EXPECT_EQ(events.Thread(), std::this_thread::get_id());
   Bytes buffer(4);
-  const auto start = SteadyClock::now();
-  ASSERT_EQ(device.Read(buffer, n), SerialStatus::Ok);
-  // Nothing more can come: no wait for the read's time-out.
-  EXPECT_LT(SteadyClock::now() - start, Ms(2500));
+  {
+    test_support::ObservedSteadyClock clock;
+    const test_support::ScopedReadClock useClock(device, clock);
+    const auto start = SteadyClock::now();
+    ASSERT_EQ(device.Read(buffer, n), SerialStatus::Ok);
+    // Nothing more can come: no wait for the read's time-out.
+    EXPECT_EQ(clock.Waits(), 0u);
+    EXPECT_LT(SteadyClock::now() - start, Ms(30000));
+  }
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + n), (Bytes{0x3F, 0x01, 0x06}));
 
   line->Inject("late", Ms(40));

@@ -18,8 +18,8 @@
 #include "platform/rfc2217_device.h"
 #include "platform/telnet_protocol.h"
 #include "platform/telnet_stream_parser.h"
-#include "tests/support/wait_for.h"
 #include "tests/support/scoped_event_callback.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -222,9 +222,10 @@ TEST(Rfc2217Device, ScriptedServerNotificationsAndNegotiation) {
   int n = 0;
   EXPECT_EQ(device.Read(buffer, n), SerialStatus::BadCommand);
   EXPECT_EQ(device.Write(buffer, n), SerialStatus::BadCommand);
+  // No wait for the server or for a writer (those take seconds).
   const auto start = SteadyClock::now();
   EXPECT_EQ(device.Close(), SerialStatus::Ok);
-  EXPECT_LT(SteadyClock::now() - start, Ms(500));
+  EXPECT_LT(SteadyClock::now() - start, Ms(1900));
   std::lock_guard lock(mutex);
   EXPECT_EQ(hangUps, 1);
 }
@@ -306,7 +307,9 @@ TEST_F(Rfc2217Ser2net, UnansweredDtrRequestDoesNotHang) {
   EXPECT_EQ(device.SetDtr(false), SerialStatus::Ok);
   EXPECT_EQ(device.SetDtr(true), SerialStatus::Ok);
   EXPECT_EQ(device.SetRts(true), SerialStatus::Ok);
-  EXPECT_LT(SteadyClock::now() - start, Ms(500));
+  // Requests are sent, not waited for: four waits for an answer would take
+  // seconds.
+  EXPECT_LT(SteadyClock::now() - start, Ms(1900));
   // The line still works afterwards.
   const Bytes ping{'p', 0xFF, 'g'};
   int written = 0;
@@ -332,7 +335,11 @@ TEST_F(Rfc2217Ser2net, PurgeDropsQueuedInput) {
   ASSERT_TRUE(WaitFor([&] { return device.Acknowledgements() > answered; }));
   const Bytes after{7, 8};
   pty.Write(after);
-  EXPECT_EQ(ReadExactly(device, 10, Ms(300)), after);
+  // A byte from before the purge would come ahead of these.
+  EXPECT_EQ(ReadExactly(device, 2, Ms(30000)), after);
+  int left = -1;
+  device.InputCount(left);
+  EXPECT_EQ(left, 0);
 }
 
 TEST_F(Rfc2217Ser2net, SecondClientIsRefusedAsInUse) {

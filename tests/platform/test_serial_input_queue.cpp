@@ -7,14 +7,15 @@
 
 #include "platform/serial_input_queue.h"
 #include "read_engine_cases.h"
+#include "tests/support/fake_wait_clock.h"
 #include "tests/support/read_timeouts.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 using test_support::ReadTimeouts;
 
 using Ms = std::chrono::milliseconds;
-using SteadyClock = std::chrono::steady_clock;
 
 std::vector<std::uint8_t> Bytes(int count, std::uint8_t first = 0) {
   std::vector<std::uint8_t> v(static_cast<std::size_t>(count));
@@ -24,30 +25,81 @@ std::vector<std::uint8_t> Bytes(int count, std::uint8_t first = 0) {
 
 class SerialInputQueueEngine : public ::testing::TestWithParam<ReadEngineCase> {};
 
-TEST_P(SerialInputQueueEngine, ReturnsCountWithinWindow) {
+TEST_P(SerialInputQueueEngine, ReturnsWhatArrivedWhenTheCaseSays) {
   const ReadEngineCase& c = GetParam();
+  test_support::FakeWaitClock clock;
   SerialInputQueue queue(1000);
-  queue.Append(Bytes(c.queued));
-  const auto start = SteadyClock::now();
-  std::thread feeder([&] {
-    for (const auto& a : c.arrivals) {
-      std::this_thread::sleep_until(start + Ms(a.atMs));
-      queue.Append(Bytes(a.count));
-    }
-  });
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(c.n));
-  int got = -1;
-  const int rc = queue.Read(buffer, ReadTimeouts(c.interval, c.multiplier, c.constant), got);
-  const double elapsed = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-  feeder.join();
-  EXPECT_EQ(rc, SerialStatus::Ok);
-  EXPECT_EQ(got, c.expected);
-  EXPECT_GE(elapsed, c.minMs);
-  EXPECT_LE(elapsed, c.maxMs);
+  queue.SetClock(clock);
+  queue.Append(CaseBytes(0, c.queued));
+  const ReadEngineOutcome outcome = PlayReadEngineCase(
+      c, clock, [&](std::uint8_t byte) { queue.Append(std::span(&byte, 1)); },
+      [&](std::span<std::uint8_t> buffer, int& got) {
+        return queue.Read(buffer, ReadTimeouts(c.interval, c.multiplier, c.constant), got);
+      },
+      [&] { queue.Abort(); });
+  ExpectOutcome(c, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SerialInputQueueEngine, ::testing::ValuesIn(ReadEngineCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same engine on the steady clock: a time-out ends the read no sooner
+// than it says, an arrival ends a long wait at once, and a gap after the
+// last byte ends it no sooner than the interval. The upper bounds only
+// tell a wait that ended from one that ran into the long time-out.
+TEST(SerialInputQueueOnTheSteadyClock, TimeOutIsHonoured) {
+  SerialInputQueue queue(100);
+  std::vector<std::uint8_t> buffer(4);
+  int got = -1;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(queue.Read(buffer, ReadTimeouts(0, 0, 100), got), SerialStatus::Ok);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got, 0);
+  EXPECT_GE(elapsed, Ms(100));
+  EXPECT_LT(elapsed, Ms(30000));
+}
+
+TEST(SerialInputQueueOnTheSteadyClock, ArrivalEndsTheWait) {
+  test_support::ObservedSteadyClock clock;
+  SerialInputQueue queue(100);
+  queue.SetClock(clock);
+  std::vector<std::uint8_t> buffer(3);
+  std::atomic<int> got{-1};
+  std::thread reader([&] {
+    int n = -1;
+    queue.Read(buffer, ReadTimeouts(0, 0, 60000), n);
+    got = n;
+  });
+  ASSERT_TRUE(test_support::WaitFor([&] { return clock.Waits() > 0; }, Ms(10000)));
+  const auto arrival = std::chrono::steady_clock::now();
+  queue.Append(Bytes(3, 7));
+  reader.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - arrival, Ms(30000));
+  EXPECT_EQ(got.load(), 3);
+  EXPECT_EQ(buffer, Bytes(3, 7));
+}
+
+TEST(SerialInputQueueOnTheSteadyClock, IntervalCountsFromTheLastArrival) {
+  test_support::ObservedSteadyClock clock;
+  SerialInputQueue queue(100);
+  queue.SetClock(clock);
+  std::vector<std::uint8_t> buffer(3);
+  std::atomic<int> got{-1};
+  std::thread reader([&] {
+    int n = -1;
+    queue.Read(buffer, ReadTimeouts(50, 0, 60000), n);
+    got = n;
+  });
+  ASSERT_TRUE(test_support::WaitFor([&] { return clock.Waits() > 0; }, Ms(10000)));
+  const auto arrival = std::chrono::steady_clock::now();
+  queue.Append(Bytes(1, 9));
+  reader.join();
+  const auto sinceArrival = std::chrono::steady_clock::now() - arrival;
+  EXPECT_EQ(got.load(), 1);
+  EXPECT_EQ(buffer[0], 9);
+  EXPECT_GE(sinceArrival, Ms(50));
+  EXPECT_LT(sinceArrival, Ms(30000));
+}
 
 TEST(SerialInputQueue, OverflowDropsNewestAndFlagsRxOver) {
   SerialInputQueue queue(10);
@@ -98,7 +150,9 @@ TEST(SerialInputQueue, BytesReadBeforeAClearAreDropped) {
 }
 
 TEST(SerialInputQueue, AbortWakesABlockedReaderWithItsCount) {
+  test_support::FakeWaitClock clock;
   SerialInputQueue queue(100);
+  queue.SetClock(clock);
   std::atomic<int> got{-1};
   std::atomic<int> rc{-1};
   std::thread reader([&] {
@@ -108,9 +162,8 @@ TEST(SerialInputQueue, AbortWakesABlockedReaderWithItsCount) {
     got = n;
   });
   queue.Append(Bytes(2));
-  // The reader has taken the two bytes once the queue is empty again.
-  const auto deadline = SteadyClock::now() + Ms(2000);
-  while (queue.Size() != 0 && SteadyClock::now() < deadline) std::this_thread::yield();
+  // Aborted once it has taken the two bytes and waits for more.
+  ASSERT_TRUE(test_support::WaitFor([&] { return queue.Size() == 0 && clock.Waiting(); }, Ms(10000)));
   queue.Abort();
   reader.join();
   EXPECT_EQ(rc, SerialStatus::Ok);

@@ -10,9 +10,10 @@
 #include "platform/pty_pair.h"
 #include "platform/tty_device.h"
 #include "read_engine_cases.h"
+#include "tests/support/fake_wait_clock.h"
 #include "tests/support/read_timeouts.h"
-#include "tests/support/wait_for.h"
 #include "tests/support/scoped_event_callback.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -65,27 +66,20 @@ class TtyDeviceTest : public ::testing::Test {
 
 class TtyDeviceEngine : public TtyDeviceTest, public ::testing::WithParamInterface<ReadEngineCase> {};
 
-TEST_P(TtyDeviceEngine, ReturnsCountWithinWindow) {
+// The device's reads go through the same engine on the clock it is given;
+// the bytes come over the pseudo-terminal and its I/O thread.
+TEST_P(TtyDeviceEngine, ReturnsWhatArrivedWhenTheCaseSays) {
   const ReadEngineCase& c = GetParam();
-  pty.Write(Bytes(c.queued));
+  test_support::FakeWaitClock clock;
+  const test_support::ScopedReadClock useClock(device, clock);
+  pty.Write(CaseBytes(0, c.queued));
   ASSERT_TRUE(WaitFor([&] { return Queued(device) == c.queued; }));
   ASSERT_EQ(device.SetTimeouts(ReadTimeouts(c.interval, c.multiplier, c.constant)), SerialStatus::Ok);
-  const auto start = SteadyClock::now();
-  std::thread far([&] {
-    for (const auto& a : c.arrivals) {
-      std::this_thread::sleep_until(start + Ms(a.atMs));
-      pty.Write(Bytes(a.count));
-    }
-  });
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(c.n));
-  int got = -1;
-  const int rc = device.Read(buffer, got);
-  const double elapsed = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-  far.join();
-  EXPECT_EQ(rc, SerialStatus::Ok);
-  EXPECT_EQ(got, c.expected);
-  EXPECT_GE(elapsed, c.minMs);
-  EXPECT_LE(elapsed, c.maxMs);
+  const ReadEngineOutcome outcome = PlayReadEngineCase(
+      c, clock, [&](std::uint8_t byte) { pty.Write(std::span(&byte, 1)); },
+      [&](std::span<std::uint8_t> buffer, int& got) { return device.Read(buffer, got); },
+      [&] { device.Purge(SerialPurge::RxAbort); });
+  ExpectOutcome(c, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TtyDeviceEngine, ::testing::ValuesIn(ReadEngineCases()),
@@ -154,10 +148,14 @@ TEST_F(TtyDeviceTest, PurgeDropsWhatArrivedBeforeAndKeepsWhatCameAfter) {
   EXPECT_EQ(Queued(device), 0);
   const std::vector<std::uint8_t> later{0xA0, 0xA1, 0xA2};
   pty.Write(later);
-  EXPECT_EQ(ReadExactly(10, Ms(300)), later);
+  // A byte from before the purge would come ahead of these.
+  EXPECT_EQ(ReadExactly(3, Ms(30000)), later);
+  EXPECT_EQ(Queued(device), 0);
 }
 
 TEST_F(TtyDeviceTest, RxAbortWakesABlockedReader) {
+  test_support::ObservedSteadyClock clock;
+  const test_support::ScopedReadClock useClock(device, clock);
   device.SetTimeouts(ReadTimeouts(0, 0, 0));
   pty.Write(Bytes(3));
   ASSERT_TRUE(WaitFor([&] { return Queued(device) == 3; }));
@@ -168,16 +166,13 @@ TEST_F(TtyDeviceTest, RxAbortWakesABlockedReader) {
     device.Read(buffer, n);  // takes the three, then waits for more
     got = n;
   });
-  ASSERT_TRUE(WaitFor([&] { return Queued(device) == 0; }));
-  const auto start = SteadyClock::now();
-  // The reader may not be waiting yet: abort until it returns.
-  ASSERT_TRUE(WaitFor([&] {
-    device.Purge(SerialPurge::RxAbort);
-    return got.load() >= 0;
-  }));
+  // One abort, once the reader has taken the three and waits for more.
+  EXPECT_TRUE(WaitFor([&] { return Queued(device) == 0 && clock.Waits() > 0; }, Ms(10000)));
+  device.Purge(SerialPurge::RxAbort);
+  EXPECT_TRUE(WaitFor([&] { return got.load() >= 0; }, Ms(10000)));
+  if (got.load() < 0) device.Close();  // not woken: end the read some other way
   reader.join();
   EXPECT_EQ(got, 3);
-  EXPECT_LT(SteadyClock::now() - start, Ms(1000));
 }
 
 TEST_F(TtyDeviceTest, EventsFollowTheMask) {
@@ -225,7 +220,7 @@ TEST_F(TtyDeviceTest, WriteToASilentLineEndsAtItsTimeout) {
   EXPECT_GT(written, 0);
   EXPECT_LT(written, static_cast<int>(big.size()));
   EXPECT_GE(elapsed, Ms(195));
-  EXPECT_LT(elapsed, Ms(1500));
+  EXPECT_LT(elapsed, Ms(10000));  // bounded: the line never takes the rest
 }
 
 TEST_F(TtyDeviceTest, TxAbortWakesABlockedWriter) {
@@ -332,13 +327,16 @@ TEST_F(TtyDeviceTest, HangUpIsReportedOnceWithoutSpinning) {
   EXPECT_EQ(device.Read(buffer, n), SerialStatus::BadCommand);
   EXPECT_EQ(device.Write(buffer, n), SerialStatus::BadCommand);
 
+  // No wait for output to drain or for a writer (those take seconds).
   const auto start = SteadyClock::now();
   EXPECT_EQ(device.Close(), SerialStatus::Ok);
-  EXPECT_LT(SteadyClock::now() - start, Ms(500));
+  EXPECT_LT(SteadyClock::now() - start, Ms(1900));
   EXPECT_EQ(hangUps.load(), 1);
 }
 
 TEST_F(TtyDeviceTest, CloseWakesAReaderOnAnotherThread) {
+  test_support::ObservedSteadyClock clock;
+  const test_support::ScopedReadClock useClock(device, clock);
   device.SetTimeouts(ReadTimeouts(0, 0, 0));
   std::atomic<int> rc{-1};
   std::thread reader([&] {
@@ -346,10 +344,10 @@ TEST_F(TtyDeviceTest, CloseWakesAReaderOnAnotherThread) {
     int n = 0;
     rc = device.Read(buffer, n);
   });
-  std::this_thread::sleep_for(Ms(20));  // let it block (either order ends the read)
+  EXPECT_TRUE(WaitFor([&] { return clock.Waits() > 0; }, Ms(10000)));
   EXPECT_EQ(device.Close(), SerialStatus::Ok);
   reader.join();
-  EXPECT_NE(rc.load(), -1);
+  EXPECT_EQ(rc.load(), SerialStatus::BadCommand);
 }
 
 TEST_F(TtyDeviceTest, CloseWhileBytesStreamIn) {

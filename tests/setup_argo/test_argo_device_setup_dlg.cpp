@@ -304,12 +304,16 @@ TEST_F(ArgoDeviceSetupDlgTest, RefreshFollowsTheDeviceAndPausesWhileItDoesNotAns
   };
   ASSERT_TRUE(WaitForEvents([&] { return callbacks >= 2; }, 10000));
   EXPECT_FALSE(unit);
-  // Bounded rate: a second of idle time gives a handful of refreshes, not thousands.
+  // Bounded rate: a second of idle time gives a handful of refreshes, not
+  // thousands (counted against the time that really passed, which a busy
+  // machine may stretch; at least one refresh comes, however late).
   const int before = dlg_->RefreshCount();
+  QElapsedTimer idle;
+  idle.start();
   Pump(1000);
-  const int perSecond = dlg_->RefreshCount() - before;
-  EXPECT_GE(perSecond, 1);
-  EXPECT_LE(perSecond, 1000 / TArgoDeviceSetupDlg::kRefreshMs + 1);
+  ASSERT_TRUE(WaitForEvents([&] { return dlg_->RefreshCount() > before; }, 10000));
+  const int refreshes = dlg_->RefreshCount() - before;
+  EXPECT_LE(refreshes, idle.elapsed() / TArgoDeviceSetupDlg::kRefreshMs + 1);
 
   // The device stops answering: once the driver says so, no refresh starts.
   SetFaults([](ArgoFaults& f) { f.silent = true; });

@@ -24,6 +24,7 @@
 #include "tests/setup_brio/brio_first_gen_fixture.h"
 #include "tests/setup_brio/brio_setup_test_support.h"
 #include "tests/support/language_fixture.h"
+#include "tests/support/setup_dialog_input.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -62,9 +63,7 @@ class BrioDeviceSetupDlgTest : public ::testing::Test {
   }
 
   // The change timer has run.
-  void Settle() {
-    WaitForEvents([] { return false; }, 3 * TBrioDeviceSetupDLg::kChangeTimerMs);
-  }
+  void Settle() { test_support::SettleChangeTimers(dlg_.get(), 3 * TBrioDeviceSetupDLg::kChangeTimerMs); }
 
   void ShowPageOf(QWidget* control) {
     for (int i = 0; i < dlg_->pControl->count(); ++i)

@@ -30,6 +30,7 @@
 #include "setup_common/setup_change_timer.h"
 #include "tests/app/dialog_texts.h"
 #include "tests/setup_brio/brio_setup_test_support.h"
+#include "tests/support/setup_dialog_input.h"
 #include "tests/support/wait_for.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
@@ -75,9 +76,7 @@ class Briov2DeviceSetupDlgTest : public ::testing::Test, protected brio_test::Di
   }
 
   // The change timer has run.
-  void Settle() {
-    WaitForEvents([] { return false; }, 3 * TBriov2DeviceSetupDLg::kChangeTimerMs);
-  }
+  void Settle() { test_support::SettleChangeTimers(dlg_.get(), 3 * TBriov2DeviceSetupDLg::kChangeTimerMs); }
 
   // Zero images decode the OUT pin as "communication output", which takes
   // the IN pin: the IN modes a test chooses need another OUT mode.
@@ -692,7 +691,7 @@ TEST_F(Briov2DeviceSetupDlgTest, DefaultsOutsideANarrowRangeAreTakenSilentlyAndO
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_EQ(dlg_->eEmiss->text(), QStringLiteral("0.950"));
   EXPECT_EQ(Edit("eTargetFsTmax")->text(), QStringLiteral("1000.0"));
-  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(0), 800);  // waits for every check
+  EXPECT_EQ(dlg_->EditedImages().Config.WordAt(0), 800);    // waits for every check
   EXPECT_EQ(dlg_->EditedImages().Config.WordAt(60), 4500);  // eTmax 350 °C, stored always
 
   dlg_->pControl->setCurrentIndex(TBriov2DeviceSetupDLg::kPageGeneral);

@@ -32,6 +32,7 @@
 #include "tests/app/dialog_texts.h"
 #include "tests/setup_brio/brio_setup_test_support.h"
 #include "tests/setup_brio/dazo4_20_test_images.h"
+#include "tests/support/setup_dialog_input.h"
 #include "tests/support/wait_for.h"
 #include "ui/opt_string_grid.h"
 
@@ -72,9 +73,7 @@ class Dazo4_20DeviceSetupDlgTest : public ::testing::Test, protected brio_test::
   }
 
   // The change timer has run.
-  void Settle() {
-    WaitForEvents([] { return false; }, 3 * Dlg::kChangeTimerMs);
-  }
+  void Settle() { test_support::SettleChangeTimers(dlg_.get(), 3 * Dlg::kChangeTimerMs); }
 
   QLineEdit* Edit(const char* name) const { return dlg_->Control<QLineEdit>(QString::fromLatin1(name)); }
   const BrioConfigImage& Config() const { return dlg_->EditedImages().Config; }

@@ -29,6 +29,7 @@
 #include "setup_common/setup_change_timer.h"
 #include "tests/setup_brio/brio_setup_test_support.h"
 #include "tests/setup_brio/kora_test_images.h"
+#include "tests/support/setup_dialog_input.h"
 #include "tests/support/wait_for.h"
 #include "ui/caption_panel.h"
 #include "ui/d_spin_edit.h"
@@ -60,9 +61,7 @@ class KoraDeviceSetupDlgTest : public ::testing::Test, protected brio_test::Dial
     ASSERT_TRUE(brio_test::OpenAsTheMainWindowDoes(*dlg_, images_, context));
     Settle();
   }
-  void Settle() {
-    WaitForEvents([] { return false; }, 3 * Dlg::kChangeTimerMs);
-  }
+  void Settle() { test_support::SettleChangeTimers(dlg_.get(), 3 * Dlg::kChangeTimerMs); }
 
   // A user's choice in a list: dropped down, the item picked, closed up.
   void Choose(QComboBox* combo, int item) {

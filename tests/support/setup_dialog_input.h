@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "setup_common/setup_change_timer.h"
 #include "tests/support/wait_for.h"
 
 namespace test_support {
@@ -27,6 +28,20 @@ inline void TypeAndLeave(QTabWidget* pages, QLineEdit* edit, const QString& text
   edit->setText(text);
   next->setFocus(Qt::TabFocusReason);
   WaitForEvents([&] { return next->hasFocus(); }, 2000);
+}
+
+// Lets `dialog` handle what its last input started (`ms` of its events),
+// then waits until none of its change timers is still pending, however
+// late a busy machine let one of them fire.
+inline void SettleChangeTimers(QWidget* dialog, int ms) {
+  WaitForEvents([] { return false; }, ms);
+  WaitForEvents(
+      [dialog] {
+        for (const SetupChangeTimer* t : dialog->findChildren<SetupChangeTimer*>())
+          if (t->isActive()) return false;
+        return true;
+      },
+      10000);
 }
 
 }  // namespace test_support

@@ -33,11 +33,20 @@ enum class EventPump {
 };
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns done().
+// Once the time is up, what has become due meanwhile (a timer of this
+// thread, a queued call) is still handled before `done` is asked the last
+// time: a thread that got no CPU for a while sees the same events as one
+// that kept running, so a fixed wait of this thread's own timers does not
+// depend on the machine's load.
 inline bool WaitForEvents(const std::function<bool()>& done, int timeoutMs = 5000,
                           EventPump pump = EventPump::ProcessEvents) {
   QDeadlineTimer deadline(timeoutMs);
   while (!done()) {
-    if (deadline.hasExpired()) return false;
+    if (deadline.hasExpired()) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      return done();
+    }
     if (pump == EventPump::EventLoop) {
       QEventLoop loop;
       QTimer::singleShot(20, &loop, &QEventLoop::quit);

@@ -880,7 +880,16 @@ TEST(ArgoModelPty, AnswersAndStreamsAtTheLineRate) {
   const auto deadline = std::chrono::steady_clock::now() + 3s;
   while (model->Streaming() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   EXPECT_FALSE(model->Streaming());
-  host.Read(100000, 300ms);  // what was on the line before the stop
+  // What was on its way before the stop: paced out by the server's thread,
+  // then read here.
+  std::size_t pending = 1;
+  const auto paced = std::chrono::steady_clock::now() + 10s;
+  while (pending > 0 && std::chrono::steady_clock::now() < paced) {
+    server.Access([&](DeviceModel&, DeviceLink& link) { pending = link.PendingOutput(); });
+    if (pending > 0) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(pending, 0u);
+  host.Read(100000, 300ms);
   EXPECT_TRUE(host.Read(1, 200ms).empty());
 
   // Vanishing on the next request hangs the line up.

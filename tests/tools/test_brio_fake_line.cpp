@@ -8,10 +8,10 @@
 #include "platform/fake_serial_device.h"
 #include "platform/fake_serial_line.h"
 #include "test_brio_fixture.h"
+#include "tests/support/scoped_event_callback.h"
 #include "tools/devsim/brio_gen1_model.h"
 #include "tools/devsim/brio_gen2_model.h"
 #include "tools/devsim/fake_line_server.h"
-#include "tests/support/scoped_event_callback.h"
 
 // The Brio emulators in process on a fake serial line, driven on the real
 // clock the way the drivers drive them: DTR, sleeps of the protocol, reads
@@ -50,6 +50,9 @@ class BrioFakeLine : public ::testing::Test {
   Bytes Exchange(const Bytes& request, std::size_t expected) {
     return BrioTest::Exchange(*port_, request, expected);
   }
+  Bytes Unanswered(const Bytes& request, std::size_t expected) {
+    return BrioTest::Unanswered(*port_, request, expected);
+  }
   static void Sleep(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 
   std::shared_ptr<BrioDeviceModel> model_;
@@ -65,7 +68,7 @@ TEST_F(BrioFakeLine, SecondGenerationPowerOnHandshake) {
   auto model = std::make_shared<BrioGen2Model>(BrioProfiles::Default(2, BrioProfiles::Images::TestPattern));
   Serve(model);
   // Opening raised DTR for a moment; the configuration dropped it again.
-  EXPECT_TRUE(Exchange({0x01}, 2).empty());
+  EXPECT_TRUE(Unanswered({0x01}, 2).empty());
   // The model stamps the rise while SetDtr runs, so the host's clock is
   // read before it.
   const auto rise = Clock::now();
@@ -85,7 +88,7 @@ TEST_F(BrioFakeLine, SecondGenerationPowerOnHandshake) {
 
   // Only at its own rate.
   Configure(19200, Parity::None);
-  EXPECT_TRUE(Exchange({0x01}, 2).empty());
+  EXPECT_TRUE(Unanswered({0x01}, 2).empty());
   Configure(9600, Parity::None);
   EXPECT_EQ(Exchange({0x01}, 2).size(), 2u);
 }
@@ -109,7 +112,7 @@ TEST_F(BrioFakeLine, FirstGenerationPowerOnConfiguration) {
 
   // DTR low: silent at once, and the RAM forgets the flags.
   ASSERT_EQ(port_->SetDtr(false), SerialStatus::Ok);
-  EXPECT_TRUE(Exchange({0x3C, 0x02, 0x5F}, 1).empty());
+  EXPECT_TRUE(Unanswered({0x3C, 0x02, 0x5F}, 1).empty());
   ASSERT_EQ(port_->SetDtr(true), SerialStatus::Ok);
   EXPECT_TRUE(ExchangeUntil(*port_, {0x3C, 0x02, 0x5F}, Bytes{0x01}));
 }

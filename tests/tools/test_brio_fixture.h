@@ -101,20 +101,35 @@ inline Bytes ReadCount(SerialDevice& port, std::size_t count) {
   return got;
 }
 
-// Clears the input, sends `request` and reads up to `expected` bytes.
-inline Bytes Exchange(SerialDevice& port, const Bytes& request, std::size_t expected) {
+// How long an exchange waits for the reply a device owes: far beyond any
+// reply's line time, so whether it comes in time never depends on how soon
+// the emulator's threads get a CPU (the read returns once it has its count).
+inline constexpr std::uint32_t kReplyWaitMs = 10000;
+// How long an exchange listens for a reply that must not come.
+inline constexpr std::uint32_t kSilenceMs = 300;
+
+// Clears the input, sends `request` and reads up to `expected` bytes within
+// `waitMs`.
+inline Bytes Exchange(SerialDevice& port, const Bytes& request, std::size_t expected,
+                      std::uint32_t waitMs = kReplyWaitMs) {
+  EXPECT_EQ(port.SetTimeouts(ReadTimeout(waitMs)), SerialStatus::Ok);
   EXPECT_EQ(port.Purge(SerialPurge::RxClear), SerialStatus::Ok);
   int n = 0;
   EXPECT_EQ(port.Write(request, n), SerialStatus::Ok);
   return ReadCount(port, expected);
 }
 
-// Repeats an exchange until it gives `expected` (a device still starting),
-// up to a deadline.
+// An exchange the device must not answer: what came while it listened.
+inline Bytes Unanswered(SerialDevice& port, const Bytes& request, std::size_t expected) {
+  return Exchange(port, request, expected, kSilenceMs);
+}
+
+// Repeats a short exchange until it gives `expected` (a device still
+// starting, which drops what comes too early), up to a deadline.
 inline bool ExchangeUntil(SerialDevice& port, const Bytes& request, const Bytes& expected) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (Exchange(port, request, expected.size()) == expected) return true;
+    if (Exchange(port, request, expected.size(), kSilenceMs) == expected) return true;
   }
   return false;
 }

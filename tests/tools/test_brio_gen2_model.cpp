@@ -283,7 +283,7 @@ TEST(BrioGen2ModelRfc2217, ConfigurationWriteWithDtrAndParity) {
   ASSERT_EQ(port.SetTimeouts(ReadTimeout(300)), SerialStatus::Ok);
 
   // Without DTR the device is dead.
-  EXPECT_TRUE(Exchange(port, {0x01}, 2).empty());
+  EXPECT_TRUE(Unanswered(port, {0x01}, 2).empty());
   ASSERT_EQ(port.SetDtr(true), SerialStatus::Ok);
   ASSERT_TRUE(ExchangeUntil(port, Text("9WAIT"), Text("WAITING")));
   EXPECT_EQ(Exchange(port, {0x01}, 2), (Bytes{0x0D, 0xAC}));
@@ -294,7 +294,7 @@ TEST(BrioGen2ModelRfc2217, ConfigurationWriteWithDtrAndParity) {
   ASSERT_EQ(port.Write(Bytes(std::begin(Loader::kEnterLoader), std::end(Loader::kEnterLoader)), n),
             SerialStatus::Ok);
   // The loader does not hear a host still at no parity.
-  EXPECT_TRUE(Exchange(port, {Loader::kSync}, 1).empty());
+  EXPECT_TRUE(Unanswered(port, {Loader::kSync}, 1).empty());
   ASSERT_EQ(port.Configure(Line9600(Parity::Even)), SerialStatus::Ok);
   auto step = [&](const Bytes& frame, std::size_t replyLength = 1) {
     EXPECT_EQ(Exchange(port, {Loader::kSync}, 1), Bytes{0x90});

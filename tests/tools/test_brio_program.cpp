@@ -51,7 +51,7 @@ TEST_F(BrioProgram, FirstGenerationOverRfc2217) {
   ASSERT_EQ(port.Configure(Line9600(Parity::None)), SerialStatus::Ok);
   ASSERT_EQ(port.SetTimeouts(ReadTimeout(250)), SerialStatus::Ok);
   const Bytes serial = {0x3C, 0x10, 0x84};
-  EXPECT_TRUE(Exchange(port, serial, 1).empty());
+  EXPECT_TRUE(Unanswered(port, serial, 1).empty());
   ASSERT_EQ(port.SetDtr(true), SerialStatus::Ok);
   EXPECT_TRUE(ExchangeUntil(port, serial, Bytes{std::uint8_t(1012345 & 0xFF)}));
   port.Close();
@@ -66,13 +66,18 @@ TEST_F(BrioProgram, SecondGenerationOnAPty) {
   ASSERT_TRUE(path.startsWith(QStringLiteral("/dev/"))) << path.toStdString();
   HostTty host;
   ASSERT_TRUE(host.Open(path, 9600));
-  // Asked again while the device may still be starting.
+  // Asked again while the device may still be starting; once it answers,
+  // the whole answer is read however slowly its bytes come.
   const Bytes identify = {'E'};
   Bytes got;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (got.empty() && std::chrono::steady_clock::now() < deadline) {
     ASSERT_EQ(host.Write(identify), 1u);
     got = host.Read(6, 300ms);
+  }
+  if (!got.empty() && got.size() < 6) {
+    const Bytes rest = host.Read(6 - got.size(), 10s);
+    got.insert(got.end(), rest.begin(), rest.end());
   }
   EXPECT_EQ(got, (Bytes{0x10, 0x01, 0x02, 0x58, 0x27, 0x10}));
   host.Close();

@@ -221,7 +221,7 @@ TEST_F(DevsimProgram, ServesAPtyWithLinkAndPortsFile) {
   ASSERT_TRUE(host.Open(link, 19200));
   const std::vector<std::uint8_t> sent{0x55, 0xAA, 0xFF, 0x00};
   ASSERT_EQ(host.Write(sent), sent.size());
-  EXPECT_EQ(host.Read(sent.size(), 2000ms), sent);
+  EXPECT_EQ(host.Read(sent.size(), 10000ms), sent);
   host.Close();
 
   Terminate(process);

@@ -7,8 +7,8 @@
 #include "platform/fake_serial_device.h"
 #include "platform/fake_serial_line.h"
 #include "recording_model.h"
-#include "tools/devsim/fake_line_server.h"
 #include "tests/support/scoped_event_callback.h"
+#include "tools/devsim/fake_line_server.h"
 
 namespace {
 
@@ -43,7 +43,16 @@ class FakeLineServerTest : public ::testing::Test {
     server_.reset();
   }
 
-  std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& sent) {
+  // Sends `sent` and reads as many bytes back within `waitMs`: an echo the
+  // model owes gets far more than its line time, so it never depends on how
+  // soon the emulator's threads run; one that must not come is listened
+  // for briefly.
+  std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& sent, std::uint32_t waitMs = 10000) {
+    SerialTimeouts t;
+    t.readInterval = 0;
+    t.readTotalMultiplier = 0;
+    t.readTotalConstant = waitMs;
+    EXPECT_EQ(device_->SetTimeouts(t), SerialStatus::Ok);
     int n = 0;
     EXPECT_EQ(device_->Write(sent, n), SerialStatus::Ok);
     std::vector<std::uint8_t> got(sent.size());
@@ -61,7 +70,7 @@ class FakeLineServerTest : public ::testing::Test {
 TEST_F(FakeLineServerTest, EchoesOnlyAtTheModelRate) {
   const std::vector<std::uint8_t> sent{0x00, 0x11, 0xAA, 0xFF};
   ASSERT_EQ(device_->Configure(Line(9600)), SerialStatus::Ok);
-  EXPECT_TRUE(Exchange(sent).empty());
+  EXPECT_TRUE(Exchange(sent, 300).empty());
   ASSERT_EQ(device_->Configure(Line(19200)), SerialStatus::Ok);
   EXPECT_EQ(Exchange(sent), sent);
   EXPECT_EQ(model_->Bauds(), (std::vector<int>{9600, 19200}));

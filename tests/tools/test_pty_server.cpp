@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-
-#include <ostream>
 #include <sys/ioctl.h>
 #include <termios.h>
 
 #include <chrono>
 #include <numeric>
+#include <ostream>
 #include <thread>
 
 #include "host_tty.h"
@@ -149,7 +148,9 @@ TEST(PtyServer, TicksOnlyAModelThatWantsThem) {
   PtyServer b(quiet);
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(b.Start());
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  // Fifty ticks of a millisecond, however late a busy machine wakes the
+  // server's thread for each.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (ticking->Ticks() < 50 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   EXPECT_GE(ticking->Ticks(), 50);

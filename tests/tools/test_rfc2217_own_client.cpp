@@ -6,8 +6,8 @@
 
 #include "platform/rfc2217_device.h"
 #include "recording_model.h"
-#include "tools/devsim/rfc2217_server.h"
 #include "tests/support/scoped_event_callback.h"
+#include "tools/devsim/rfc2217_server.h"
 
 // The project's own RFC 2217 client against the emulator's server.
 
@@ -40,7 +40,16 @@ class Rfc2217OwnClient : public ::testing::Test {
   }
   void TearDown() override { device_.Close(); }
 
-  std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& sent) {
+  // Sends `sent` and reads as many bytes back within `waitMs`: an echo the
+  // model owes gets far more than its line time, so it never depends on how
+  // soon the emulator's threads run; one that must not come is listened
+  // for briefly.
+  std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& sent, std::uint32_t waitMs = 10000) {
+    SerialTimeouts t;
+    t.readInterval = 0;
+    t.readTotalMultiplier = 0;
+    t.readTotalConstant = waitMs;
+    EXPECT_EQ(device_.SetTimeouts(t), SerialStatus::Ok);
     int written = 0;
     EXPECT_EQ(device_.Write(sent, written), SerialStatus::Ok);
     EXPECT_EQ(written, static_cast<int>(sent.size()));
@@ -66,7 +75,7 @@ TEST_F(Rfc2217OwnClient, EchoOnlyAtTheModelRate) {
   for (const Case c : {Case{19200, false}, Case{9600, true}, Case{14400, false}, Case{9600, true}}) {
     SCOPED_TRACE(c.baud);
     ASSERT_EQ(device_.Configure(Line(c.baud)), SerialStatus::Ok);
-    EXPECT_EQ(Exchange(all), c.answered ? all : std::vector<std::uint8_t>{});
+    EXPECT_EQ(Exchange(all, c.answered ? 10000 : 400), c.answered ? all : std::vector<std::uint8_t>{});
   }
   EXPECT_EQ(model_->Received().size(), 2 * all.size());
   const std::vector<int> bauds = model_->Bauds();

@@ -220,23 +220,28 @@ TEST(Rfc2217Server, ThePortStaysBusyAfterAClientLeft) {
   auto first = std::make_unique<RawClient>(server.Port());
   ASSERT_TRUE(first->Connected());
   ASSERT_TRUE(waitClient(true));
+  // Taken before the client leaves: the server cannot see it gone any
+  // earlier, however late this thread sees that.
+  const auto left = std::chrono::steady_clock::now();
   first.reset();  // the client leaves
   ASSERT_TRUE(waitClient(false));
-  const auto left = std::chrono::steady_clock::now();
   RawClient during(server.Port());
   EXPECT_TRUE(during.WaitClosed(3000ms));
   EXPECT_EQ(server.Refused(), 1);
   EXPECT_FALSE(server.HasClient());
-  // Once the time is over the next client is served.
+  // Once the time is over the next client is served: clients come until
+  // the server takes one (one it refused is closed, however late this
+  // thread sees that).
   std::unique_ptr<RawClient> later;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!server.HasClient() && std::chrono::steady_clock::now() < deadline) {
     later = std::make_unique<RawClient>(server.Port());
-    if (!later->WaitClosed(200ms)) break;
+    while (!server.HasClient() && !later->WaitClosed(20ms) && std::chrono::steady_clock::now() < deadline) {
+    }
   }
   ASSERT_TRUE(waitClient(true));
-  // Served no earlier than the busy time after the client was seen gone
-  // (less the moment that took).
+  // Served no earlier than the busy time after the client left (less a
+  // moment for the clocks' granularity).
   EXPECT_GE(std::chrono::steady_clock::now() - left, 2800ms);
   ASSERT_TRUE(later->Send({'o', 'k'}));
   EXPECT_TRUE(model->WaitFor([&] { return model->ReceivedLocked().size() == 2; }));

@@ -128,8 +128,8 @@ TEST_F(ComPortEvents, OneWakeUpRunsItsStepsInDispatchOrder) {
 TEST_F(ComPortEvents, ReceiveAndTransmitEmptyTogetherReachOnRxCharFirst) {
   port.Open();
   rig.line->Inject(std::string_view("abc"));
-  ASSERT_TRUE(WaitUntil([&] { return port.InputCount() == 3; }));
-  Drain(std::chrono::milliseconds(20));
+  // The arrival's own wake-up is over before the test raises its own.
+  ASSERT_TRUE(WaitUntil([&] { return log.entries.contains(QStringLiteral("RxChar 3")); }));
   log.entries.clear();
   rig.tap->Fire(SerialEvent::TxEmpty | SerialEvent::RxChar);
   ASSERT_TRUE(WaitUntil([&] { return log.entries.size() >= 2; }));
@@ -139,8 +139,8 @@ TEST_F(ComPortEvents, ReceiveAndTransmitEmptyTogetherReachOnRxCharFirst) {
 TEST_F(ComPortEvents, WakeUpsBeforeTheHandlerRunsAreCoalesced) {
   port.Open();
   rig.line->Inject(std::string_view("12345"));
-  ASSERT_TRUE(WaitUntil([&] { return port.InputCount() == 5; }));
-  Drain(std::chrono::milliseconds(20));
+  // The arrival's own wake-up is over before the test raises its own.
+  ASSERT_TRUE(WaitUntil([&] { return log.entries.contains(QStringLiteral("RxChar 5")); }));
   log.entries.clear();
   // Three wake-ups while the port's thread is busy: one handler call.
   for (int i = 0; i < 3; ++i) rig.tap->Fire(SerialEvent::RxChar);

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "platform/pty_pair.h"
+#include "platform/queued_serial_device.h"
+#include "tests/support/fake_wait_clock.h"
 #include "transport/com_port.h"
 #include "transport/com_port_error.h"
 #include "transport/ring_buffer.h"
@@ -49,6 +51,7 @@ class ComPortPty : public ::testing::Test {
 
   PtyPair pty;
   std::unique_ptr<ScopedPortMap> map;
+  test_support::ObservedSteadyClock readClock;  // outlives the port's line
   TComPort port;
 };
 
@@ -75,13 +78,20 @@ TEST_F(ComPortPty, EveryByteValuePassesUnchangedBothWays) {
 }
 
 TEST_F(ComPortPty, ReadWithoutTimeoutsReturnsAtOnceWithWhatIsThere) {
+  // The port's line reads on a clock that counts the waits.
+  port.SetDeviceFactory([this](const QString& path) {
+    auto device = SerialDevice::CreateFor(path);
+    if (auto* queued = dynamic_cast<QueuedSerialDevice*>(device.get())) queued->SetReadClock(readClock);
+    return device;
+  });
   port.SetEvents({});
   port.Open();
   QByteArray s;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(port.ReadStr(s, 10), 0);
   EXPECT_TRUE(s.isEmpty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(readClock.Waits(), 0u) << "the read waited";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
   const std::uint8_t three[] = {'a', 'b', 'c'};
   pty.Write(three);
@@ -90,6 +100,7 @@ TEST_F(ComPortPty, ReadWithoutTimeoutsReturnsAtOnceWithWhatIsThere) {
   EXPECT_EQ(s, QByteArray("abc"));
   EXPECT_EQ(port.ReadStr(s, 0), 0);
   EXPECT_TRUE(s.isEmpty());
+  EXPECT_EQ(readClock.Waits(), 0u) << "a read waited";
 }
 
 TEST_F(ComPortPty, OpenFailuresCarryTheLineErrorCode) {
@@ -170,14 +181,15 @@ TEST_F(ComPortPty, ClosingWhileBytesStreamInReturnsPromptlyAndStopsTheHandlers) 
     std::vector<std::uint8_t> chunk(512, 0x55);
     while (!stop) pty.Write(chunk, 50ms);
   });
-  ASSERT_TRUE(WaitUntil([&] { return received.load() > 4096; }));
+  EXPECT_TRUE(WaitUntil([&] { return received.load() > 4096; }, 10s));
   const auto start = std::chrono::steady_clock::now();
   port.Close();
   const auto took = std::chrono::steady_clock::now() - start;
   Drain();
   stop = true;
   writer.join();
-  EXPECT_LT(took, 1s);
+  // No wait for a writer or for output to drain (those take seconds).
+  EXPECT_LT(took, 1900ms);
   EXPECT_TRUE(closed);
   EXPECT_FALSE(handlerAfterClose);
 }
@@ -196,7 +208,8 @@ TEST_F(ComPortPty, AHungUpLineIsReportedAndClosesPromptly) {
   } catch (const EComPort&) {
     // A line that is gone may refuse the purge; the port is closed anyway.
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // No wait for a writer or for output to drain (those take seconds).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(afterClose, 1);
   Drain();

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "tests/support/wait_for.h"
 #include "ui/idle_hook.h"
 
 namespace {
@@ -17,14 +18,18 @@ void RunLoop(int ms) {
   loop.exec();
 }
 
+// Runs real event loops until `done` holds (bounded); returns done().
+bool RunLoopUntil(const std::function<bool()>& done) {
+  return test_support::WaitForEvents(done, 10000, test_support::EventPump::EventLoop);
+}
+
 }  // namespace
 
 TEST(MainWindowIdleHook, HandlersRunWhenTheLoopGoesIdle) {
   IdleHook hook;
   int calls = 0;
   const int id = hook.Attach([&] { ++calls; });
-  RunLoop(50);
-  EXPECT_GT(calls, 0);
+  EXPECT_TRUE(RunLoopUntil([&] { return calls > 0; }));
   hook.Detach(id);
   const int before = calls;
   RunLoop(50);
@@ -48,10 +53,10 @@ TEST(MainWindowIdleHook, NoReentryAndSelfDetach) {
     if (calls == 3) hook.Detach(id);
     --depth;
   });
-  RunLoop(100);
+  ASSERT_TRUE(RunLoopUntil([&] { return !hook.Attached(id); }));
+  RunLoop(50);
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(calls, 3);
-  EXPECT_FALSE(hook.Attached(id));
 }
 
 // An exception in one handler neither stops the others nor escapes.

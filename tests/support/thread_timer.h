@@ -1,0 +1,42 @@
+#pragma once
+
+// Elapsed time on one thread, leaving out the time the thread was ready to
+// run but waited for a CPU. What is left is the time it ran and the time it
+// was blocked (slept, waited for a lock, a line, another thread): a GUI
+// thread that blocks on a device shows up in full, a GUI thread that a busy
+// machine keeps off the CPU does not. Where the kernel does not account
+// the wait (RunQueueTime) the timer counts wall time.
+
+#include <QElapsedTimer>
+#include <cstdint>
+
+#include "platform/run_queue_time.h"
+
+namespace test_support {
+
+class ThreadTimer {
+ public:
+  // Starts (again) on the calling thread; elapsed() must be asked there too.
+  void start() {
+    wall_.start();
+    queuedNs_ = RunQueueTime::OfThisThreadNs();
+  }
+  // Milliseconds since start(), without the waits for a CPU.
+  qint64 elapsed() const {
+    const qint64 wallNs = wall_.nsecsElapsed();
+    const std::int64_t queued = RunQueueTime::OfThisThreadNs() - queuedNs_;
+    return (wallNs - (queued > 0 ? queued : 0)) / 1'000'000;
+  }
+  // elapsed(), then start() again.
+  qint64 restart() {
+    const qint64 ms = elapsed();
+    start();
+    return ms;
+  }
+
+ private:
+  QElapsedTimer wall_;
+  std::int64_t queuedNs_ = 0;
+};
+
+}  // namespace test_support
