@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -15,8 +14,8 @@
 #include "drivers/device_session.h"
 #include "test_brio_gen2_fixture.h"
 #include "tests/drivers/fixtures/late_answers.h"
-#include "transport/com_port.h"
 #include "tools/devsim/brio_wire.h"
+#include "transport/com_port.h"
 
 namespace briotest {
 namespace {
@@ -56,7 +55,8 @@ std::optional<Written> FindWritten(const FakeSerialLine& line, const Bytes& byte
 // rises once more per such pass.
 void ExpectHandshakePauses(const FakeSerialLine& line, int leastRises) {
   const auto dtr = line.CallsOf(FakeSerialLine::Call::Kind::SetDtr);
-  EXPECT_GE(std::count_if(dtr.begin(), dtr.end(), [](const FakeSerialLine::Call& c) { return c.on; }), leastRises);
+  EXPECT_GE(std::count_if(dtr.begin(), dtr.end(), [](const FakeSerialLine::Call& c) { return c.on; }),
+            leastRises);
   const auto firstRise =
       std::find_if(dtr.begin(), dtr.end(), [](const FakeSerialLine::Call& c) { return c.on; });
   ASSERT_NE(firstRise, dtr.end());
@@ -105,7 +105,8 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   const QString log = LogText();
   EXPECT_TRUE(log.contains(QStringLiteral("\tCom Port 9 öffnen\n")));
   EXPECT_TRUE(log.contains(QStringLiteral("\tCom Port 9 geöffnet\n")));
-  EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("\tSenden :\tSende : 0E \t\t\t Versuch : [0-9]+\n"))));
+  EXPECT_TRUE(
+      log.contains(QRegularExpression(QStringLiteral("\tSenden :\tSende : 0E \t\t\t Versuch : [0-9]+\n"))));
   EXPECT_TRUE(log.contains(QStringLiteral("\tSende : 0E \t\t\tEmpfangen : 00 29 05 \n")));
 }
 
@@ -288,7 +289,9 @@ TEST_F(BrioGen2Test, WriteRequestsOnTheWire) {
     c.call(*driver_);
     ASSERT_TRUE(test_support::WaitFor([&] { return model_->Requests().size() >= c.expected.size(); }));
     EXPECT_EQ(RequestBytes(), c.expected);
-    if (c.unreadAnswer) ASSERT_TRUE(test_support::WaitFor([&] { return driver_->Port()->InputCount() > 0; }));
+    if (c.unreadAnswer) {
+      ASSERT_TRUE(test_support::WaitFor([&] { return driver_->Port()->InputCount() > 0; }));
+    }
   }
   EXPECT_TRUE(model_->LaserOn());
   // The memory byte is written twice and the two answers compared; a busy
@@ -543,8 +546,12 @@ TEST_F(BrioGen2Test, LateAnswersAreNotTakenForLaterOnes) {
     for (int i = 0; i < 4; ++i) {
       const int s = driver_->ReadSerialNumber();
       const float e = driver_->ReadEmissivity();
-      if (s != -1) EXPECT_EQ(s, serial) << i;
-      if (e != -1.0f) EXPECT_EQ(e, emissivity) << i;
+      if (s != -1) {
+        EXPECT_EQ(s, serial) << i;
+      }
+      if (e != -1.0f) {
+        EXPECT_EQ(e, emissivity) << i;
+      }
     }
     EXPECT_EQ(driver_->ReadSerialNumber(), serial);
     EXPECT_EQ(driver_->ReadEmissivity(), emissivity);
