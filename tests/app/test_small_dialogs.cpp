@@ -476,7 +476,8 @@ TEST(HelpCommandsTest, WebLinkAddress) {
 
   LanguageFixture language("[Language]\r\nLanguage=Test\r\n");
   const OpenerOnSearchPath fake(0);
-  const auto& [bin, opener, launcher] = fake;
+  const FakeOpener& opener = fake.opener;
+  const DesktopLauncher& launcher = fake.launcher;
   QStringList messages;
   auto show = [&messages](const QString& text, const QString&) { messages.append(text); };
   EXPECT_FALSE(HelpCommands::OpenWebLink(nullptr, QString(), language.lng, show, launcher));
@@ -500,7 +501,8 @@ TEST(HelpCommandsTest, HelpFileStaysInTheProgramFolder) {
   EXPECT_EQ(HelpCommands::HelpFilePath(QString()), QString());
 
   const OpenerOnSearchPath fake(0);
-  const auto& [bin, opener, launcher] = fake;
+  const FakeOpener& opener = fake.opener;
+  const DesktopLauncher& launcher = fake.launcher;
   QStringList messages;
   auto show = [&messages](const QString& text, const QString& caption) {
     messages.append(caption + u'|' + text);
@@ -589,7 +591,8 @@ TEST(HelpCommandsTest, AnOpenerStillRunningAtTheDeadlineIsNotReportedLater) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   OpenerOnSearchPath fake(3, "sleep 1");
-  auto& [bin, opener, launcher] = fake;
+  const FakeOpener& opener = fake.opener;
+  DesktopLauncher& launcher = fake.launcher;
   launcher.DeadlineMs = 50;
   QStringList messages;
   EXPECT_TRUE(HelpCommands::OpenHelpFile(
@@ -608,7 +611,7 @@ TEST(HelpCommandsTest, AFailureAfterTheWindowHasGoneIsDropped) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   const OpenerOnSearchPath fake(3);
-  const auto& [bin, opener, launcher] = fake;
+  const DesktopLauncher& launcher = fake.launcher;
   QStringList messages;
   {
     QWidget window;
@@ -627,7 +630,7 @@ TEST(HelpCommandsTest, HelpMessagesComeFromTheLanguageFile) {
       "ffnet.\r\nNoOpenProgram=Kein Programm (%s: %d).\r\n"
       "[Other]\r\nError=Fehler\r\n");
   const OpenerOnSearchPath fake(3);
-  const auto& [bin, opener, launcher] = fake;
+  const DesktopLauncher& launcher = fake.launcher;
   QStringList messages;
   auto show = [&messages](const QString& text, const QString& caption) {
     messages.append(caption + u'|' + text);
@@ -650,7 +653,8 @@ TEST(HelpCommandsTest, HelpMessagesComeFromTheLanguageFile) {
 TEST(HelpCommandsTest, ALanguageWithoutAHelpFileSaysItNamesNone) {
   LanguageFixture language("[Language]\r\nLanguage=Test\r\n");
   const OpenerOnSearchPath fake(0);
-  const auto& [bin, opener, launcher] = fake;
+  const FakeOpener& opener = fake.opener;
+  const DesktopLauncher& launcher = fake.launcher;
   QStringList messages;
   EXPECT_FALSE(HelpCommands::OpenHelpFile(
       nullptr, language.lng, [&messages](const QString& text, const QString&) { messages.append(text); },
