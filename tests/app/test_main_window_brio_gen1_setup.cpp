@@ -29,12 +29,12 @@
 #include "drivers/device_type.h"
 #include "setup_brio/brio_device_setup_dlg.h"
 #include "setup_brio/brio_first_gen_codec.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
 #include "tests/support/setup_dialog_input.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
-#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_gen1_model.h"
 #include "tools/devsim/brio_profiles.h"
@@ -109,7 +109,6 @@ class MainWindowBrioGen1SetupTest : public ::testing::Test {
     };
     return *form_;
   }
-
 
   void ShowPageOf(QWidget* control) { test_support::ShowPageOf(dlg_->pControl, control); }
   // Types into `edit` and leaves it for the OK button.
@@ -193,13 +192,15 @@ TEST_F(MainWindowBrioGen1SetupTest, OkProgramsTheEditedConfigurationAndKeepsTheC
       WaitForEvents([&] { return dialogGap >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_TRUE(failsafeTicked);
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
-  EXPECT_LT(dialogGap, test_support::StallLimitMs(50)) << "the dialog stalled the window";
+  EXPECT_LT(dialogGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the dialog stalled the window";
   // The window takes no input while the flash is written.
   ASSERT_TRUE(WaitForEvents([&] { return !f.centralWidget()->isEnabled(); }, 5000, EventPump::EventLoop));
   EXPECT_FALSE(f.MainMenu->isEnabled());
   ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 30000, EventPump::EventLoop));
   const qint64 writeGap = probe.Stop();
-  EXPECT_LT(writeGap, test_support::StallLimitMs(50)) << "the write stalled the window";
+  EXPECT_LT(writeGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the write stalled the window";
   EXPECT_TRUE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")))
       << f.StatusBar()->PanelText(4).toStdString();
 

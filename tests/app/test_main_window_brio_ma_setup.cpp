@@ -182,7 +182,8 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   ASSERT_TRUE(WaitForEvents([&] { return shown && !dialog->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_EQ(emissivity, QStringLiteral("0.950"));
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
-  EXPECT_LT(dialogGap, test_support::StallLimitMs(50)) << "the dialog stalled the window";
+  EXPECT_LT(dialogGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the dialog stalled the window";
 
   // The window takes no input while the flash is written, and keeps
   // answering.
@@ -192,7 +193,8 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   // The figures stay in the test report (--gtest_output=xml).
   RecordProperty("dialog_stall_ms", static_cast<int>(dialogGap));
   RecordProperty("write_stall_ms", static_cast<int>(writeGap));
-  EXPECT_LT(writeGap, test_support::StallLimitMs(50)) << "the write stalled the window";
+  EXPECT_LT(writeGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the write stalled the window";
   ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
                             60000, EventPump::EventLoop))
       << f.StatusBar()->PanelText(4).toStdString();

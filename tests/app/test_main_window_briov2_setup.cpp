@@ -284,13 +284,15 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
       WaitForEvents([&] { return dialogGap >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_TRUE(questions_.empty()) << questions_.front().toStdString();
-  EXPECT_LT(dialogGap, test_support::StallLimitMs(50)) << "the dialog stalled the window";
+  EXPECT_LT(dialogGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the dialog stalled the window";
   // The window takes no input while the flash is written.
   ASSERT_TRUE(WaitForEvents([&] { return !f.centralWidget()->isEnabled(); }, 5000, EventPump::EventLoop));
   EXPECT_FALSE(f.MainMenu->isEnabled());
   ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 60000, EventPump::EventLoop));
   const qint64 writeGap = probe.Stop();
-  EXPECT_LT(writeGap, test_support::StallLimitMs(50)) << "the write stalled the window";
+  EXPECT_LT(writeGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the write stalled the window";
   std::printf("longest pause of the window: %lld ms while the dialog was edited, %lld ms during the write\n",
               static_cast<long long>(dialogGap), static_cast<long long>(writeGap));
   ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },

@@ -486,13 +486,6 @@ namespace {
 
 // Runs the event loop until `done` or the deadline; `maxGapMs` gets the
 // longest gap between two 10 ms ticks of a timer on this (the GUI) thread.
-// The longest pause of the window the silent-device tests accept. The
-// shortest wait on the line (a reply's 200 ms) would pause it at least that
-// long; a loaded machine pauses it for less (a page of code read back from a
-// busy disk on the first error, a lock held by a thread waiting for a CPU),
-// and such pauses are not the CPU waits the probe leaves out.
-constexpr long long kWindowPauseLimitMs = 200;
-
 bool RunWatchingTicks(const std::function<bool()>& done, int timeoutMs, qint64& maxGapMs) {
   test_support::StallProbe probe;
   probe.Start();
@@ -529,7 +522,8 @@ class MainWindowSilentDeviceTest : public MainWindowDeviceTest {
     test_support::ThreadTimer t;
     t.start();
     f.mStopClick(f.mStop);
-    EXPECT_LT(t.elapsed(), test_support::StallLimitMs(100)) << "the stop command waited on the line";
+    EXPECT_LT(t.elapsed(), test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+        << "the stop command waited on the line";
     return f;
   }
 
@@ -550,12 +544,12 @@ TEST_F(MainWindowSilentDeviceTest, StopOnADeviceThatFellSilent) {
   qint64 gap = 0;
   EXPECT_TRUE(RunWatchingTicks([&] { return f.State() == csClosed; }, 10000, gap)) << int(f.State());
   EXPECT_EQ(f.ErrorCount(), 1);
-  EXPECT_LT(gap, test_support::StallLimitMs(kWindowPauseLimitMs)) << "the window stalled";
+  EXPECT_LT(gap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs)) << "the window stalled";
   // Nothing more comes from the dead device.
   RunWatchingTicks([] { return false; }, 1500, gap);
   EXPECT_EQ(f.State(), csClosed);
   EXPECT_EQ(f.ErrorCount(), 1);
-  EXPECT_LT(gap, test_support::StallLimitMs(kWindowPauseLimitMs));
+  EXPECT_LT(gap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs));
 }
 
 // The device vanishes (its port hangs up) on the burst-off of a stop: the
@@ -574,12 +568,12 @@ TEST_F(MainWindowSilentDeviceTest, StopOnADeviceThatVanishes) {
   // hang-up cut short is reported.
   const int errors = f.ErrorCount();
   EXPECT_LE(errors, 1);
-  EXPECT_LT(gap, test_support::StallLimitMs(kWindowPauseLimitMs)) << "the window stalled";
+  EXPECT_LT(gap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs)) << "the window stalled";
   // Nothing more comes from the gone device.
   RunWatchingTicks([] { return false; }, 1500, gap);
   EXPECT_EQ(f.State(), csClosed);
   EXPECT_EQ(f.ErrorCount(), errors);
-  EXPECT_LT(gap, test_support::StallLimitMs(kWindowPauseLimitMs));
+  EXPECT_LT(gap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs));
   EXPECT_TRUE(f.mScan->isEnabled());
 
   test_support::ThreadTimer t;
@@ -655,7 +649,8 @@ TEST_F(MainWindowLastRecordsTest, StopTakesEveryFrameSentBeforeTheAnswer) {
   test_support::ThreadTimer t;
   t.start();
   f.mStopClick(f.mStop);
-  EXPECT_LT(t.elapsed(), test_support::StallLimitMs(100)) << "the stop command waited on the line";
+  EXPECT_LT(t.elapsed(), test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the stop command waited on the line";
   EXPECT_EQ(f.State(), csConnected);
   ASSERT_TRUE(WaitForEvents([&] { return !f.LastRecordsPending(); }, 10000, EventPump::EventLoop));
   ExpectEveryFrameBeforeTheStop(f);

@@ -24,4 +24,13 @@ inline constexpr int kInstrumentedSlowdown = 1;
 
 constexpr long long StallLimitMs(long long plainBuildMs) { return plainBuildMs * kInstrumentedSlowdown; }
 
+// The pause of the GUI thread from which on the window counts as stalled,
+// in a plain build. The shortest wait on a line (a reply's 200 ms) pauses it
+// at least that long, a write through the loader for seconds; a loaded
+// machine pauses it for less, and in ways the probes cannot leave out as they
+// leave out the waits for a CPU (code paged back in from a busy disk on first
+// use, a lock held by a thread that waits for a CPU): 107 and 138 ms were
+// seen on two cores, against limits of 50 and 100 ms.
+inline constexpr long long kWindowPauseLimitMs = 200;
+
 }  // namespace test_support
