@@ -28,7 +28,9 @@ void PageRoom::Follow(QWidget* page) {
 }
 
 bool PageRoom::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == pages_) {
+  // The page control is this filter's parent: compared as an object, since
+  // it may be watched here while it is being destroyed.
+  if (watched == parent()) {
     // The page control lays itself out again after a page's minimum size
     // changed; shown, it may have a tab bar that it did not have before.
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish ||
