@@ -433,11 +433,7 @@ void TThermaSentinelForm::StartTickProbe() {
   connect(tickProbe_, &QTimer::timeout, this, [this] {
     // The time the thread only waited for a CPU is left out: a busy
     // machine is no stall of the window, a blocking wait is.
-    const std::int64_t now = (std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count() -
-                              RunQueueTime::OfThisThreadNs()) /
-                             1'000'000;
+    const std::int64_t now = RunQueueTime::ThreadClockNs() / 1'000'000;
     if (lastTickMs_ >= 0) maxTickGapMs_ = std::max(maxTickGapMs_, now - lastTickMs_);
     lastTickMs_ = now;
   });

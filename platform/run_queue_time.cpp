@@ -1,5 +1,6 @@
 #include "platform/run_queue_time.h"
 
+#include <chrono>
 #include <cstdio>
 
 std::int64_t RunQueueTime::OfThisThreadNs() {
@@ -10,4 +11,12 @@ std::int64_t RunQueueTime::OfThisThreadNs() {
   const int fields = std::fscanf(f, "%llu %llu", &onCpu, &queued);
   std::fclose(f);
   return fields == 2 ? static_cast<std::int64_t>(queued) : 0;
+}
+
+std::int64_t RunQueueTime::ThreadClockNs() {
+  const std::int64_t queued = OfThisThreadNs();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+             .count() -
+         queued;
 }

@@ -9,4 +9,8 @@
 class RunQueueTime {
  public:
   static std::int64_t OfThisThreadNs();
+  // The steady clock less OfThisThreadNs(), in nanoseconds: the difference
+  // of two readings on one thread is the time it ran or was blocked in
+  // between, without the time a busy machine kept it off the CPU.
+  static std::int64_t ThreadClockNs();
 };

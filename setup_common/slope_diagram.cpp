@@ -119,16 +119,12 @@ QRect SlopeDiagram::PlotRect() const {
 }
 
 void SlopeDiagram::UpdatePixels() {
-  const auto& L = layout_;
-  const auto exact = [&L](double t, double v) {
-    return QPointF(L.x0 + (t - L.temperature.start) * L.XScale(), L.y0 + (v - L.output.start) * L.YScale());
-  };
-  for (int i = 0; i < 2; ++i) pixels_[i] = L.ToPixel(temps_[i], outputs_[i]);
+  for (int i = 0; i < 2; ++i) pixels_[i] = layout_.ToPixel(temps_[i], outputs_[i]);
   if (line_.valid) {
-    lineEnds_[0] = exact(tempLow_, tempLow_ * line_.slope + line_.offset);
-    lineEnds_[1] = exact(tempHigh_, tempHigh_ * line_.slope + line_.offset);
+    lineEnds_[0] = layout_.ToPointF(tempLow_, tempLow_ * line_.slope + line_.offset);
+    lineEnds_[1] = layout_.ToPointF(tempHigh_, tempHigh_ * line_.slope + line_.offset);
   } else {
-    for (int i = 0; i < 2; ++i) lineEnds_[i] = exact(temps_[i], outputs_[i]);
+    for (int i = 0; i < 2; ++i) lineEnds_[i] = layout_.ToPointF(temps_[i], outputs_[i]);
   }
   update();
 }

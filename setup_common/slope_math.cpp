@@ -131,6 +131,10 @@ double SlopeMath::TLayout::XScale() const { return std::max(1, x1 - x0) / temper
 
 double SlopeMath::TLayout::YScale() const { return -std::max(1, y0 - y1) / output.Span(); }
 
+QPointF SlopeMath::TLayout::ToPointF(double t, double v) const {
+  return {x0 + (t - temperature.start) * XScale(), y0 + (v - output.start) * YScale()};
+}
+
 QPoint SlopeMath::TLayout::ToPixel(double t, double v) const {
   const auto px = [](double value) {
     return static_cast<int>(std::clamp<std::int64_t>(NumberText::Round(value), -100000, 100000));

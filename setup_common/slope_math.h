@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 
 // The arithmetic of the output slope editor, free of widgets: the line
@@ -89,6 +90,9 @@ class SlopeMath {
     TAxis output;
     double XScale() const;  // pixels per degree
     double YScale() const;  // pixels per output unit, negative (up is more)
+    // The exact place of (t, v) in pixels, unrounded and unbounded.
+    QPointF ToPointF(double t, double v) const;
+    // ToPointF rounded, held within +-100000 pixels.
     QPoint ToPixel(double t, double v) const;
     double TemperatureAt(int x) const;
     double OutputAt(int y) const;

@@ -648,7 +648,7 @@ TDiagramPainter::TCurveExtent TDiagramPainter::PaintCurves(const TDiagramModel& 
     const int g = order[k];
     const TGraphProperties& gp = model.Graph(g);
     if (!gp.ShowDiagram) continue;
-    const std::vector<QPoint> pts =
+    std::vector<QPoint> pts =
         CurvePoints(ModelSource(model, g, reduced ? &columns : nullptr, std::max(fromColumn, 0)), geo,
                     fromColumn, toColumn);
     extent.Wide = extent.Wide || gp.PenWidth > kMaxDrawnPen;
@@ -671,9 +671,8 @@ TDiagramPainter::TCurveExtent TDiagramPainter::PaintCurves(const TDiagramModel& 
       pen.setCosmetic(true);
       p.setPen(pen);
       // The raster engine takes coordinates in a narrower range.
-      std::vector<QPoint> held = pts;
-      for (QPoint& q : held) q.setY(RoundPixel(q.y()));
-      p.drawPolyline(held.data(), static_cast<int>(held.size()));
+      for (QPoint& q : pts) q.setY(RoundPixel(q.y()));
+      p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
     }
   }
   return extent;

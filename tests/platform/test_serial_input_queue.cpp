@@ -59,46 +59,48 @@ TEST(SerialInputQueueOnTheSteadyClock, TimeOutIsHonoured) {
   EXPECT_LT(elapsed, Ms(30000));
 }
 
-TEST(SerialInputQueueOnTheSteadyClock, ArrivalEndsTheWait) {
+// A read of three bytes with `interval` and a long total time-out, on the
+// steady clock; once the reader waits, `arriving` arrives. What it read and
+// how long after the arrival its read ended.
+struct TReadAfterArrival {
+  int got = -1;
+  std::vector<std::uint8_t> buffer;
+  std::chrono::steady_clock::duration sinceArrival{};
+};
+TReadAfterArrival ReadWhileBytesArrive(std::uint32_t interval, const std::vector<std::uint8_t>& arriving) {
   test_support::ObservedSteadyClock clock;
   SerialInputQueue queue(100);
   queue.SetClock(clock);
-  std::vector<std::uint8_t> buffer(3);
+  TReadAfterArrival result;
+  result.buffer.resize(3);
   std::atomic<int> got{-1};
   std::thread reader([&] {
     int n = -1;
-    queue.Read(buffer, ReadTimeouts(0, 0, 60000), n);
+    queue.Read(result.buffer, ReadTimeouts(interval, 0, 60000), n);
     got = n;
   });
-  ASSERT_TRUE(test_support::WaitFor([&] { return clock.Waits() > 0; }, Ms(10000)));
+  EXPECT_TRUE(test_support::WaitFor([&] { return clock.Waits() > 0; }, Ms(10000)));
   const auto arrival = std::chrono::steady_clock::now();
-  queue.Append(Bytes(3, 7));
+  queue.Append(arriving);
   reader.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - arrival, Ms(30000));
-  EXPECT_EQ(got.load(), 3);
-  EXPECT_EQ(buffer, Bytes(3, 7));
+  result.sinceArrival = std::chrono::steady_clock::now() - arrival;
+  result.got = got.load();
+  return result;
+}
+
+TEST(SerialInputQueueOnTheSteadyClock, ArrivalEndsTheWait) {
+  const TReadAfterArrival read = ReadWhileBytesArrive(0, Bytes(3, 7));
+  EXPECT_LT(read.sinceArrival, Ms(30000));
+  EXPECT_EQ(read.got, 3);
+  EXPECT_EQ(read.buffer, Bytes(3, 7));
 }
 
 TEST(SerialInputQueueOnTheSteadyClock, IntervalCountsFromTheLastArrival) {
-  test_support::ObservedSteadyClock clock;
-  SerialInputQueue queue(100);
-  queue.SetClock(clock);
-  std::vector<std::uint8_t> buffer(3);
-  std::atomic<int> got{-1};
-  std::thread reader([&] {
-    int n = -1;
-    queue.Read(buffer, ReadTimeouts(50, 0, 60000), n);
-    got = n;
-  });
-  ASSERT_TRUE(test_support::WaitFor([&] { return clock.Waits() > 0; }, Ms(10000)));
-  const auto arrival = std::chrono::steady_clock::now();
-  queue.Append(Bytes(1, 9));
-  reader.join();
-  const auto sinceArrival = std::chrono::steady_clock::now() - arrival;
-  EXPECT_EQ(got.load(), 1);
-  EXPECT_EQ(buffer[0], 9);
-  EXPECT_GE(sinceArrival, Ms(50));
-  EXPECT_LT(sinceArrival, Ms(30000));
+  const TReadAfterArrival read = ReadWhileBytesArrive(50, Bytes(1, 9));
+  EXPECT_EQ(read.got, 1);
+  EXPECT_EQ(read.buffer[0], 9);
+  EXPECT_GE(read.sinceArrival, Ms(50));
+  EXPECT_LT(read.sinceArrival, Ms(30000));
 }
 
 TEST(SerialInputQueue, OverflowDropsNewestAndFlagsRxOver) {

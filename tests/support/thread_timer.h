@@ -7,7 +7,7 @@
 // machine keeps off the CPU does not. Where the kernel does not account
 // the wait (RunQueueTime) the timer counts wall time.
 
-#include <QElapsedTimer>
+#include <QtGlobal>
 #include <cstdint>
 
 #include "platform/run_queue_time.h"
@@ -17,16 +17,9 @@ namespace test_support {
 class ThreadTimer {
  public:
   // Starts (again) on the calling thread; elapsed() must be asked there too.
-  void start() {
-    wall_.start();
-    queuedNs_ = RunQueueTime::OfThisThreadNs();
-  }
+  void start() { startNs_ = RunQueueTime::ThreadClockNs(); }
   // Milliseconds since start(), without the waits for a CPU.
-  qint64 elapsed() const {
-    const qint64 wallNs = wall_.nsecsElapsed();
-    const std::int64_t queued = RunQueueTime::OfThisThreadNs() - queuedNs_;
-    return (wallNs - (queued > 0 ? queued : 0)) / 1'000'000;
-  }
+  qint64 elapsed() const { return (RunQueueTime::ThreadClockNs() - startNs_) / 1'000'000; }
   // elapsed(), then start() again.
   qint64 restart() {
     const qint64 ms = elapsed();
@@ -35,8 +28,7 @@ class ThreadTimer {
   }
 
  private:
-  QElapsedTimer wall_;
-  std::int64_t queuedNs_ = 0;
+  std::int64_t startNs_ = 0;
 };
 
 }  // namespace test_support
