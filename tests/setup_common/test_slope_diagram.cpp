@@ -24,6 +24,12 @@ struct LabelCase {
   double loT, loOut, hiT, hiOut;
 };
 
+// Gives `d` the axes and the points of `c`.
+void SetCase(SlopeDiagram& d, const LabelCase& c) {
+  d.SetAxes(c.tempLow, c.tempHigh, SlopeMath::OutputRange(c.mode), QString::fromUtf8(c.unit));
+  d.SetPoints(c.loT, c.loOut, c.hiT, c.hiOut, SlopeMath::Line(c.loT, c.loOut, c.hiT, c.hiOut));
+}
+
 // How far `r` lies from `p`, in pixels (0 when it holds it).
 double Distance(const QRect& r, QPoint p) {
   const int dx = std::max({r.left() - p.x(), 0, p.x() - r.right()});
@@ -48,8 +54,7 @@ TEST(SlopeDiagramTest, PointLabelsKeepClearOfTheAxisTextsAndNearTheirPoints) {
     SCOPED_TRACE(c.name);
     SlopeDiagram d;
     d.resize(250, 480);
-    d.SetAxes(c.tempLow, c.tempHigh, SlopeMath::OutputRange(c.mode), QString::fromUtf8(c.unit));
-    d.SetPoints(c.loT, c.loOut, c.hiT, c.hiOut, SlopeMath::Line(c.loT, c.loOut, c.hiT, c.hiOut));
+    SetCase(d, c);
     const QRect low = d.PointLabelRect(SlopeDiagram::kLow);
     const QRect high = d.PointLabelRect(SlopeDiagram::kHigh);
     EXPECT_FALSE(low.intersects(high));
@@ -74,12 +79,7 @@ TEST(SlopeDiagramTest, PointLabelsKeepClearOfTheAxisTextsAndNearTheirPoints) {
 // it. Inside, the line lies where it belongs, also where its ends lie far
 // outside.
 TEST(SlopeDiagramTest, LineAndPointsStayInsideThePlotAndOffTheAxisTexts) {
-  struct Case {
-    const char* name;
-    double tempLow, tempHigh;
-    int mode;
-    const char* unit;
-    double loT, loOut, hiT, hiOut;
+  struct Case : LabelCase {
     SlopeDiagram::PointState lowState;
   };
   using S = SlopeDiagram;
@@ -104,8 +104,7 @@ TEST(SlopeDiagramTest, LineAndPointsStayInsideThePlotAndOffTheAxisTexts) {
     for (SlopeDiagram& diagram : d) {
       diagram.resize(300, 260);
       diagram.SetColor(kInk);
-      diagram.SetAxes(c.tempLow, c.tempHigh, SlopeMath::OutputRange(c.mode), QString::fromUtf8(c.unit));
-      diagram.SetPoints(c.loT, c.loOut, c.hiT, c.hiOut, SlopeMath::Line(c.loT, c.loOut, c.hiT, c.hiOut));
+      SetCase(diagram, c);
     }
     d[1].SetAnalog(false);
     // Shown, as in its dialog: a hidden widget is laid out again (which puts
