@@ -7,53 +7,141 @@
 #include "drivers/sync_search.h"
 #include "transport/ring_buffer.h"
 
-int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, const FrameTaken& taken,
-                         const std::function<void()>& bad) {
-  const auto frameLength = static_cast<std::uint32_t>(2 + 2 * channels);
-  const std::uint32_t dataLength = frameLength - 2;
-  int frames = 0;
-  QByteArray window;
-  TRingBufferEntry entry;
-  while (ring.Available() >= frameLength + tail) {
-    if (!SyncSearch::TakeSyncPair(ring, frameLength + tail, entry)) break;
-    SyncSearch::TakeThirdSync(ring, entry);
-    const std::uint32_t available = ring.Available();
-    if (available < dataLength + tail) break;
-    // Stream bytes after this frame's data: none for the newest frame.
-    const std::uint32_t after = available - tail - dataLength;
+namespace {
+
+// The stream's last bytes read the way the parsers read a stream: noise up
+// to a sync pair, a frame's sync bytes and data, and the next frame's sync
+// right after them. Only at the very end may a frame be cut short.
+class StreamWalk {
+ public:
+  enum class Kind {
+    Noise,     // bytes ahead of the next frame, or after the last one
+    Frame,     // a whole frame followed by the next one or by the end
+    BadFrame,  // a frame whose following bytes are out of place: only its
+               // sync bytes are passed, the search goes on in its data
+    CutFrame,  // the start of a frame, up to the end
+    NeedMore,  // what follows is beyond the bytes at hand
+  };
+  struct Step {
+    Kind kind;
+    int length;      // bytes the step passes
+    int syncLength;  // of a frame: its sync bytes (2, or 3 with a third)
+  };
+
+  // `end`: the bytes reach the end of the stream; otherwise more follow
+  // and a step is only taken where they cannot change it.
+  StreamWalk(const QByteArray& bytes, int channels, bool end)
+      : bytes_(bytes), channels_(channels), frameLength_(2 + 2 * channels), end_(end) {}
+
+  bool AtEnd() const { return at_ >= bytes_.size(); }
+
+  Step Next() {
+    const int n = static_cast<int>(bytes_.size());
+    // A frame of up to frameLength + 1 bytes and the look at what follows it.
+    if (!end_ && n - at_ < 2 * frameLength_ + 2) return {Kind::NeedMore, 0, 0};
+    int start = at_;
+    while (start < n && SpanAt(start) == 0) ++start;
+    if (start > at_) return Pass({Kind::Noise, start - at_, 0});
+    const int span = SpanAt(start);
+    const int syncLength = span - 2 * channels_;
+    if (n - start < span) return Pass({Kind::CutFrame, n - start, 0});
+    const int after = n - start - span;
     bool good = after == 0;
     if (!good) {
-      const auto look = static_cast<std::uint8_t>(std::min(frameLength, available - tail));
-      good =
-          ring.PeekString(window, look) && SyncSearch::NextSyncFollows(window, static_cast<int>(frameLength));
+      const QByteArray window = bytes_.mid(start + syncLength, frameLength_);
+      good = SyncSearch::NextSyncFollows(window, frameLength_);
     }
-    if (!good) {
-      if (bad) bad();
-      continue;
+    // The rest is the start of a frame the device cut short.
+    if (!good) good = after <= frameLength_ && SpanAt(start + span) > after;
+    if (!good) return Pass({Kind::BadFrame, syncLength, syncLength});
+    return Pass({Kind::Frame, span, syncLength});
+  }
+
+ private:
+  Step Pass(Step step) {
+    at_ += step.length;
+    return step;
+  }
+  bool IsSync(int i) const { return static_cast<std::uint8_t>(bytes_.at(i)) == SyncSearch::kSync; }
+  // The bytes a frame starting at `i` spans (its sync pair, a third sync
+  // byte if one follows, as the parsers take it, and its data); 0 when no
+  // frame starts there. A sync byte that ends the bytes starts one.
+  int SpanAt(int i) const {
+    const int n = static_cast<int>(bytes_.size());
+    if (i >= n || !IsSync(i)) return 0;
+    if (i + 1 < n && !IsSync(i + 1)) return 0;
+    const int third = i + 2 < n && IsSync(i + 2) ? 1 : 0;
+    return 2 + third + 2 * channels_;
+  }
+
+  const QByteArray& bytes_;
+  int channels_;
+  int frameLength_;
+  bool end_;
+  int at_ = 0;
+};
+
+void Drop(TRingBuffer& ring, int n) {
+  TRingBufferEntry entry;
+  for (int i = 0; i < n && ring.Available() > 0; ++i) ring.Get(entry);
+}
+
+}  // namespace
+
+int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, const FrameTaken& taken,
+                         const std::function<void()>& bad) {
+  int frames = 0;
+  QByteArray bytes;
+  // The ring is read in parts of at most 255 bytes up to the tail; only the
+  // last part reaches the stream's end.
+  while (ring.Available() > tail) {
+    const std::uint32_t left = ring.Available() - tail;
+    const std::uint32_t look = std::min<std::uint32_t>(left, 255);
+    if (!ring.PeekString(bytes, static_cast<std::uint8_t>(look))) break;
+    StreamWalk walk(bytes, channels, look == left);
+    for (;;) {
+      if (walk.AtEnd()) return frames;
+      const StreamWalk::Step step = walk.Next();
+      if (step.kind == StreamWalk::Kind::NeedMore) break;
+      switch (step.kind) {
+        case StreamWalk::Kind::Noise:
+          // Noise after the last frame is left alone.
+          if (walk.AtEnd() && look == left) return frames;
+          Drop(ring, step.length);
+          break;
+        case StreamWalk::Kind::BadFrame:
+        case StreamWalk::Kind::CutFrame:
+          if (bad) bad();
+          Drop(ring, step.length);
+          break;
+        case StreamWalk::Kind::Frame: {
+          Drop(ring, step.syncLength);
+          std::array<std::uint16_t, 8> values{};
+          TRingBufferEntry last;
+          BurstValues::Take(ring, channels, values, last);
+          taken(values, last);
+          ++frames;
+          break;
+        }
+        case StreamWalk::Kind::NeedMore:
+          break;
+      }
     }
-    std::array<std::uint16_t, 8> values{};
-    BurstValues::Take(ring, channels, values, entry);
-    taken(values, entry);
-    ++frames;
   }
   return frames;
 }
 
-bool BurstStreamEnd::EndsWithAnswer(TRingBuffer& ring, int channels) {
+bool BurstStreamEnd::EndsWithAnswer(const TRingBuffer& ring, int channels) {
   const std::uint32_t available = ring.Available();
-  const auto frameLength = static_cast<std::uint32_t>(2 + 2 * channels);
   if (available == 0 || available > 255) return false;
   QByteArray bytes;
   if (!ring.PeekString(bytes, static_cast<std::uint8_t>(available))) return false;
-  const auto at = [&bytes](std::uint32_t i) {
-    return static_cast<std::uint8_t>(bytes.at(static_cast<int>(i)));
-  };
-  const std::uint32_t n = available;
-  if (at(n - 1) == SyncSearch::kSync) return false;
-  if (n == 1) return true;
-  if (n < frameLength + 1) return false;
-  // The sync pair right before the data bytes, the answer after them.
-  const std::uint32_t data = n - 1 - (frameLength - 2);
-  return at(data - 1) == SyncSearch::kSync && at(data - 2) == SyncSearch::kSync &&
-         (frameLength == 2 || at(data) != SyncSearch::kSync);
+  if (static_cast<std::uint8_t>(bytes.back()) == SyncSearch::kSync) return false;
+  // The stream bytes ahead of the answer must end in a whole frame or in a
+  // frame cut short, not in noise.
+  const QByteArray stream = bytes.chopped(1);
+  StreamWalk walk(stream, channels, true);
+  StreamWalk::Kind last = StreamWalk::Kind::Frame;
+  while (!walk.AtEnd()) last = walk.Next().kind;
+  return last == StreamWalk::Kind::Frame || last == StreamWalk::Kind::CutFrame;
 }

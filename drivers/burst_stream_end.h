@@ -11,9 +11,11 @@ struct TRingBufferEntry;
 // The end of a burst stream, shared by the burst parsers. While a stream
 // runs, a frame is taken only when the next frame's sync follows its data,
 // so the newest frame always waits in the ring. Once the device stopped
-// streaming, nothing follows the newest frame but the end of the input, or
-// the `tail` bytes at the very end that are no stream bytes (the answer to
-// the stop command): such a frame is good too.
+// streaming, what follows the newest whole frame is the end of the input,
+// or a frame the device cut short when it stopped (it may stop at any byte
+// of a frame), and perhaps `tail` bytes at the very end that are no stream
+// bytes (the answer to the stop command). The whole frame is good in each
+// case; the cut one is a bad frame.
 class BurstStreamEnd {
  public:
   // `values` of one frame and the entry of its last data byte (its time).
@@ -21,13 +23,15 @@ class BurstStreamEnd {
       std::function<void(const std::array<std::uint16_t, 8>& values, const TRingBufferEntry& last)>;
 
   // Takes every frame of `channels` channels left in `ring`, the newest
-  // included, and leaves at least the `tail` bytes; `bad` is told of each
-  // frame whose following bytes are out of place. Returns the frames taken.
+  // included, and drops a frame cut short at the end; leaves the `tail`
+  // bytes and noise at the end. `bad` is told of each frame whose following
+  // bytes are out of place and of the cut frame. Returns the frames taken.
   static int Take(TRingBuffer& ring, int channels, std::uint32_t tail, const FrameTaken& taken,
                   const std::function<void()>& bad = {});
 
-  // True when the unread bytes of `ring` end in a whole frame of
-  // `channels` channels followed by one byte that is no sync byte (the
-  // answer to the stop command), or consist of that one byte alone.
-  static bool EndsWithAnswer(TRingBuffer& ring, int channels);
+  // True when the unread bytes of `ring`, read after the stream went quiet,
+  // end in the answer to the stop command: one byte that is no sync byte,
+  // after the stream's last whole frame or after a frame cut short at any
+  // byte, or alone.
+  static bool EndsWithAnswer(const TRingBuffer& ring, int channels);
 };

@@ -56,12 +56,15 @@ int RunBurstParser(const std::uint8_t* data, std::size_t size, std::size_t chunk
     checkPass(*ring, parser);
   }
   // The stream ends: the frames kept back are taken (before one answer
-  // byte where the parser knows of one).
-  static_cast<void>(BurstStreamEnd::EndsWithAnswer(*ring, channels));
-  if constexpr (requires { parser.Finish(*ring, check, 0u); })
-    parser.Finish(*ring, check, chunk % 2);
-  else
+  // byte where the parser knows of one). A stream seen to end in an answer
+  // leaves just that byte once its frames, whole or cut, are taken.
+  const bool answered = BurstStreamEnd::EndsWithAnswer(*ring, channels);
+  if constexpr (requires { parser.Finish(*ring, check, 0u); }) {
+    parser.Finish(*ring, check, answered ? 1u : static_cast<std::uint32_t>(chunk % 2));
+    if (answered && ring->Available() != 1) std::abort();
+  } else {
     parser.Finish(*ring, check);
+  }
   checkPass(*ring, parser);
   // Every frame needs at least its sync pair and its data.
   if (check.frames * static_cast<std::size_t>(parser.FrameLength()) > size) std::abort();

@@ -221,5 +221,85 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"Slow", {1, 2, 3, 4, 0, 0, 0, 0}, false, 19200}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// The device stops wherever it is in the frame it is sending: it ends on a
+// whole frame or cuts the frame in flight after any of its bytes, then
+// answers. Every whole frame sent before the answer is taken, the cut one
+// counts as bad, and the answer is seen as it comes (the driver sends no
+// second stop).
+struct CutCase {
+  const char* name;
+  const char* profile;
+  int baudRate;
+  bool tripleSync;
+};
+
+class ArgoBurstCutStopTest : public ArgoBurstTest, public ::testing::WithParamInterface<CutCase> {
+ protected:
+  int BadFrameLines() const {
+    QFile log(driver_->LogFileName());
+    if (!log.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<int>(log.readAll().count("fehlerhaften Burst erhalten"));
+  }
+  int StopRequests() const {
+    int n = 0;
+    for (const auto& r : model_->Requests())
+      if (r.command == 0x52 && r.bytes.size() > 1 && r.bytes[1] == 0x00) ++n;
+    return n;
+  }
+};
+
+TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
+  const CutCase& c = GetParam();
+  ArgoOptions options;
+  options.baudRate = c.baudRate;
+  options.tripleSync = c.tripleSync;
+  StartDevice(QString::fromLatin1(c.profile), options);
+  OpenAndConnect();
+  driver_->SetLogFile(true);
+  const std::array<std::uint8_t, 8> slots{1, 2, 3, 4, 0, 0, 0, 0};
+  // 0: a whole frame last; 1, 2 (3): after the sync bytes; then after each
+  // data byte but the last.
+  const int span = (c.tripleSync ? 3 : 2) + 8;
+  for (int cut = 0; cut < span; ++cut) {
+    SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
+    SetFaults([cut](ArgoFaults& f) { f.cutFrameAtStop = cut; });
+    taken_.clear();
+    model_->ClearSentFrames();
+    model_->ClearRequests();
+    const int badBefore = BadFrameLines();
+    StartBurst(slots);
+    ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 20); }, 20000));
+    ASSERT_TRUE(driver_->SetBurstMode(false));
+    Drain();
+    EXPECT_FALSE(model_->Streaming());
+    EXPECT_EQ(StopRequests(), 1);
+    EXPECT_EQ(BadFrameLines() - badBefore, cut > 0 ? 1 : 0);
+
+    const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
+    const auto sent = model_->SentFrames();
+    const std::size_t i0 = Align(sent);
+    ASSERT_NE(i0, SIZE_MAX);
+    EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
+    for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
+      ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
+    EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
+    EXPECT_EQ(sent.back().truncated, cut > 0);
+  }
+  EXPECT_TRUE(events_.errors.empty());
+  EXPECT_EQ(events_.disconnects, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelsAndSpeeds, ArgoBurstCutStopTest,
+    ::testing::Values(CutCase{"SingleColour9600", "argo-current", 9600, false},
+                      CutCase{"SingleColour115200", "argo-current", 115200, false},
+                      CutCase{"SingleColourTripleSync9600", "argo-current", 9600, true},
+                      CutCase{"SingleColourTripleSync115200", "argo-current", 115200, true},
+                      CutCase{"Ratio9600", "ratio", 9600, false},
+                      CutCase{"Ratio115200", "ratio", 115200, false},
+                      CutCase{"RatioTripleSync9600", "ratio", 9600, true},
+                      CutCase{"RatioTripleSync115200", "ratio", 115200, true}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace argotest

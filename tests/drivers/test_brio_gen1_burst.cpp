@@ -51,39 +51,52 @@ std::vector<std::uint8_t> Stream(int channels, int count, std::vector<Sent>& sen
   return bytes;
 }
 
+// The stream ends on a whole frame (cut 0) or with one more frame cut short
+// after `cut` of its bytes (a third sync byte among them), as when the
+// device stops or the line goes while a frame is on its way.
 TEST(BrioBurstParser, FramesEqualWhatWasSentAtEveryChunkSize) {
   for (int channels : {1, 3, 5}) {
     std::vector<Sent> sent;
-    const std::vector<std::uint8_t> stream = Stream(channels, 200, sent);
+    const std::vector<std::uint8_t> whole = Stream(channels, 200, sent);
     std::vector<std::vector<std::uint16_t>> expected;
     for (const Sent& s : sent)
       if (s.confirmed) expected.push_back(s.values);
     const int frameLength = 2 + 2 * channels;
-    for (int chunk = 1; chunk <= 4 * frameLength + 3; ++chunk) {
-      SCOPED_TRACE(testing::Message() << "channels " << channels << " chunk " << chunk);
-      TRingBuffer ring;
-      ring.SetCount(10000);
-      ring.Clear(0);
-      TBrioBurstParser parser;
-      parser.SetChannelCount(channels);
-      Collect got;
-      std::int64_t counter = 0;
-      for (std::size_t at = 0; at < stream.size(); at += std::size_t(chunk)) {
-        for (std::size_t i = at; i < std::min(stream.size(), at + std::size_t(chunk)); ++i)
-          ring.Put(stream[i], ++counter);
-        parser.Pass(ring, got);
+    for (int cut = 0; cut <= frameLength; ++cut) {
+      std::vector<std::uint8_t> stream = whole;
+      const std::vector<std::uint8_t> next{0xAA, 0xAA, 0xAA, 0x7E, 0x01, 0x7E, 0x02,
+                                           0x7E, 0x03, 0x7E, 0x04, 0x7E, 0x05};
+      stream.insert(stream.end(), next.begin(), next.begin() + cut);
+      for (int chunk = 1; chunk <= 4 * frameLength + 3; ++chunk) {
+        SCOPED_TRACE(testing::Message() << "channels " << channels << " cut " << cut << " chunk " << chunk);
+        TRingBuffer ring;
+        ring.SetCount(10000);
+        ring.Clear(0);
+        TBrioBurstParser parser;
+        parser.SetChannelCount(channels);
+        Collect got;
+        std::int64_t counter = 0;
+        for (std::size_t at = 0; at < stream.size(); at += std::size_t(chunk)) {
+          for (std::size_t i = at; i < std::min(stream.size(), at + std::size_t(chunk)); ++i)
+            ring.Put(stream[i], ++counter);
+          parser.Pass(ring, got);
+        }
+        // The parser keeps up to four frames back until more bytes come.
+        ASSERT_GE(got.frames.size() + 4, expected.size());
+        ASSERT_LE(got.frames.size(), expected.size());
+        for (std::size_t i = 0; i < got.frames.size(); ++i) ASSERT_EQ(got.frames[i], expected[i]) << i;
+        EXPECT_GT(got.bad, 0);
+        for (std::size_t i = 1; i < got.times.size(); ++i) EXPECT_GT(got.times[i], got.times[i - 1]);
+        // At the stream's end the frames kept back are taken, the newest
+        // whole one too; the cut one is bad and nothing is left.
+        const int badBefore = got.bad;
+        parser.Finish(ring, got);
+        std::vector<std::vector<std::uint16_t>> all = expected;
+        all.push_back(sent.back().values);
+        ASSERT_EQ(got.frames, all);
+        EXPECT_EQ(got.bad - badBefore, cut > 0 ? 1 : 0);
+        EXPECT_EQ(ring.Available(), 0u);
       }
-      // The parser keeps up to four frames back until more bytes come.
-      ASSERT_GE(got.frames.size() + 4, expected.size());
-      ASSERT_LE(got.frames.size(), expected.size());
-      for (std::size_t i = 0; i < got.frames.size(); ++i) ASSERT_EQ(got.frames[i], expected[i]) << i;
-      EXPECT_GT(got.bad, 0);
-      for (std::size_t i = 1; i < got.times.size(); ++i) EXPECT_GT(got.times[i], got.times[i - 1]);
-      // At the stream's end the frames kept back are taken, the newest too.
-      parser.Finish(ring, got);
-      std::vector<std::vector<std::uint16_t>> all = expected;
-      all.push_back(sent.back().values);
-      ASSERT_EQ(got.frames, all);
     }
   }
 }

@@ -1,9 +1,11 @@
 // The end of a burst stream: once the device stopped streaming, the frames
-// left in the ring are taken, the newest too, and the stop command's answer
-// after them is left alone.
+// left in the ring are taken, the newest too; a frame the device cut short
+// when it stopped is dropped as bad, and the stop command's answer after
+// them is left alone.
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "drivers/burst_stream_end.h"
@@ -18,6 +20,7 @@ struct EndCase {
   std::vector<std::vector<std::uint16_t>> frames;  // two channels each
   int bad;
   std::uint32_t left;
+  friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 void PutAll(TRingBuffer& ring, const std::vector<std::uint8_t>& bytes) {
@@ -72,11 +75,76 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0x0102, 0x0304}, {0x0506, 0x0708}},
                 0,
                 1},
-        EndCase{"NewestCutShort", {0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7}, 0, {{0x0102, 0x0304}}, 0, 5},
-        EndCase{"NoiseAfterTheNewest", {0xAA, 0xAA, 1, 2, 3, 4, 0x12, 0x55}, 0, {}, 1, 5},
+        EndCase{"NewestCutShort", {0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7}, 0, {{0x0102, 0x0304}}, 1, 0},
+        EndCase{"CutAfterTheFirstSyncThenAnswer",
+                {0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 8, 0xAA, 0x00},
+                1,
+                {{0x0102, 0x0304}, {0x0506, 0x0708}},
+                1,
+                1},
+        EndCase{"CutAfterTheSyncPairThenAnswer",
+                {0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0x00},
+                1,
+                {{0x0102, 0x0304}},
+                1,
+                1},
+        EndCase{"CutAfterAThirdSyncThenAnswer",
+                {0xAA, 0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0x00},
+                1,
+                {{0x0102, 0x0304}},
+                1,
+                1},
+        EndCase{"CutAfterTheLastButOneDataByteThenAnswer",
+                {0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 0x00},
+                1,
+                {{0x0102, 0x0304}},
+                1,
+                1},
+        EndCase{"TripleSyncCutAfterTheLastButOneDataByte",
+                {0xAA, 0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 5, 6, 7},
+                0,
+                {{0x0102, 0x0304}},
+                1,
+                0},
+        EndCase{"OnlyACutFrameThenAnswer", {0xAA, 0xAA, 5, 6, 0x00}, 1, {}, 1, 1},
+        EndCase{"NewestWholeFrameOnly", {0xAA, 0xAA, 5, 6, 7, 8}, 0, {{0x0506, 0x0708}}, 0, 0},
+        EndCase{"NoiseAfterTheNewest", {0xAA, 0xAA, 1, 2, 3, 4, 0x12, 0x55}, 0, {}, 1, 6},
         EndCase{"GarbageAhead", {0x12, 0x34, 0xAA, 0xAA, 1, 2, 3, 4, 0x00}, 1, {{0x0102, 0x0304}}, 0, 1},
         EndCase{"OnlyTheAnswer", {0x00}, 1, {}, 0, 1}, EndCase{"Empty", {}, 0, {}, 0, 0}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// More bytes than one look at the ring takes: every whole frame is still
+// taken, wherever the looks split the stream, and the cut one is bad.
+TEST(BurstStreamEnd, TakesALongStreamInParts) {
+  for (int count = 40; count < 90; ++count) {
+    for (std::size_t cut : {0u, 1u, 4u}) {
+      SCOPED_TRACE(::testing::Message() << count << " frames, cut " << cut);
+      std::vector<std::uint8_t> bytes;
+      for (int i = 0; i < count; ++i) {
+        if (i % 5 == 2) bytes.push_back(0xAA);
+        bytes.insert(bytes.end(),
+                     {0xAA, 0xAA, 1, static_cast<std::uint8_t>(i), 2, static_cast<std::uint8_t>(i)});
+      }
+      const std::vector<std::uint8_t> next{0xAA, 0xAA, 7, 7, 7, 7};
+      bytes.insert(bytes.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(cut));
+      bytes.push_back(0x00);
+      TRingBuffer ring;
+      PutAll(ring, bytes);
+      int taken = 0;
+      int bad = 0;
+      BurstStreamEnd::Take(
+          ring, 2, 1,
+          [&](const std::array<std::uint16_t, 8>& v, const TRingBufferEntry&) {
+            EXPECT_EQ(v[0], 0x0100 + taken);
+            ++taken;
+          },
+          [&] { ++bad; });
+      EXPECT_EQ(taken, count);
+      EXPECT_EQ(bad, cut > 0 ? 1 : 0);
+      EXPECT_EQ(ring.Available(), 1u);
+    }
+  }
+}
 
 TEST(BurstStreamEnd, EndsWithAnswer) {
   struct Row {
@@ -87,9 +155,21 @@ TEST(BurstStreamEnd, EndsWithAnswer) {
       {{0xAA, 0xAA, 1, 2, 3, 4, 0x00}, true},
       {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 8, 0x00}, true},
       {{0x00}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4}, false},        // the newest frame, no answer yet
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA}, false},  // the next frame's sync
-      {{3, 4, 0xAA, 0xAA, 5, 6, 7}, false},     // a frame on its way
+      // The frame in flight cut short at every byte, then the answer.
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0x00}, true},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0x00}, true},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0x00}, true},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 0x00}, true},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 0x00}, true},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 0x00}, true},
+      {{3, 4, 0xAA, 0xAA, 5, 6, 7}, true},  // a cut frame after the rest of one
+      {{0xAA, 0xAA, 0x00}, true},
+      // Read after the quiet, a whole frame's last byte is a cut frame's
+      // answer: the device answers the stop within a reply's time.
+      {{0xAA, 0xAA, 1, 2, 3, 4}, true},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA}, false},              // the next frame's sync
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0x12, 0x55, 0x00}, false},  // noise after the frame
+      {{3, 4, 0x00}, false},
       {{}, false},
   };
   for (const Row& r : rows) {

@@ -227,6 +227,23 @@ void ArgoModel::NoteStop() {
   }
 }
 
+void ArgoModel::SendCutFrame(DeviceLink& link) {
+  if (faults_.cutFrameAtStop <= 0 || streamSlots_.empty()) return;
+  ArgoSentFrame frame;
+  frame.index = stream_.Frames().AddedLocked();
+  frame.time = Now();
+  frame.channels = int(streamSlots_.size());
+  frame.tripleSync = options_.tripleSync;
+  for (std::size_t i = 0; i < streamSlots_.size(); ++i)
+    frame.values[i] = ChannelValue(streamSlots_[i], frame.index);
+  const std::vector<std::uint8_t> bytes = BuildBurstFrame(
+      std::span<const std::uint16_t>(frame.values.data(), streamSlots_.size()), frame.tripleSync);
+  const std::size_t cut = std::min(std::size_t(faults_.cutFrameAtStop), bytes.size() - 1);
+  frame.truncated = true;
+  Emit(std::span<const std::uint8_t>(bytes.data(), cut), link);
+  stream_.Frames().Add(std::move(frame));
+}
+
 // --- Receiving -------------------------------------------------------------
 
 void ArgoModel::OnReceived(std::span<const std::uint8_t> bytes, DeviceLink& link) {
@@ -374,7 +391,10 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
           StartStream(now);
           break;
         case Action::BurstStop:
-          if (streaming_) NoteStop();
+          if (streaming_) {
+            NoteStop();
+            if (!faults_.ignoreBurstStop) SendCutFrame(link);
+          }
           if (!faults_.ignoreBurstStop) streaming_ = false;
           break;
         case Action::StoreFactory:
@@ -989,6 +1009,7 @@ QString ArgoModel::OptionsHelp() {
              "  --extra N                 append N random bytes to every reply\n"
              "  --noise N                 N random bytes ahead of every reply\n"
              "  --ignore-stop             keep streaming after the stop command\n"
+             "  --cut-at-stop N           the stop cuts the frame in flight after N bytes\n"
              "  --vanish-after-bytes N    hang up after N streamed bytes\n"
              "  --vanish-after-requests N hang up on the N-th request\n"
              "  --stop-report FILE        write the frames sent before each stop command to FILE\n")
@@ -1023,6 +1044,7 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
                                       QStringLiteral("--noise"),
                                       QStringLiteral("--vanish-after-bytes"),
                                       QStringLiteral("--vanish-after-requests"),
+                                      QStringLiteral("--cut-at-stop"),
                                       QStringLiteral("--stop-report")};
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& name = args.at(i);
@@ -1075,6 +1097,8 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
       faults.vanishAfterStreamBytes = number;
     } else if (name == QStringLiteral("--vanish-after-requests")) {
       faults.vanishAfterRequests = int(std::min<long long>(number, 1'000'000'000));
+    } else if (name == QStringLiteral("--cut-at-stop")) {
+      faults.cutFrameAtStop = int(std::min<long long>(number, 64));
     } else if (name == QStringLiteral("--stop-report")) {
       opts.stopReportFile = value;
     } else if (name == QStringLiteral("--triple-sync")) {

@@ -23,6 +23,11 @@ struct ArgoFaults : ModelFaults {
   int noiseInsideReply = 0;
   // The stop command is answered but the stream goes on.
   bool ignoreBurstStop = false;
+  // The stop command cuts the frame in flight after this many of its bytes
+  // (the rest never reaches the line) and the answer follows them; 0 = the
+  // stream ends on a whole frame. A cut at the frame's length or beyond
+  // leaves its last byte off.
+  int cutFrameAtStop = 0;
 };
 
 // What became of a request.
@@ -54,7 +59,7 @@ struct ArgoSentFrame {
   std::array<std::uint16_t, 8> values{};  // slot order; unused slots 0
   bool tripleSync = false;
   bool spoiled = false;    // stream noise follows it: the host cannot take it
-  bool truncated = false;  // cut short by a vanish
+  bool truncated = false;  // cut short by a vanish or a stop
   DeviceModel::Clock::time_point time{};
 };
 
@@ -102,7 +107,7 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   // Options: --profile NAME, --firmware N, --serial N, --address N (on a
   // bus), --baud N, --frame-period-us N, --triple-sync, --burst-on-start,
   // --no-ramp, and the faults --silent, --late MS, --short N, --extra N,
-  // --noise N, --ignore-stop, --vanish-after-bytes N,
+  // --noise N, --ignore-stop, --cut-at-stop N, --vanish-after-bytes N,
   // --vanish-after-requests N, and --stop-report FILE. Returns null and sets `error` when an option
   // is unknown or its value invalid.
   static std::unique_ptr<ArgoModel> Create(const QStringList& options, QString* error);
@@ -191,6 +196,8 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   std::int64_t framesBeforeStop_ = -1;
   std::array<std::uint16_t, 8> lastValuesBeforeStop_{};
   void NoteStop();
+  // The start of one more frame, cut short by the stop (cutFrameAtStop).
+  void SendCutFrame(DeviceLink& link);
 
   std::uint64_t idleBytes_ = 0;
 };

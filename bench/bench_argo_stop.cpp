@@ -1,0 +1,125 @@
+// The stop of a single-colour burst: how long switching the mode off takes
+// until the driver is connected and idle again, and whether every whole
+// frame sent before the stop answer was taken, when the device ends its
+// stream on a whole frame or cuts the frame in flight after N of its bytes.
+// Four channels (10-byte frames) at 9600 and 115200 Bd.
+//
+// Usage: bench_argo_stop [rounds]   (default 5 stops a cut position;
+//                                    TS_BENCH_SMOKE=1: 1)
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_args.h"
+#include "drivers/argo/pyreon_argo.h"
+#include "tools/devsim/argo_model.h"
+#include "tools/devsim/pty_server.h"
+
+namespace {
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Line {
+  int baud = 0;
+  TArgoBaudrate index = argo115200;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int rounds = std::max(1, static_cast<int>(bench_args::Seconds(argc, argv, 5.0, 1.0)));
+  std::printf(
+      "stop to connected, median of %d stops (ms); records short of the frames sent before the stop\n",
+      rounds);
+  std::printf("%8s %4s %10s %10s %8s\n", "baud", "cut", "median ms", "max ms", "missing");
+  for (const Line line : {Line{9600, argo9600}, Line{115200, argo115200}}) {
+    ArgoOptions options;
+    options.baudRate = line.baud;
+    auto model = std::make_shared<ArgoModel>(*ArgoProfiles::Find(QStringLiteral("argo-current")), options);
+    PtyServer server(model);
+    QString error;
+    if (!server.Start(&error)) {
+      std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
+      return 1;
+    }
+    QTemporaryDir dir;
+    const QString ports = dir.filePath(QStringLiteral("ports.ini"));
+    QFile f(ports);
+    if (!f.open(QIODevice::WriteOnly)) return 1;
+    f.write("[Ports]\r\nCOM7=" + server.SlavePath().toUtf8() + "\r\n");
+    f.close();
+    qputenv("THERMASENTINEL_PORTS", ports.toUtf8());
+
+    TpyreonArgo driver;
+    driver.SetComPort(7);
+    driver.SetBaudrate(line.index);
+    if (!driver.OpenPort() || driver.GetFirmwareRevision() == 0xFFFF) {
+      std::fprintf(stderr, "device did not answer at %d Bd\n", line.baud);
+      return 1;
+    }
+    driver.SetBurstChannels({1, 2, 3, 4, 0, 0, 0, 0});
+    for (int cut = 0; cut < 10; ++cut) {
+      ArgoFaults faults = model->Faults();
+      faults.cutFrameAtStop = cut;
+      model->SetFaults(faults);
+      std::vector<double> times;
+      long long missing = 0;
+      for (int round = 0; round < rounds; ++round) {
+        std::vector<TArgoBurstRecord> taken;
+        const auto drain = [&] {
+          TArgoBurstRecord r;
+          while (driver.GetNextBurstEntry(r)) taken.push_back(r);
+        };
+        model->ClearSentFrames();
+        if (!driver.SetBurstMode(true)) {
+          std::fprintf(stderr, "burst did not start\n");
+          return 1;
+        }
+        Pump(300);
+        drain();
+        QElapsedTimer t;
+        t.start();
+        driver.SetBurstMode(false);
+        const bool connected = driver.Connected();
+        times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        drain();
+        if (!connected) std::fprintf(stderr, "not connected after the stop\n");
+        // The records end with the last frame sent before the stop: what
+        // is missing at the end is lost.
+        const auto sent = model->SentFrames();
+        const std::int64_t before = model->FramesBeforeStop();
+        std::int64_t lastTaken = -1;
+        for (std::int64_t i = before - 1; i >= 0 && !taken.empty(); --i) {
+          if (sent[static_cast<std::size_t>(i)].values == taken.back().Values) {
+            lastTaken = i;
+            break;
+          }
+        }
+        missing += before - 1 - lastTaken;
+      }
+      std::printf("%8d %4d %10.1f %10.1f %8lld\n", line.baud, cut, Median(times),
+                  *std::max_element(times.begin(), times.end()), missing);
+      std::fflush(stdout);
+    }
+    driver.ClosePort();
+    server.Stop();
+  }
+  return 0;
+}
