@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
       model->SetFaults(faults);
       std::vector<double> times;
       long long missing = 0;
+      int wrong = 0;
       for (int round = 0; round < rounds; ++round) {
         std::vector<TArgoBurstRecord> taken;
         const auto drain = [&] {
@@ -112,10 +113,13 @@ int main(int argc, char** argv) {
             break;
           }
         }
-        missing += before - 1 - lastTaken;
+        if (lastTaken < 0)
+          ++wrong;
+        else
+          missing += before - 1 - lastTaken;
       }
-      std::printf("%8d %4d %10.1f %10.1f %8lld\n", line.baud, cut, Median(times),
-                  *std::max_element(times.begin(), times.end()), missing);
+      std::printf("%8d %4d %10.1f %10.1f %8lld %6d\n", line.baud, cut, Median(times),
+                  *std::max_element(times.begin(), times.end()), missing, wrong);
       std::fflush(stdout);
     }
     driver.ClosePort();
