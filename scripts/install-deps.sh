@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  ser2net python3-serial
+  ser2net python3 python3-serial
 )
 
 missing=()

@@ -44,7 +44,29 @@ print_stages() {
   echo "== Stages (${jobs} jobs):"
   printf '   %s\n' "${stage_report[@]}"
 }
-trap 'print_stages; rm -f "$times_file"' EXIT
+
+# CTest counts a test that did not run (skipped: a program, a package or a
+# mount it needs is missing) as passed. Each ctest run writes a JUnit report,
+# and the tests that did not run are listed at the end with their reasons;
+# with CI=true they fail the run: CI installs everything every test needs,
+# so there a test that did not run means something is missing.
+junit_dir="$(mktemp -d)"
+junit_runs=0
+run_ctest() {
+  junit_runs=$((junit_runs + 1))
+  ctest --output-junit "$junit_dir/run-$junit_runs.xml" "$@"
+}
+skipped=""
+skips_listed=0
+list_skipped() {
+  [ "$skips_listed" = 0 ] || return 0
+  skips_listed=1
+  skipped="$(python3 "$here/scripts/skipped-tests.py" "$junit_dir"/*.xml)"
+  [ -n "$skipped" ] || return 0
+  echo "== Tests that did not run ($(wc -l <<<"$skipped")):"
+  sed 's/^/   /' <<<"$skipped"
+}
+trap 'list_skipped || true; print_stages; rm -rf "$times_file" "$junit_dir"' EXIT
 
 stage_begin "install what is missing"
 bash "$here/scripts/install-deps.sh"
@@ -80,7 +102,7 @@ end_background() {
     kill -- "-$background_pid" 2>/dev/null || true
   fi
 }
-trap 'end_background; print_stages; rm -f "$times_file" "$background_log" "$background_stages"' EXIT
+trap 'end_background; list_skipped || true; print_stages; rm -rf "$times_file" "$background_log" "$background_stages" "$junit_dir"' EXIT
 # Each target runs with a temp folder of its own (TMPDIR) and must leave
 # nothing behind outside its working folder: nothing in that temp folder and
 # nothing new in /dev/shm named after its process id (the harnesses keep
@@ -149,8 +171,8 @@ fi
 # 3. The tests. Tests that talk to emulated devices in real time run two at
 # a time, the rest as wide as the machine allows.
 stage_begin "gcc tests"
-ctest --test-dir "$build" --output-on-failure -j "$unit_jobs" --timeout 300 -LE "device|e2e"
-ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 -L "device|e2e"
+run_ctest --test-dir "$build" --output-on-failure -j "$unit_jobs" --timeout 300 -LE "device|e2e"
+run_ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 -L "device|e2e"
 stage_end
 
 if [ "$full" = 1 ]; then
@@ -191,9 +213,17 @@ if [ "$full" = 1 ]; then
   # 5. The unit and device tests under the sanitizers.
   stage_begin "sanitizer tests"
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  ctest --test-dir "$sbuild" --output-on-failure -j "$unit_jobs" --timeout 600 -L unit
-  ctest --test-dir "$sbuild" --output-on-failure -j 2 --timeout 600 -L device
+  run_ctest --test-dir "$sbuild" --output-on-failure -j "$unit_jobs" --timeout 600 -L unit
+  run_ctest --test-dir "$sbuild" --output-on-failure -j 2 --timeout 600 -L device
   unset ASAN_OPTIONS UBSAN_OPTIONS
   stage_end
 fi
-echo "All tests passed."
+list_skipped
+if [ -z "$skipped" ]; then
+  echo "All tests passed."
+elif [ "${CI:-}" = "true" ]; then
+  echo "FAILED: $(wc -l <<<"$skipped") tests did not run (listed above); CI installs everything they need."
+  exit 1
+else
+  echo "All tests that ran passed; $(wc -l <<<"$skipped") did not run (listed above)."
+fi

@@ -5,9 +5,11 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <clocale>
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -43,36 +45,47 @@ std::vector<std::pair<QString, QString>> AliasesOf(QFile& file) {
   return aliases;
 }
 
+// The Debian package each family of the font sets comes in.
+QString PackageOf(const QString& family) {
+  static const std::pair<const char*, const char*> packages[] = {
+      {"DejaVu Sans", "fonts-dejavu-core"},
+      {"DejaVu Sans Mono", "fonts-dejavu-core"},
+      {"Liberation Sans", "fonts-liberation2"},
+      {"Nimbus Sans", "fonts-urw-base35"},
+  };
+  for (const auto& [name, package] : packages)
+    if (family == QLatin1String(name)) return QLatin1String(package);
+  return {};
+}
+
 // The fonts the tests measure texts in are those of the font set that
 // FONTCONFIG_FILE names, and no others: every family the set resolves
 // (Arial to the set's own family, the generic families to DejaVu Sans) is
 // what Qt draws with. When the set's fonts are missing, fontconfig falls
 // back to whatever is left, and every measurement would be made in fonts
-// nobody chose: then no test runs.
-class PinnedFonts : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const QString path = qEnvironmentVariable("FONTCONFIG_FILE");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly))
-        << "The font set " << path.toStdString() << " cannot be read.";
-    const auto aliases = AliasesOf(file);
-    ASSERT_FALSE(aliases.empty()) << "The font set " << path.toStdString() << " resolves no family.";
-    // Qt adds the foundry to a family some other foundry also has.
-    static const QRegularExpression foundry(QStringLiteral(R"(\s*\[[^\]]*\]$)"));
-    for (const auto& [asked, preferred] : aliases) {
-      const QString drawn = QFontInfo(QFont(asked)).family().remove(foundry);
-      if (drawn != preferred)
-        ADD_FAILURE()
-            << "The font set " << path.toStdString() << " draws \"" << asked.toStdString() << "\" in \""
-            << preferred.toStdString() << "\", but Qt draws it in \"" << drawn.toStdString()
-            << "\": the set's fonts are not installed (scripts/install-deps.sh installs fonts-dejavu-core, "
-               "fonts-liberation2 and fonts-urw-base35).";
-    }
-    if (::testing::Test::HasFailure())
-      GTEST_FAIL() << "No test runs in fonts other than those of the font set.";
+// nobody chose. Returns what is wrong, empty when the set is in place.
+QStringList FontSetProblems() {
+  const QString path = qEnvironmentVariable("FONTCONFIG_FILE");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("The font set %1 cannot be read.").arg(path)};
+  const auto aliases = AliasesOf(file);
+  if (aliases.empty()) return {QStringLiteral("The font set %1 resolves no family.").arg(path)};
+  // Qt adds the foundry to a family some other foundry also has.
+  static const QRegularExpression foundry(QStringLiteral(R"(\s*\[[^\]]*\]$)"));
+  QStringList problems;
+  for (const auto& [asked, preferred] : aliases) {
+    const QString drawn = QFontInfo(QFont(asked)).family().remove(foundry);
+    if (drawn == preferred) continue;
+    const QString package = PackageOf(preferred);
+    problems
+        << QStringLiteral("The font set %1 draws \"%2\" in \"%3\", but Qt draws it in \"%4\": %5")
+               .arg(path, asked, preferred, drawn,
+                    package.isEmpty()
+                        ? QStringLiteral("the set's fonts are missing.")
+                        : QStringLiteral("the set's fonts are missing (Debian package %1).").arg(package));
   }
-};
+  return problems;
+}
 
 }  // namespace
 
@@ -85,6 +98,19 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  ::testing::AddGlobalTestEnvironment(new PinnedFonts);
+  // No test runs in fonts other than those of the font set. The check comes
+  // before the tests and fails the program: a failure in a test environment
+  // would have GoogleTest report every test as skipped, and a skipped test
+  // passes a CTest run. Listing the tests needs no fonts.
+  if (!GTEST_FLAG_GET(list_tests)) {
+    const QStringList problems = FontSetProblems();
+    if (!problems.isEmpty()) {
+      for (const QString& problem : problems) std::cerr << problem.toStdString() << '\n';
+      std::cerr << "No test runs in fonts other than those of the font set "
+                   "(scripts/install-deps.sh installs them)."
+                << std::endl;
+      return 1;
+    }
+  }
   return RUN_ALL_TESTS();
 }
