@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <ostream>
 
 #include "fixtures/argo_pty_fixture.h"
 
@@ -231,6 +232,7 @@ struct CutCase {
   const char* profile;
   int baudRate;
   bool tripleSync;
+  friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ArgoBurstCutStopTest : public ArgoBurstTest, public ::testing::WithParamInterface<CutCase> {
