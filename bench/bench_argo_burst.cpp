@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/burst_bench.h"
 #include "drivers/argo/argo_burst_parser.h"
 #include "drivers/argo/pyreon_argo.h"
 #include "tools/devsim/argo_model.h"
@@ -87,19 +88,8 @@ int main(int argc, char** argv) {
   options.baudRate = 115200;
   options.framePeriodUs = 1000;
   auto model = std::make_shared<ArgoModel>(*ArgoProfiles::Find(QStringLiteral("argo-current")), options);
-  PtyServer server(model);
-  QString error;
-  if (!server.Start(&error)) {
-    std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
-    return 1;
-  }
-  QTemporaryDir dir;
-  const QString ports = dir.filePath(QStringLiteral("ports.ini"));
-  QFile f(ports);
-  if (!f.open(QIODevice::WriteOnly)) return 1;
-  f.write("[Ports]\r\nCOM7=" + server.SlavePath().toUtf8() + "\r\n");
-  f.close();
-  qputenv("THERMASENTINEL_PORTS", ports.toUtf8());
+  burst_bench::EmulatedPort port(model, 7);
+  if (!port.Ok()) return 1;
 
   TpyreonArgo driver;
   int errors = 0;
@@ -170,6 +160,5 @@ int main(int argc, char** argv) {
   std::printf("driver thread CPU: %.3f s (%.2f %% of one core); whole process (with the emulator): %.3f s\n",
               cpu, 100.0 * cpu / elapsed, proc);
   driver.ClosePort();
-  server.Stop();
   return 0;
 }

@@ -9,17 +9,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "bench/burst_bench.h"
 #include "drivers/argo/pyreon_argo.h"
 #include "tools/devsim/argo_model.h"
-#include "tools/devsim/pty_server.h"
 
 namespace {
 
@@ -53,20 +51,8 @@ int main(int argc, char** argv) {
     ArgoOptions options;
     options.baudRate = line.baud;
     auto model = std::make_shared<ArgoModel>(*ArgoProfiles::Find(QStringLiteral("argo-current")), options);
-    PtyServer server(model);
-    QString error;
-    if (!server.Start(&error)) {
-      std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
-      return 1;
-    }
-    QTemporaryDir dir;
-    const QString ports = dir.filePath(QStringLiteral("ports.ini"));
-    QFile f(ports);
-    if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write("[Ports]\r\nCOM7=" + server.SlavePath().toUtf8() + "\r\n");
-    f.close();
-    qputenv("THERMASENTINEL_PORTS", ports.toUtf8());
-
+    burst_bench::EmulatedPort port(model, 7);
+    if (!port.Ok()) return 1;
     TpyreonArgo driver;
     driver.SetComPort(7);
     driver.SetBaudrate(line.index);
@@ -123,7 +109,6 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     driver.ClosePort();
-    server.Stop();
   }
   return 0;
 }

@@ -42,7 +42,7 @@ Figures FirstGenerationBurst(double seconds) {
   auto model =
       std::make_shared<BrioGen1Model>(BrioProfiles::Default(1, BrioProfiles::Images::TestPattern), options);
   burst_bench::DriverCounters counters;
-  burst_bench::EmulatedPort port(model, 5, counters);
+  burst_bench::EmulatedPort port(model, 5, &counters);
   if (!port.Ok()) return f;
 
   TpyreonBrio driver;

@@ -51,7 +51,7 @@ burst_bench::Figures SecondGenerationBurst(double seconds, const std::array<std:
   BrioProfiles::SetBurstChannels(profile, channels);
   auto model = std::make_shared<BrioGen2Model>(profile, options);
   burst_bench::DriverCounters counters;
-  burst_bench::EmulatedPort port(model, 9, counters);
+  burst_bench::EmulatedPort port(model, 9, &counters);
   if (!port.Ok()) return f;
   TpyreonBrio_mA driver;
   driver.SetComPort(9);

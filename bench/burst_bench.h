@@ -213,17 +213,18 @@ inline void PrintRatio(const Figures& brio, const Figures& reference) {
 
 // Serves `model` on a pseudo-terminal reachable as "COM<com>", so the
 // driver reads through the real line backend (with its input batching); the
-// threads the server starts are marked as the emulator's. A pseudo-terminal
-// carries neither DTR nor parity: Brio models run powered and parity-blind.
+// threads the server starts are marked as the emulator's in `counters`, when
+// given. A pseudo-terminal carries neither DTR nor parity: Brio models run
+// powered and parity-blind.
 class EmulatedPort {
  public:
-  EmulatedPort(std::shared_ptr<DeviceModel> model, int com, DriverCounters& counters) {
+  EmulatedPort(std::shared_ptr<DeviceModel> model, int com, DriverCounters* counters = nullptr) {
     const QSet<QString> before = ThreadIds();
     server_ = std::make_unique<PtyServer>(std::move(model));
     QString error;
     ok_ = server_->Start(&error);
     if (!ok_) std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
-    counters.SetEmulatorThreads(before);
+    if (counters != nullptr) counters->SetEmulatorThreads(before);
     const QString ports = dir_.filePath(QStringLiteral("ports.ini"));
     QFile f(ports);
     if (f.open(QIODevice::WriteOnly))
@@ -254,7 +255,7 @@ inline Figures SingleColourBurst(double seconds) {
   options.framePeriodUs = 1000;
   auto model = std::make_shared<ArgoModel>(*ArgoProfiles::Find(QStringLiteral("argo-current")), options);
   DriverCounters counters;
-  EmulatedPort port(model, 7, counters);
+  EmulatedPort port(model, 7, &counters);
   if (!port.Ok()) return f;
   TpyreonArgo driver;
   driver.SetComPort(7);
