@@ -226,7 +226,10 @@ void BrioSecondGenPages::AddAnalogOutputRows(TSetupFormBuilder& builder, const T
       add(L("gbFailsafe", temp.c_str(), tempCaption.c_str(), 8, y, 55));
       add(U("gbFailsafe", unitLabel.c_str(), slot, 63, y));
       add(E("gbFailsafe", tempEdit.c_str(), "", 105, y, 55));
-      add(L("gbFailsafe", valueLabel.c_str(), unitCaption.c_str(), 168, y, 45));
+      // The caption has all the room up to its edit: drawn in DejaVu Sans
+      // with full hinting, which rounds each glyph to whole pixels, it
+      // takes 46 px.
+      add(L("gbFailsafe", valueLabel.c_str(), unitCaption.c_str(), 168, y, 47));
       add(E("gbFailsafe", valueEdit.c_str(), output.FailSafeHint, 215, y, 70));
     }
   }

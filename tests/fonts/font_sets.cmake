@@ -5,11 +5,16 @@
 #   dejavu      DejaVu Sans alone (fonts-dejavu-core)
 #   liberation  Arial is Liberation Sans (fonts-liberation2)
 #   nimbus      Arial is Nimbus Sans (fonts-urw-base35)
+# A set named "<set>-<hint style>" has the fonts of <set>, hinted in that
+# style as a user may choose it for the desktop (fontconfig's hintstyle, a
+# match on the font as a user's fonts.conf has it). Full hinting rounds
+# every glyph's advance to whole pixels: a text may need a pixel more or
+# less than with the slight hinting the other sets have.
 # Everything else is DejaVu Sans in every set. Every GUI test runs in the
 # default set (the test main sets FONTCONFIG_FILE to it unless the
 # environment names another); the tests that check how dialogs are laid
 # out run in every set (ts_test's FONT_SET_TESTS).
-set(TS_FONT_SETS dejavu liberation nimbus)
+set(TS_FONT_SETS dejavu dejavu-hintfull liberation nimbus)
 set(TS_FONT_SET_DEFAULT liberation)
 
 # Per set: the family Arial resolves to, then the font folders.
@@ -19,7 +24,18 @@ set(ts_font_set_liberation "Liberation Sans" /usr/share/fonts/truetype/dejavu
 set(ts_font_set_nimbus "Nimbus Sans" /usr/share/fonts/truetype/dejavu /usr/share/fonts/opentype/urw-base35)
 
 foreach(TS_FONT_SET IN LISTS TS_FONT_SETS)
-  set(folders ${ts_font_set_${TS_FONT_SET}})
+  set(fonts ${TS_FONT_SET})
+  set(TS_FONT_SET_HINTING "")
+  if(TS_FONT_SET MATCHES "^(.+)-(hint[a-z]+)$")
+    set(fonts ${CMAKE_MATCH_1})
+    string(CONCAT TS_FONT_SET_HINTING
+      "  <!-- Hinted as the desktop is set to. -->\n"
+      "  <match target=\"font\">\n"
+      "    <edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>\n"
+      "    <edit name=\"hintstyle\" mode=\"assign\"><const>${CMAKE_MATCH_2}</const></edit>\n"
+      "  </match>\n")
+  endif()
+  set(folders ${ts_font_set_${fonts}})
   list(POP_FRONT folders TS_FONT_SET_ARIAL)
   set(TS_FONT_SET_DIRS "")
   foreach(folder IN LISTS folders)
