@@ -130,6 +130,8 @@ TEST(DeviceStopsAnswering, OneErrorNoStartResponsiveAndPromptEnd) {
     if (c.point != Point::MidBurst) {
       EXPECT_EQ(r.value("Records"), "0");
     }
+    // The program watched its window's thread throughout.
+    ASSERT_TRUE(r.contains("MaxTickGap") && r.contains("LineCallOnWindowThread"));
     EXPECT_EQ(r.value("LineCallOnWindowThread").toStdString(), "")
         << "a call on a line ran on the window's thread";
     EXPECT_LT(r.value("MaxTickGap").toInt(), test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
