@@ -40,6 +40,7 @@
 #include "drivers/sentinel_utils.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/line_thread_watch.h"
 #include "platform/logger.h"
 #include "platform/number_text.h"
 #include "platform/run_queue_time.h"
@@ -433,11 +434,12 @@ void TThermaSentinelForm::StartTickProbe() {
   connect(tickProbe_, &QTimer::timeout, this, [this] {
     // The time the thread only waited for a CPU is left out: a busy
     // machine is no stall of the window, a blocking wait is.
-    const std::int64_t now = RunQueueTime::ThreadClockNs() / 1'000'000;
+    const std::int64_t now = RunQueueTime::WallLessCpuWaitNs() / 1'000'000;
     if (lastTickMs_ >= 0) maxTickGapMs_ = std::max(maxTickGapMs_, now - lastTickMs_);
     lastTickMs_ = now;
   });
   tickProbe_->start();
+  LineThreadWatch::WatchThisThread();
 }
 
 void TThermaSentinelForm::MsgStopRequest() {
@@ -697,7 +699,10 @@ void TThermaSentinelForm::WriteTestReport() {
   text += QStringLiteral("Fahrenheit=%1\n").arg(fahrenheit_ ? 1 : 0);
   text += QStringLiteral("Errors=%1\n").arg(errorsReported_);
   text += QStringLiteral("Caption=%1\n").arg(windowTitle());
-  if (tickProbe_ != nullptr) text += QStringLiteral("MaxTickGap=%1\n").arg(maxTickGapMs_);
+  if (tickProbe_ != nullptr) {
+    text += QStringLiteral("MaxTickGap=%1\n").arg(maxTickGapMs_);
+    text += QStringLiteral("LineCallOnWindowThread=%1\n").arg(LineThreadWatch::FirstCall());
+  }
   text += QStringLiteral("Unsaved=%1\n").arg(unsavedData_ ? 1 : 0);
   file.write(text.toUtf8());
   file.close();

@@ -722,7 +722,8 @@ class TThermaSentinelForm : public QMainWindow {
   int errorsReported_ = 0;
   // Test aid THERMASENTINEL_TEST_TICKS=1: a 10 ms timer on the window's
   // thread; the report shows the longest gap between two of its ticks,
-  // less the time the thread waited for a CPU.
+  // less the time the thread waited for a CPU, and the first call on a
+  // serial line made on that thread (LineThreadWatch).
   void StartTickProbe();
   QTimer* tickProbe_ = nullptr;
   std::int64_t lastTickMs_ = -1;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/line_thread_watch.h"
 
 QTimer* DriverTimer::Create(QObject* owner, int intervalMs, std::function<void()> onTimeout) {
   auto* timer = new QTimer(owner);
@@ -15,6 +16,8 @@ QTimer* DriverTimer::Create(QObject* owner, int intervalMs, std::function<void()
 }
 
 void DriverTimer::Sleep(int ms, const std::function<bool()>& cancelled) {
+  // A driver waits between the exchanges of a line: as much a call on it as a read.
+  LineThreadWatch::Note("Driver sleep", QString());
   const auto start = Clock::Now();
   for (double left = ms; left > 0 && !cancelled(); left = ms - Clock::MillisecondsSince(start))
     QThread::msleep(static_cast<unsigned long>(std::min(left, 10.0) + 0.5));

@@ -47,7 +47,7 @@ FakeSerialDevice::FakeSerialDevice(std::shared_ptr<FakeSerialLine> line)
 
 FakeSerialDevice::~FakeSerialDevice() { Close(); }
 
-int FakeSerialDevice::Open(const QString& path) {
+int FakeSerialDevice::DoOpen(const QString& path) {
   if (open_) return SerialStatus::AccessDenied;
   if (!boundAtCreation_) line_ = Find(path);
   if (!line_) return SerialStatus::NotFound;
@@ -68,7 +68,7 @@ int FakeSerialDevice::Open(const QString& path) {
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::Close() {
+int FakeSerialDevice::DoClose() {
   if (!open_) return SerialStatus::Ok;
   {
     std::lock_guard lock(line_->mutex_);
@@ -127,7 +127,7 @@ void FakeSerialDevice::Run() {
   }
 }
 
-int FakeSerialDevice::Configure(const SerialLineSettings& settings) {
+int FakeSerialDevice::DoConfigure(const SerialLineSettings& settings) {
   if (!open_) return SerialStatus::NotReady;
   if (!SettingsSupported(settings)) return SerialStatus::InvalidParameter;
   // The control modes drive the lines at the first configuration after
@@ -145,8 +145,8 @@ int FakeSerialDevice::Configure(const SerialLineSettings& settings) {
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::SetTimeouts(const SerialTimeouts& timeouts) {
-  QueuedSerialDevice::SetTimeouts(timeouts);
+int FakeSerialDevice::DoSetTimeouts(const SerialTimeouts& timeouts) {
+  QueuedSerialDevice::DoSetTimeouts(timeouts);
   if (!open_) return SerialStatus::Ok;
   FakeSerialLine::Call call;
   call.kind = FakeSerialLine::Call::Kind::SetTimeouts;
@@ -155,8 +155,8 @@ int FakeSerialDevice::SetTimeouts(const SerialTimeouts& timeouts) {
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::SetQueueSizes(int inputSize, int outputSize) {
-  const int status = QueuedSerialDevice::SetQueueSizes(inputSize, outputSize);
+int FakeSerialDevice::DoSetQueueSizes(int inputSize, int outputSize) {
+  const int status = QueuedSerialDevice::DoSetQueueSizes(inputSize, outputSize);
   if (status != SerialStatus::Ok || !open_) return status;
   FakeSerialLine::Call call;
   call.kind = FakeSerialLine::Call::Kind::SetQueueSizes;
@@ -166,13 +166,13 @@ int FakeSerialDevice::SetQueueSizes(int inputSize, int outputSize) {
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::Read(std::span<std::uint8_t> buffer, int& transferred) {
+int FakeSerialDevice::DoRead(std::span<std::uint8_t> buffer, int& transferred) {
   bool now = false;
   if (open_) {
     std::lock_guard lock(line_->mutex_);
     now = line_->immediateInput_ && line_->pending_.empty();
   }
-  if (!now) return QueuedSerialDevice::Read(buffer, transferred);
+  if (!now) return QueuedSerialDevice::DoRead(buffer, transferred);
   transferred = 0;
   SerialTimeouts noWait = timeouts_;
   noWait.readInterval = SerialTimeouts::kMaxDword;
@@ -181,7 +181,7 @@ int FakeSerialDevice::Read(std::span<std::uint8_t> buffer, int& transferred) {
   return queue_.Read(buffer, noWait, transferred);
 }
 
-int FakeSerialDevice::Write(std::span<const std::uint8_t> data, int& transferred) {
+int FakeSerialDevice::DoWrite(std::span<const std::uint8_t> data, int& transferred) {
   transferred = 0;
   if (!open_) return SerialStatus::NotReady;
   if (hungUp_) return SerialStatus::BadCommand;
@@ -210,26 +210,26 @@ int FakeSerialDevice::Write(std::span<const std::uint8_t> data, int& transferred
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::OutputCount(int& count) {
+int FakeSerialDevice::DoOutputCount(int& count) {
   count = 0;
   return open_ ? SerialStatus::Ok : SerialStatus::NotReady;
 }
 
-int FakeSerialDevice::CommErrors(std::uint32_t& errors) {
+int FakeSerialDevice::DoCommErrors(std::uint32_t& errors) {
   errors = 0;
   if (!open_) return SerialStatus::NotReady;
   errors = queue_.TakeErrors() | line_->TakeInjectedErrors();
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::ModemStatus(std::uint32_t& status) {
+int FakeSerialDevice::DoModemStatus(std::uint32_t& status) {
   status = 0;
   if (!open_) return SerialStatus::NotReady;
   status = line_->ModemStatusBits();
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::Purge(std::uint32_t flags) {
+int FakeSerialDevice::DoPurge(std::uint32_t flags) {
   if (!open_) return SerialStatus::NotReady;
   if (flags & SerialPurge::RxClear) queue_.Clear();
   if (flags & SerialPurge::RxAbort) queue_.Abort();
@@ -240,7 +240,7 @@ int FakeSerialDevice::Purge(std::uint32_t flags) {
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::SetDtr(bool on) {
+int FakeSerialDevice::DoSetDtr(bool on) {
   if (!open_) return SerialStatus::NotReady;
   FakeSerialLine::Call call;
   call.kind = FakeSerialLine::Call::Kind::SetDtr;
@@ -249,7 +249,7 @@ int FakeSerialDevice::SetDtr(bool on) {
   return SerialStatus::Ok;
 }
 
-int FakeSerialDevice::SetRts(bool on) {
+int FakeSerialDevice::DoSetRts(bool on) {
   if (!open_) return SerialStatus::NotReady;
   FakeSerialLine::Call call;
   call.kind = FakeSerialLine::Call::Kind::SetRts;

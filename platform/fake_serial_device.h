@@ -28,27 +28,28 @@ class FakeSerialDevice : public QueuedSerialDevice {
   explicit FakeSerialDevice(std::shared_ptr<FakeSerialLine> line = nullptr);
   ~FakeSerialDevice() override;
 
-  int Open(const QString& path) override;
-  int Close() override;
   bool IsOpen() const override;
 
-  int Configure(const SerialLineSettings& settings) override;
-  int SetTimeouts(const SerialTimeouts& timeouts) override;
-  int SetQueueSizes(int inputSize, int outputSize) override;
+  std::shared_ptr<FakeSerialLine> Line() const { return line_; }
+
+ protected:
+  int DoOpen(const QString& path) override;
+  int DoClose() override;
+  int DoConfigure(const SerialLineSettings& settings) override;
+  int DoSetTimeouts(const SerialTimeouts& timeouts) override;
+  int DoSetQueueSizes(int inputSize, int outputSize) override;
 
   // With the line's immediate input and nothing pending, no input can come
   // while the reader waits: the read returns at once with what is queued.
-  int Read(std::span<std::uint8_t> buffer, int& transferred) override;
-  int Write(std::span<const std::uint8_t> data, int& transferred) override;
+  int DoRead(std::span<std::uint8_t> buffer, int& transferred) override;
+  int DoWrite(std::span<const std::uint8_t> data, int& transferred) override;
 
-  int OutputCount(int& count) override;
-  int CommErrors(std::uint32_t& errors) override;
-  int ModemStatus(std::uint32_t& status) override;
-  int Purge(std::uint32_t flags) override;
-  int SetDtr(bool on) override;
-  int SetRts(bool on) override;
-
-  std::shared_ptr<FakeSerialLine> Line() const { return line_; }
+  int DoOutputCount(int& count) override;
+  int DoCommErrors(std::uint32_t& errors) override;
+  int DoModemStatus(std::uint32_t& status) override;
+  int DoPurge(std::uint32_t flags) override;
+  int DoSetDtr(bool on) override;
+  int DoSetRts(bool on) override;
 
  private:
   friend class FakeSerialLine;

@@ -48,7 +48,7 @@ int FdSerialDevice::StartLine(int fd) {
   return SerialStatus::Ok;
 }
 
-int FdSerialDevice::Close() {
+int FdSerialDevice::DoClose() {
   if (fd_ < 0 && !thread_.joinable()) return SerialStatus::Ok;
   stop_ = true;
   Wake();
@@ -102,7 +102,7 @@ FdSerialDevice::LineWait FdSerialDevice::WaitForLine(bool watchLine, short event
   return LineWait::Ready;
 }
 
-int FdSerialDevice::Write(std::span<const std::uint8_t> data, int& transferred) {
+int FdSerialDevice::DoWrite(std::span<const std::uint8_t> data, int& transferred) {
   transferred = 0;
   if (fd_ < 0) return SerialStatus::NotReady;
   if (hungUp_) return SerialStatus::BadCommand;

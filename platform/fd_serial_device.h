@@ -24,12 +24,13 @@
 // destructor must call Close() while its overrides still exist.
 class FdSerialDevice : public QueuedSerialDevice {
  public:
-  int Close() override;
   bool IsOpen() const override;
-  int Write(std::span<const std::uint8_t> data, int& transferred) override;
 
  protected:
   FdSerialDevice() = default;
+
+  int DoClose() override;
+  int DoWrite(std::span<const std::uint8_t> data, int& transferred) override;
 
   // Takes over the open descriptor `fd`: makes the wake-up eventfds, resets
   // the per-open state and starts the I/O thread. On failure `fd` is closed

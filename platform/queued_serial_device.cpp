@@ -25,31 +25,31 @@ void QueuedSerialDevice::Raise(std::uint32_t events) {
   if (callback_) callback_(bits);
 }
 
-int QueuedSerialDevice::SetTimeouts(const SerialTimeouts& timeouts) {
+int QueuedSerialDevice::DoSetTimeouts(const SerialTimeouts& timeouts) {
   timeouts_ = timeouts;
   return SerialStatus::Ok;
 }
 
-int QueuedSerialDevice::SetQueueSizes(int inputSize, int outputSize) {
+int QueuedSerialDevice::DoSetQueueSizes(int inputSize, int outputSize) {
   if (inputSize <= 0 || outputSize < 0) return SerialStatus::InvalidParameter;
   queue_.SetCapacity(static_cast<std::size_t>(inputSize));
   return SerialStatus::Ok;
 }
 
-int QueuedSerialDevice::Read(std::span<std::uint8_t> buffer, int& transferred) {
+int QueuedSerialDevice::DoRead(std::span<std::uint8_t> buffer, int& transferred) {
   transferred = 0;
   if (!IsOpen()) return SerialStatus::NotReady;
   return queue_.Read(buffer, timeouts_, transferred);
 }
 
-int QueuedSerialDevice::InputCount(int& count) {
+int QueuedSerialDevice::DoInputCount(int& count) {
   count = 0;
   if (!IsOpen()) return SerialStatus::NotReady;
   count = static_cast<int>(queue_.Size());
   return SerialStatus::Ok;
 }
 
-int QueuedSerialDevice::CommErrors(std::uint32_t& errors) {
+int QueuedSerialDevice::DoCommErrors(std::uint32_t& errors) {
   errors = 0;
   if (!IsOpen()) return SerialStatus::NotReady;
   errors = queue_.TakeErrors();

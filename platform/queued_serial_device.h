@@ -19,11 +19,6 @@ class QueuedSerialDevice : public SerialDevice {
   QueuedSerialDevice(const QueuedSerialDevice&) = delete;
   QueuedSerialDevice& operator=(const QueuedSerialDevice&) = delete;
 
-  int SetTimeouts(const SerialTimeouts& timeouts) override;
-  int SetQueueSizes(int inputSize, int outputSize) override;
-  int Read(std::span<std::uint8_t> buffer, int& transferred) override;
-  int InputCount(int& count) override;
-  int CommErrors(std::uint32_t& errors) override;
   void SetEventMask(std::uint32_t mask) override;
   void SetEventCallback(EventCallback callback) override;
   std::chrono::steady_clock::time_point LastArrival() const override { return queue_.LastArrival(); }
@@ -33,6 +28,12 @@ class QueuedSerialDevice : public SerialDevice {
   void SetReadClock(WaitClock& clock) { queue_.SetClock(clock); }
 
  protected:
+  int DoSetTimeouts(const SerialTimeouts& timeouts) override;
+  int DoSetQueueSizes(int inputSize, int outputSize) override;
+  int DoRead(std::span<std::uint8_t> buffer, int& transferred) override;
+  int DoInputCount(int& count) override;
+  int DoCommErrors(std::uint32_t& errors) override;
+
   QueuedSerialDevice() = default;
 
   // Whether Configure can apply `settings` at all (positive rate, 5 to 8

@@ -129,7 +129,7 @@ bool Rfc2217Device::ParsePath(const QString& path, QString& host, int& port) {
   return ok && !host.isEmpty() && port > 0 && port <= 65535;
 }
 
-int Rfc2217Device::Open(const QString& path) {
+int Rfc2217Device::DoOpen(const QString& path) {
   if (fd_ >= 0) return SerialStatus::AccessDenied;
   QString host;
   int port = 0;
@@ -436,7 +436,7 @@ void Rfc2217Device::SendComPort(std::uint8_t command, std::span<const std::uint8
   SendWire(bytes);
 }
 
-int Rfc2217Device::Configure(const SerialLineSettings& s) {
+int Rfc2217Device::DoConfigure(const SerialLineSettings& s) {
   if (fd_ < 0) return SerialStatus::NotReady;
   if (!SettingsSupported(s)) return SerialStatus::InvalidParameter;
   if (hungUp_) return SerialStatus::BadCommand;
@@ -504,7 +504,7 @@ bool Rfc2217Device::OutputWaiting() {
   return !wire_.empty();
 }
 
-int Rfc2217Device::OutputCount(int& count) {
+int Rfc2217Device::DoOutputCount(int& count) {
   count = 0;
   if (fd_ < 0) return SerialStatus::NotReady;
   std::lock_guard lock(wireMutex_);
@@ -512,7 +512,7 @@ int Rfc2217Device::OutputCount(int& count) {
   return SerialStatus::Ok;
 }
 
-int Rfc2217Device::ModemStatus(std::uint32_t& status) {
+int Rfc2217Device::DoModemStatus(std::uint32_t& status) {
   status = 0;
   if (fd_ < 0) return SerialStatus::NotReady;
   // The option's modem state bits are the classic MS_* bits.
@@ -520,7 +520,7 @@ int Rfc2217Device::ModemStatus(std::uint32_t& status) {
   return SerialStatus::Ok;
 }
 
-int Rfc2217Device::Purge(std::uint32_t flags) {
+int Rfc2217Device::DoPurge(std::uint32_t flags) {
   if (fd_ < 0) return SerialStatus::NotReady;
   AbortTransfers(flags);
   if (flags & SerialPurge::RxClear) {
@@ -537,7 +537,7 @@ int Rfc2217Device::Purge(std::uint32_t flags) {
   return SerialStatus::Ok;
 }
 
-int Rfc2217Device::SetDtr(bool on) {
+int Rfc2217Device::DoSetDtr(bool on) {
   if (fd_ < 0) return SerialStatus::NotReady;
   if (hungUp_) return SerialStatus::BadCommand;
   const std::uint8_t value = on ? Telnet::ControlDtrOn : Telnet::ControlDtrOff;
@@ -545,7 +545,7 @@ int Rfc2217Device::SetDtr(bool on) {
   return SerialStatus::Ok;
 }
 
-int Rfc2217Device::SetRts(bool on) {
+int Rfc2217Device::DoSetRts(bool on) {
   if (fd_ < 0) return SerialStatus::NotReady;
   if (hungUp_) return SerialStatus::BadCommand;
   const std::uint8_t value = on ? Telnet::ControlRtsOn : Telnet::ControlRtsOff;

@@ -27,15 +27,6 @@ class Rfc2217Device : public FdSerialDevice {
   Rfc2217Device();
   ~Rfc2217Device() override;
 
-  int Open(const QString& path) override;
-
-  int Configure(const SerialLineSettings& settings) override;
-  int OutputCount(int& count) override;
-  int ModemStatus(std::uint32_t& status) override;
-  int Purge(std::uint32_t flags) override;
-  int SetDtr(bool on) override;
-  int SetRts(bool on) override;
-
   // Splits "rfc2217://host:port" (host may be "[v6 address]"); false when
   // the path is not of that form.
   static bool ParsePath(const QString& path, QString& host, int& port);
@@ -46,6 +37,15 @@ class Rfc2217Device : public FdSerialDevice {
   int ConfirmedBaudRate() const { return confirmedBaud_; }
   // Answers the server gave to COM port commands so far in this open.
   std::uint64_t Acknowledgements() const { return acknowledgements_; }
+
+ protected:
+  int DoOpen(const QString& path) override;
+  int DoConfigure(const SerialLineSettings& settings) override;
+  int DoOutputCount(int& count) override;
+  int DoModemStatus(std::uint32_t& status) override;
+  int DoPurge(std::uint32_t flags) override;
+  int DoSetDtr(bool on) override;
+  int DoSetRts(bool on) override;
 
  private:
   void Run() override;

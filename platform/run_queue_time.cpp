@@ -13,7 +13,7 @@ std::int64_t RunQueueTime::OfThisThreadNs() {
   return fields == 2 ? static_cast<std::int64_t>(queued) : 0;
 }
 
-std::int64_t RunQueueTime::ThreadClockNs() {
+std::int64_t RunQueueTime::WallLessCpuWaitNs() {
   const std::int64_t queued = OfThisThreadNs();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())

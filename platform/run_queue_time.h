@@ -9,8 +9,11 @@
 class RunQueueTime {
  public:
   static std::int64_t OfThisThreadNs();
-  // The steady clock less OfThisThreadNs(), in nanoseconds: the difference
-  // of two readings on one thread is the time it ran or was blocked in
-  // between, without the time a busy machine kept it off the CPU.
-  static std::int64_t ThreadClockNs();
+  // Wall time less the waits for a CPU: the steady clock less
+  // OfThisThreadNs(), in nanoseconds. The difference of two readings on one
+  // thread is the time it ran or was blocked in between (slept, waited for a
+  // line, a lock, another thread), without the time a busy machine kept it
+  // off the CPU. Unlike the thread's CPU time it keeps counting while the
+  // thread is blocked, which is what a pause of a GUI thread mostly is.
+  static std::int64_t WallLessCpuWaitNs();
 };

@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "platform/line_thread_watch.h"
+
 // Line settings applied by SerialDevice::Configure. Numeric values follow the
 // classic serial API the port component is modelled on.
 struct SerialLineSettings {
@@ -128,30 +130,73 @@ class SerialDevice {
 
   // Opens the line named by `path` (a device path, "rfc2217://host:port",
   // or a fake's name). Returns a SerialStatus code.
-  virtual int Open(const QString& path) = 0;
+  int Open(const QString& path) {
+    path_ = path;
+    Noted("Open");
+    return DoOpen(path);
+  }
   // Runs every teardown step even when one fails (stop the I/O thread, wake
   // blocked transfers, release the line) and returns the first failure.
-  virtual int Close() = 0;
+  int Close() {
+    Noted("Close");
+    return DoClose();
+  }
   virtual bool IsOpen() const = 0;
 
-  virtual int Configure(const SerialLineSettings& settings) = 0;
-  virtual int SetTimeouts(const SerialTimeouts& timeouts) = 0;
+  int Configure(const SerialLineSettings& settings) {
+    Noted("Configure");
+    return DoConfigure(settings);
+  }
+  int SetTimeouts(const SerialTimeouts& timeouts) {
+    Noted("SetTimeouts");
+    return DoSetTimeouts(timeouts);
+  }
   // Capacity of the input queue in bytes (the output size may be ignored).
-  virtual int SetQueueSizes(int inputSize, int outputSize) = 0;
+  int SetQueueSizes(int inputSize, int outputSize) {
+    Noted("SetQueueSizes");
+    return DoSetQueueSizes(inputSize, outputSize);
+  }
 
   // Blocking transfers under the time-outs; `transferred` gets the byte
   // count even when the time-out ended the transfer (which is no failure).
-  virtual int Read(std::span<std::uint8_t> buffer, int& transferred) = 0;
-  virtual int Write(std::span<const std::uint8_t> data, int& transferred) = 0;
+  int Read(std::span<std::uint8_t> buffer, int& transferred) {
+    Noted("Read");
+    return DoRead(buffer, transferred);
+  }
+  int Write(std::span<const std::uint8_t> data, int& transferred) {
+    Noted("Write");
+    return DoWrite(data, transferred);
+  }
 
-  virtual int InputCount(int& count) = 0;
-  virtual int OutputCount(int& count) = 0;
+  int InputCount(int& count) {
+    Noted("InputCount");
+    return DoInputCount(count);
+  }
+  int OutputCount(int& count) {
+    Noted("OutputCount");
+    return DoOutputCount(count);
+  }
   // Reads and clears the accumulated SerialLineError bits.
-  virtual int CommErrors(std::uint32_t& errors) = 0;
-  virtual int ModemStatus(std::uint32_t& status) = 0;
-  virtual int Purge(std::uint32_t flags) = 0;
-  virtual int SetDtr(bool on) = 0;
-  virtual int SetRts(bool on) = 0;
+  int CommErrors(std::uint32_t& errors) {
+    Noted("CommErrors");
+    return DoCommErrors(errors);
+  }
+  int ModemStatus(std::uint32_t& status) {
+    Noted("ModemStatus");
+    return DoModemStatus(status);
+  }
+  int Purge(std::uint32_t flags) {
+    Noted("Purge");
+    return DoPurge(flags);
+  }
+  int SetDtr(bool on) {
+    Noted("SetDtr");
+    return DoSetDtr(on);
+  }
+  int SetRts(bool on) {
+    Noted("SetRts");
+    return DoSetRts(on);
+  }
 
   // Which SerialEvent bits to report; 0 reports nothing but HangUp.
   virtual void SetEventMask(std::uint32_t mask) = 0;
@@ -176,9 +221,29 @@ class SerialDevice {
   static std::unique_ptr<SerialDevice> CreateFor(const QString& path);
 
  protected:
+  // The calls above without the note of their thread (LineThreadWatch),
+  // which every call on a line gets here, whatever the backend.
+  virtual int DoOpen(const QString& path) = 0;
+  virtual int DoClose() = 0;
+  virtual int DoConfigure(const SerialLineSettings& settings) = 0;
+  virtual int DoSetTimeouts(const SerialTimeouts& timeouts) = 0;
+  virtual int DoSetQueueSizes(int inputSize, int outputSize) = 0;
+  virtual int DoRead(std::span<std::uint8_t> buffer, int& transferred) = 0;
+  virtual int DoWrite(std::span<const std::uint8_t> data, int& transferred) = 0;
+  virtual int DoInputCount(int& count) = 0;
+  virtual int DoOutputCount(int& count) = 0;
+  virtual int DoCommErrors(std::uint32_t& errors) = 0;
+  virtual int DoModemStatus(std::uint32_t& status) = 0;
+  virtual int DoPurge(std::uint32_t flags) = 0;
+  virtual int DoSetDtr(bool on) = 0;
+  virtual int DoSetRts(bool on) = 0;
+
   // Keeps `err` for TakeLastErrno and returns its status code.
   int FailWithErrno(int err);
 
  private:
+  void Noted(const char* operation) const { LineThreadWatch::Note(operation, path_); }
+
   std::atomic<int> lastErrno_{0};
+  QString path_;  // as last opened
 };

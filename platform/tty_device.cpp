@@ -39,7 +39,7 @@ TtyDevice::TtyDevice() = default;
 
 TtyDevice::~TtyDevice() { Close(); }
 
-int TtyDevice::Open(const QString& path) {
+int TtyDevice::DoOpen(const QString& path) {
   if (fd_ >= 0) return SerialStatus::AccessDenied;
   const QByteArray name = path.toLocal8Bit();
   const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -72,8 +72,8 @@ int TtyDevice::Open(const QString& path) {
   return StartLine(fd);
 }
 
-int TtyDevice::Close() {
-  const int status = FdSerialDevice::Close();
+int TtyDevice::DoClose() {
+  const int status = FdSerialDevice::DoClose();
   threadClockValid_ = false;
   return status;
 }
@@ -179,7 +179,7 @@ int TtyDevice::SetModemLine(int bit, bool on, const char* name) {
   return FailWithErrno(err);
 }
 
-int TtyDevice::Configure(const SerialLineSettings& s) {
+int TtyDevice::DoConfigure(const SerialLineSettings& s) {
   if (fd_ < 0) return SerialStatus::NotReady;
   if (!SettingsSupported(s)) return SerialStatus::InvalidParameter;
   if (hungUp_) return SerialStatus::BadCommand;
@@ -255,7 +255,7 @@ int TtyDevice::WriteAvailable(std::span<const std::uint8_t> data, std::size_t& d
   return SerialStatus::Ok;
 }
 
-int TtyDevice::OutputCount(int& count) {
+int TtyDevice::DoOutputCount(int& count) {
   count = 0;
   if (fd_ < 0) return SerialStatus::NotReady;
   if (hungUp_) return SerialStatus::Ok;
@@ -265,7 +265,7 @@ int TtyDevice::OutputCount(int& count) {
   return SerialStatus::Ok;
 }
 
-int TtyDevice::ModemStatus(std::uint32_t& status) {
+int TtyDevice::DoModemStatus(std::uint32_t& status) {
   status = 0;
   if (fd_ < 0) return SerialStatus::NotReady;
   int bits = 0;
@@ -278,7 +278,7 @@ int TtyDevice::ModemStatus(std::uint32_t& status) {
   return SerialStatus::Ok;
 }
 
-int TtyDevice::Purge(std::uint32_t flags) {
+int TtyDevice::DoPurge(std::uint32_t flags) {
   if (fd_ < 0) return SerialStatus::NotReady;
   int first = SerialStatus::Ok;
   AbortTransfers(flags);
@@ -293,6 +293,6 @@ int TtyDevice::Purge(std::uint32_t flags) {
   return first;
 }
 
-int TtyDevice::SetDtr(bool on) { return SetModemLine(TIOCM_DTR, on, "DTR"); }
+int TtyDevice::DoSetDtr(bool on) { return SetModemLine(TIOCM_DTR, on, "DTR"); }
 
-int TtyDevice::SetRts(bool on) { return SetModemLine(TIOCM_RTS, on, "RTS"); }
+int TtyDevice::DoSetRts(bool on) { return SetModemLine(TIOCM_RTS, on, "RTS"); }

@@ -20,20 +20,21 @@ class TtyDevice : public FdSerialDevice {
   TtyDevice();
   ~TtyDevice() override;
 
-  int Open(const QString& path) override;
-  int Close() override;
-
-  int Configure(const SerialLineSettings& settings) override;
-  int OutputCount(int& count) override;
-  int ModemStatus(std::uint32_t& status) override;
-  int Purge(std::uint32_t flags) override;
-  int SetDtr(bool on) override;
-  int SetRts(bool on) override;
   void SetInputBatchInterval(int ms) override { batchMs_ = ms > 0 ? ms : 0; }
 
   // CPU time the I/O thread has used so far in this open (for tests that
   // check it sleeps when idle); -1 when no thread runs.
   double IoThreadCpuSeconds() const;
+
+ protected:
+  int DoOpen(const QString& path) override;
+  int DoClose() override;
+  int DoConfigure(const SerialLineSettings& settings) override;
+  int DoOutputCount(int& count) override;
+  int DoModemStatus(std::uint32_t& status) override;
+  int DoPurge(std::uint32_t flags) override;
+  int DoSetDtr(bool on) override;
+  int DoSetRts(bool on) override;
 
  private:
   void Run() override;

@@ -481,7 +481,8 @@ TEST_P(MainWindowBrioClose, StopsWaitsAndCloses) {
   const qint64 longestGap = probe.Stop();
   EXPECT_LT(clock.elapsed(), TThermaSentinelForm::kBrioStopDeadlineMs);
   EXPECT_GT(probe.Ticks(), 10);
-  EXPECT_LT(longestGap, test_support::StallLimitMs(1000));
+  EXPECT_TRUE(test_support::NoLineCall(probe));
+  EXPECT_LT(longestGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs));
   EXPECT_EQ(f.RewritesDone(), 1);
   EXPECT_EQ(FlashConfiguration(), ProfileConfiguration());
   form_.reset();

@@ -183,6 +183,7 @@ TEST_F(MainWindowBrioGen1SetupTest, OkProgramsTheEditedConfigurationAndKeepsTheC
     TypeAndLeave(dlg_->eHTime, QStringLiteral("2.5"));
     TypeAndLeave(dlg_->eGain, QStringLiteral("1.5"));
     dialogGap = probe.Stop();
+    EXPECT_TRUE(test_support::NoLineCall(probe)) << "while the dialog was edited";
     model_->ClearRequests();
     probe.Start();
     dlg_->btnOK->click();
@@ -199,6 +200,7 @@ TEST_F(MainWindowBrioGen1SetupTest, OkProgramsTheEditedConfigurationAndKeepsTheC
   EXPECT_FALSE(f.MainMenu->isEnabled());
   ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 30000, EventPump::EventLoop));
   const qint64 writeGap = probe.Stop();
+  EXPECT_TRUE(test_support::NoLineCall(probe)) << "while the flash was written";
   EXPECT_LT(writeGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
       << "the write stalled the window";
   EXPECT_TRUE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")))

@@ -174,6 +174,7 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
     probe.Start();
     test_support::TypeAndLeave(pControl, eEmiss, QStringLiteral("0.800"), btnOK);
     dialogGap = probe.Stop();
+    EXPECT_TRUE(test_support::NoLineCall(probe)) << "while the dialog was edited";
     emulator_.Model().ClearRequests();
     probe.Start();
     btnOK->click();
@@ -190,6 +191,7 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   ASSERT_TRUE(WaitForEvents([&] { return !f.centralWidget()->isEnabled(); }, 5000, EventPump::EventLoop));
   ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 60000, EventPump::EventLoop));
   const qint64 writeGap = probe.Stop();
+  EXPECT_TRUE(test_support::NoLineCall(probe)) << "while the flash was written";
   // The figures stay in the test report (--gtest_output=xml).
   RecordProperty("dialog_stall_ms", static_cast<int>(dialogGap));
   RecordProperty("write_stall_ms", static_cast<int>(writeGap));

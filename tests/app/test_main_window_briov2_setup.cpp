@@ -257,7 +257,7 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
     // the new layout): its duration is a pause of the window.
     qint64 longestAction = 0;
     const auto timed = [&](const std::function<void()>& action) {
-      test_support::ThreadTimer t;
+      test_support::WallLessCpuWaitTimer t;
       t.start();
       action();
       longestAction = std::max(longestAction, t.elapsed());
@@ -275,6 +275,7 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
     timed([&] { Type(dlg_->Control<TDSpinEdit>(QStringLiteral("dseAl3")), QStringLiteral("72.5")); });
     timed([&] { Click(dlg_->Control<QCheckBox>(QStringLiteral("cbDiff3"))); });
     dialogGap = std::max(probe.Stop(), longestAction);
+    EXPECT_TRUE(test_support::NoLineCall(probe)) << "while the dialog was edited";
     emulator_.Model().ClearRequests();
     probe.Start();
     dlg_->btnOK->click();
@@ -291,6 +292,7 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
   EXPECT_FALSE(f.MainMenu->isEnabled());
   ASSERT_TRUE(WaitForEvents([&] { return f.centralWidget()->isEnabled(); }, 60000, EventPump::EventLoop));
   const qint64 writeGap = probe.Stop();
+  EXPECT_TRUE(test_support::NoLineCall(probe)) << "while the flash was written";
   EXPECT_LT(writeGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
       << "the write stalled the window";
   std::printf("longest pause of the window: %lld ms while the dialog was edited, %lld ms during the write\n",

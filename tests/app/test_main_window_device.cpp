@@ -35,8 +35,8 @@
 #include "tests/support/records_file.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
-#include "tests/support/thread_timer.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/wall_less_cpu_wait_timer.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/devsim_options.h"
 #include "tools/devsim/pty_server.h"
@@ -484,14 +484,31 @@ TEST_F(MainWindowRatioDeviceTest, DiagramSettingsKeepTheRatioModelsChannelsOutOf
 
 namespace {
 
-// Runs the event loop until `done` or the deadline; `maxGapMs` gets the
-// longest gap between two 10 ms ticks of a timer on this (the GUI) thread.
+// Runs the event loop until `done` or the deadline, expecting no call on a
+// line on this (the GUI) thread meanwhile; `maxGapMs` gets the longest gap
+// between two 10 ms ticks of a timer on it.
 bool RunWatchingTicks(const std::function<bool()>& done, int timeoutMs, qint64& maxGapMs) {
   test_support::StallProbe probe;
   probe.Start();
   const bool ok = WaitForEvents(done, timeoutMs, EventPump::EventLoop);
   maxGapMs = probe.Stop();
+  EXPECT_TRUE(test_support::NoLineCall(probe));
   return ok;
+}
+
+// Runs the window's stop command, expecting it to return at once without
+// a call on the line.
+void StopAtOnce(TThermaSentinelForm& f) {
+  test_support::StallProbe probe;
+  probe.Start();
+  test_support::WallLessCpuWaitTimer t;
+  t.start();
+  f.mStopClick(f.mStop);
+  const qint64 took = t.elapsed();
+  probe.Stop();
+  EXPECT_TRUE(test_support::NoLineCall(probe)) << "the stop command";
+  EXPECT_LT(took, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+      << "the stop command waited on the line";
 }
 
 // The emulator runs in this process, so its faults can be switched.
@@ -519,11 +536,7 @@ class MainWindowSilentDeviceTest : public MainWindowDeviceTest {
     f.mStartClick(f.mStart);
     EXPECT_TRUE(WaitForEvents([&] { return f.SampleCount() > 100; }, 15000, EventPump::EventLoop));
     model_->SetFaults(faults);
-    test_support::ThreadTimer t;
-    t.start();
-    f.mStopClick(f.mStop);
-    EXPECT_LT(t.elapsed(), test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
-        << "the stop command waited on the line";
+    StopAtOnce(f);
     return f;
   }
 
@@ -576,7 +589,7 @@ TEST_F(MainWindowSilentDeviceTest, StopOnADeviceThatVanishes) {
   EXPECT_LT(gap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs));
   EXPECT_TRUE(f.mScan->isEnabled());
 
-  test_support::ThreadTimer t;
+  test_support::WallLessCpuWaitTimer t;
   t.start();
   f.TerminateBySignal();
   form_.reset();
@@ -646,11 +659,7 @@ class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
 // last one, the panels' value; the stop command itself returns at once.
 TEST_F(MainWindowLastRecordsTest, StopTakesEveryFrameSentBeforeTheAnswer) {
   TThermaSentinelForm& f = Measure();
-  test_support::ThreadTimer t;
-  t.start();
-  f.mStopClick(f.mStop);
-  EXPECT_LT(t.elapsed(), test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
-      << "the stop command waited on the line";
+  StopAtOnce(f);
   EXPECT_EQ(f.State(), csConnected);
   ASSERT_TRUE(WaitForEvents([&] { return !f.LastRecordsPending(); }, 10000, EventPump::EventLoop));
   ExpectEveryFrameBeforeTheStop(f);

@@ -41,8 +41,9 @@
 #include "tests/setup_argo/loop_dialog_closings.h"
 #include "tests/support/program_home.h"
 #include "tests/support/stall_limit.h"
-#include "tests/support/thread_timer.h"
+#include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/wall_less_cpu_wait_timer.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/argo_wire.h"
 #include "tools/devsim/devsim_options.h"
@@ -767,7 +768,7 @@ TEST_F(MainWindowSetupTest, DeviceSetupReadsThenShowsTheDialogAndKeepsItsSetting
     bool busyWhileRead = true;
     QString caption;
     // The pauses of the window's thread, without its waits for a CPU.
-    test_support::ThreadTimer tick;
+    test_support::WallLessCpuWaitTimer tick;
     tick.start();
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -784,6 +785,9 @@ TEST_F(MainWindowSetupTest, DeviceSetupReadsThenShowsTheDialogAndKeepsItsSetting
       }
     });
     probe.start(10);
+    // No call on the line on this thread, from the read to the dialog's end.
+    test_support::StallProbe lines;
+    lines.Start();
 
     // A chart range of the user's, which the measuring range replaces.
     f.Diagram()->SetYRangeMin(0.0);
@@ -827,11 +831,14 @@ TEST_F(MainWindowSetupTest, DeviceSetupReadsThenShowsTheDialogAndKeepsItsSetting
                               EventPump::EventLoop))
         << int(f.State());
     probe.stop();
+    lines.Stop();
+    EXPECT_TRUE(test_support::NoLineCall(lines));
     EXPECT_FALSE(dlg.isVisible());
     // The whole configuration was read before the dialog opened.
     EXPECT_GE(requestsAtShow, 40u);
     EXPECT_GT(readMs, 500);
-    EXPECT_LT(maxGap, test_support::StallLimitMs(250)) << "the window stalled during the read";
+    EXPECT_LT(maxGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+        << "the window stalled during the read";
     EXPECT_TRUE(busyWhileRead);
     EXPECT_GT(maxProgress, 50);
     EXPECT_TRUE(caption.startsWith(QStringLiteral("READ"))) << caption.toStdString();

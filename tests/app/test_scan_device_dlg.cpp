@@ -29,8 +29,8 @@
 #include "platform/fake_serial_line.h"
 #include "platform/pty_pair.h"
 #include "tests/app/dialog_texts.h"
-#include "tests/support/thread_timer.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/wall_less_cpu_wait_timer.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/argo_profiles.h"
 #include "tools/devsim/brio_gen1_model.h"
@@ -263,7 +263,7 @@ TEST_F(ScanTest, CancellingEndsRunningBrioProbesPromptly) {
   }
   // The probes' threads wind down within a step of their handshakes; the
   // timer leaves out this thread's waits for a CPU.
-  test_support::ThreadTimer took;
+  test_support::WallLessCpuWaitTimer took;
   took.start();
   scan.Cancel();
   EXPECT_LT(took.elapsed(), 2500);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "test_first_program_support.h"
+#include "tests/support/stall_limit.h"
 #include "tools/devsim/argo_model.h"
 #include "tools/devsim/devsim_options.h"
 #include "tools/devsim/pty_server.h"
@@ -129,7 +130,12 @@ TEST(DeviceStopsAnswering, OneErrorNoStartResponsiveAndPromptEnd) {
     if (c.point != Point::MidBurst) {
       EXPECT_EQ(r.value("Records"), "0");
     }
-    EXPECT_LT(r.value("MaxTickGap").toInt(), 250) << "the window stalled";
+    // The program watched its window's thread throughout.
+    ASSERT_TRUE(r.contains("MaxTickGap") && r.contains("LineCallOnWindowThread"));
+    EXPECT_EQ(r.value("LineCallOnWindowThread").toStdString(), "")
+        << "a call on a line ran on the window's thread";
+    EXPECT_LT(r.value("MaxTickGap").toInt(), test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
+        << "the window stalled";
     EXPECT_TRUE(TerminatesWithin(run, 1000)) << run.Output().toStdString();
   }
 }

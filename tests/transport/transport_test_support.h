@@ -75,27 +75,7 @@ class TapDevice : public SerialDevice {
  public:
   explicit TapDevice(std::unique_ptr<SerialDevice> inner) : inner_(std::move(inner)) {}
 
-  int Open(const QString& path) override { return inner_->Open(path); }
-  int Close() override { return inner_->Close(); }
   bool IsOpen() const override { return inner_->IsOpen(); }
-  int Configure(const SerialLineSettings& s) override { return inner_->Configure(s); }
-  int SetTimeouts(const SerialTimeouts& t) override { return inner_->SetTimeouts(t); }
-  int SetQueueSizes(int in, int out) override { return inner_->SetQueueSizes(in, out); }
-  int Read(std::span<std::uint8_t> b, int& n) override { return inner_->Read(b, n); }
-  int Write(std::span<const std::uint8_t> d, int& n) override { return inner_->Write(d, n); }
-  int InputCount(int& c) override { return inner_->InputCount(c); }
-  int OutputCount(int& c) override { return inner_->OutputCount(c); }
-  int CommErrors(std::uint32_t& e) override { return inner_->CommErrors(e); }
-  int ModemStatus(std::uint32_t& s) override {
-    if (failModem) return failModem.load();
-    return inner_->ModemStatus(s);
-  }
-  int Purge(std::uint32_t flags) override {
-    const int rc = inner_->Purge(flags);
-    return failPurge ? failPurge.load() : rc;
-  }
-  int SetDtr(bool on) override { return inner_->SetDtr(on); }
-  int SetRts(bool on) override { return inner_->SetRts(on); }
   int TakeLastErrno() override { return inner_->TakeLastErrno(); }
   void SetEventMask(std::uint32_t mask) override {
     mask_ = mask;
@@ -118,6 +98,28 @@ class TapDevice : public SerialDevice {
 
   std::atomic<int> failPurge{0};
   std::atomic<int> failModem{0};
+
+ protected:
+  int DoOpen(const QString& path) override { return inner_->Open(path); }
+  int DoClose() override { return inner_->Close(); }
+  int DoConfigure(const SerialLineSettings& s) override { return inner_->Configure(s); }
+  int DoSetTimeouts(const SerialTimeouts& t) override { return inner_->SetTimeouts(t); }
+  int DoSetQueueSizes(int in, int out) override { return inner_->SetQueueSizes(in, out); }
+  int DoRead(std::span<std::uint8_t> b, int& n) override { return inner_->Read(b, n); }
+  int DoWrite(std::span<const std::uint8_t> d, int& n) override { return inner_->Write(d, n); }
+  int DoInputCount(int& c) override { return inner_->InputCount(c); }
+  int DoOutputCount(int& c) override { return inner_->OutputCount(c); }
+  int DoCommErrors(std::uint32_t& e) override { return inner_->CommErrors(e); }
+  int DoModemStatus(std::uint32_t& s) override {
+    if (failModem) return failModem.load();
+    return inner_->ModemStatus(s);
+  }
+  int DoPurge(std::uint32_t flags) override {
+    const int rc = inner_->Purge(flags);
+    return failPurge ? failPurge.load() : rc;
+  }
+  int DoSetDtr(bool on) override { return inner_->SetDtr(on); }
+  int DoSetRts(bool on) override { return inner_->SetRts(on); }
 
  private:
   std::unique_ptr<SerialDevice> inner_;
