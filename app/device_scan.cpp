@@ -12,6 +12,7 @@
 
 #include "drivers/argosuche.h"
 #include "drivers/device_type.h"
+#include "drivers/driver_timer.h"
 #include "measurement/brio_family.h"
 #include "measurement/brio_ma_family.h"
 #include "platform/port_map.h"
@@ -304,8 +305,7 @@ void TDeviceScan::ProbeBrio(const QList<int>& ports, Done done) {
                 bool open = false;
                 for (int attempt = 0; attempt < 3 && !open && !session->Cancelled(); ++attempt) {
                   // Three seconds between attempts, cut short by a cancel.
-                  for (int slice = 0; attempt > 0 && slice < 30 && !session->Cancelled(); ++slice)
-                    QThread::msleep(100);
+                  if (attempt > 0) DriverTimer::Sleep(3000, [session] { return session->Cancelled(); });
                   open = d.OpenPort() && d.PortOpen();
                 }
                 if (!open) return;

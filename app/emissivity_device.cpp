@@ -1,9 +1,9 @@
 #include "app/emissivity_device.h"
 
-#include <QThread>
 #include <memory>
 
 #include "drivers/device_type.h"
+#include "drivers/driver_timer.h"
 #include "measurement/argo_family.h"
 #include "measurement/brio_family.h"
 #include "measurement/brio_ma_family.h"
@@ -93,7 +93,7 @@ bool EmissivityDevice::WriteEmissivity(double e, std::function<void(bool ran)> d
         family_,
         [value](TpyreonArgo& d) {
           d.SetEmissivity(value);
-          QThread::msleep(kSingleColourSettleMs);
+          DriverTimer::Sleep(kSingleColourSettleMs, [] { return false; });
           return true;
         },
         false, finished);

@@ -1,8 +1,7 @@
 #include "measurement/argo_family.h"
 
-#include <QThread>
-
 #include "drivers/device_type.h"
+#include "drivers/driver_timer.h"
 #include "transport/com_port.h"
 
 namespace {
@@ -98,7 +97,7 @@ void ArgoFamily::ReadConfiguration(std::function<void(bool complete)> done) {
         if (!d.ReadAllParameters(true)) return false;
         // The laser of the single-colour family is its spot illumination.
         d.GetSpotIllumination();
-        QThread::msleep(200);
+        DriverTimer::Sleep(200, [] { return false; });
         return d.PortOpen() && d.Connected();
       },
       std::move(done));
