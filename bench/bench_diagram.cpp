@@ -290,12 +290,20 @@ double CpuSeconds() {
 // A shown chart following live data as the main window drives it: 1150
 // samples a second, the window moved to the newest time every 50 ms and the
 // events (paints of the plot and of the scroll bars) handled after each move.
-// `shape` sets how busy the picture is, `penWidth` the pen of every graph.
-void Live(const Shape& shape, int penWidth = 1) {
+// `shape` sets how busy the picture is, `penWidth` the pen of every graph;
+// a `band` above zero shows the values 30 .. 30 + band only (a deep value
+// zoom: the curves run far off the plot and cross it steeply).
+void Live(const Shape& shape, int penWidth = 1, double band = 0) {
   TDiagram chart;
   chart.resize(1200, 600);
   SetUpChart(chart, 10'000'000, dmmStop, penWidth);
-  chart.SetYScaleMode(smGlobal);
+  if (band > 0) {
+    chart.SetYScaleMode(smManual);
+    chart.SetYMin(30);
+    chart.SetYMax(30 + band);
+  } else {
+    chart.SetYScaleMode(smGlobal);
+  }
   chart.show();
   constexpr double kRate = 1150.0, kPeriod = 0.05, kWindow = 10.0;
   const double seconds = g_smoke ? 1.0 : 10.0;
@@ -331,15 +339,16 @@ void Live(const Shape& shape, int penWidth = 1) {
   for (int k = 0; k < 20; ++k) chart.Paint();
   const double paint = (Now() - p0) / 20;
   std::printf(
-      "Live (half swing %.0f samples, pen %d): %.0f samples/s x %d graphs into 1200x600, update every %.0f "
+      "Live (half swing %.0f samples, pen %d, band %g): %.0f samples/s x %d graphs into 1200x600, update "
+      "every %.0f "
       "ms, %.0f "
       "s "
       "of data: %.3f s CPU "
       "(%.2f%% of a core), %.3f s wall, %llu drawings (%llu moved; a full one %.2f ms), X bar drawn %d "
       "times "
       "(style %d times)\n",
-      shape.HalfPeriod, penWidth, kRate, kGraphs, kPeriod * 1e3, seconds, cpu, cpu / seconds * 100.0, wall,
-      static_cast<unsigned long long>(renders), static_cast<unsigned long long>(scrolls), paint * 1e3,
+      shape.HalfPeriod, penWidth, band, kRate, kGraphs, kPeriod * 1e3, seconds, cpu, cpu / seconds * 100.0,
+      wall, static_cast<unsigned long long>(renders), static_cast<unsigned long long>(scrolls), paint * 1e3,
       xBar->RepaintRequests() - barRequests0, xBar->StyleDrawings() - barDrawings0);
 }
 
@@ -471,6 +480,10 @@ int main(int argc, char** argv) {
        [] {
          Live(Shape{100.0, -1}, 2);
        }},
+      // A pen too wide for the fast drawing, with the values in the band
+      // and at a deep value zoom (values up to some 6000 band heights off).
+      {"Live-pen12", [] { Live(Shape{}, 12); }},
+      {"Live-deep-pen12", [] { Live(Shape{}, 12, 0.005); }},
       {"Scrolling-4", [] { Scrolling(4); }},
       {"Scrolling-11", [] { Scrolling(kGraphs); }},
       {"Paint-10k", [] { PaintAt(10'000); }},

@@ -335,6 +335,67 @@ void TDiagramPainter::DrawCurve(QImage& image, const std::vector<QPoint>& pts, Q
   for (std::size_t i = 1; i < pts.size(); ++i) segment(pts[i - 1], pts[i]);
 }
 
+void TDiagramPainter::DrawWideCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color,
+                                    const QRect& clip, int penWidth) {
+  if (clip.isEmpty() || pts.empty()) return;
+  QPainter p(&image);
+  p.setClipRect(clip);
+  QPen pen(QColor::fromRgb(color), penWidth, Qt::SolidLine);
+  pen.setCosmetic(true);
+  p.setPen(pen);
+  // The raster engine takes coordinates in a far narrower range than the
+  // rows of the points, so every segment is first cut, in doubles, to the
+  // clip widened by the pen's width: a cut end lies on the exact line
+  // between the segment's points however far off they are, and what the
+  // pen puts around it (half its width beside, its square cap beyond) stays
+  // outside the clip.
+  const double left = clip.left() - penWidth, right = clip.right() + penWidth;
+  const double top = clip.top() - penWidth, bottom = clip.bottom() + penWidth;
+  // The part t0 <= t <= t1 of a + t (b - a), 0 <= t <= 1, inside the
+  // widened clip; false when there is none.
+  auto cut = [&](QPoint a, QPoint b, double& t0, double& t1) {
+    t0 = 0;
+    t1 = 1;
+    // Keeps the t with t * step <= room (one edge's inner side).
+    auto edge = [&](double step, double room) {
+      if (step == 0) return room >= 0;
+      if (step < 0)
+        t0 = std::max(t0, room / step);
+      else
+        t1 = std::min(t1, room / step);
+      return t0 <= t1;
+    };
+    const double ax = a.x(), ay = a.y();
+    const double dx = static_cast<double>(b.x()) - ax, dy = static_cast<double>(b.y()) - ay;
+    return edge(-dx, ax - left) && edge(dx, right - ax) && edge(-dy, ay - top) && edge(dy, bottom - ay);
+  };
+  double t0 = 0, t1 = 1;
+  if (pts.size() == 1) {
+    if (cut(pts[0], pts[0], t0, t1)) p.drawPolyline(pts.data(), 1);
+    return;
+  }
+  // Segments that follow one another uncut are drawn as one polyline, so
+  // that their joins stay.
+  std::vector<QPointF> run;
+  run.reserve(pts.size());
+  auto draw = [&] {
+    if (!run.empty()) p.drawPolyline(run.data(), static_cast<int>(run.size()));
+    run.clear();
+  };
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const QPoint a = pts[i - 1], b = pts[i];
+    if (!cut(a, b, t0, t1)) {
+      draw();
+      continue;
+    }
+    const double dx = static_cast<double>(b.x()) - a.x(), dy = static_cast<double>(b.y()) - a.y();
+    if (run.empty()) run.emplace_back(a.x() + t0 * dx, a.y() + t0 * dy);
+    run.emplace_back(a.x() + t1 * dx, a.y() + t1 * dy);
+    if (t1 < 1) draw();
+  }
+  draw();
+}
+
 TDiagramPainter::TColumn TDiagramPainter::ColumnSlots(const TCurveGeometry& geo, int c, std::int64_t& i0,
                                                       std::int64_t& i1) {
   const double k = static_cast<double>(geo.FirstColumn() + c);
@@ -648,7 +709,7 @@ TDiagramPainter::TCurveExtent TDiagramPainter::PaintCurves(const TDiagramModel& 
     const int g = order[k];
     const TGraphProperties& gp = model.Graph(g);
     if (!gp.ShowDiagram) continue;
-    std::vector<QPoint> pts =
+    const std::vector<QPoint> pts =
         CurvePoints(ModelSource(model, g, reduced ? &columns : nullptr, std::max(fromColumn, 0)), geo,
                     fromColumn, toColumn);
     extent.Wide = extent.Wide || gp.PenWidth > kMaxDrawnPen;
@@ -661,19 +722,10 @@ TDiagramPainter::TCurveExtent TDiagramPainter::PaintCurves(const TDiagramModel& 
     extent.LastX = std::min(extent.LastX, pts.back().x());
     if (whole && pts.size() <= 2) continue;
     const QRgb color = ToQColor(gp.Color).rgb();
-    if (gp.PenWidth <= kMaxDrawnPen) {
+    if (gp.PenWidth <= kMaxDrawnPen)
       DrawCurve(image, pts, color, clip, gp.PenWidth, cover);
-    } else {
-      if (clip.isEmpty()) continue;
-      QPainter p(&image);
-      p.setClipRect(clip);
-      QPen pen(ToQColor(gp.Color), gp.PenWidth, Qt::SolidLine);
-      pen.setCosmetic(true);
-      p.setPen(pen);
-      // The raster engine takes coordinates in a narrower range.
-      for (QPoint& q : pts) q.setY(RoundPixel(q.y()));
-      p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
-    }
+    else
+      DrawWideCurve(image, pts, color, clip, gp.PenWidth);
   }
   return extent;
 }

@@ -84,7 +84,8 @@ class TDiagramPainter {
   // else all points).
   static std::vector<QPoint> CurvePoints(const TCurveSource& source, const TCurveGeometry& geo,
                                          int fromColumn = 0, int toColumn = -1);
-  // Pens up to this width are drawn by DrawCurve, wider ones by QPainter.
+  // Pens up to this width are drawn by DrawCurve, wider ones by
+  // DrawWideCurve.
   static constexpr int kMaxDrawnPen = 8;
   // How far a pen of `penWidth` (up to kMaxDrawnPen) reaches left, right,
   // up or down beyond the one-pixel line it follows.
@@ -101,6 +102,12 @@ class TDiagramPainter {
   // drawn is also set to 0xFF there.
   static void DrawCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, const QRect& clip,
                         int penWidth = 1, QImage* cover = nullptr);
+  // Draws the polyline `pts` with a pen of `color` and `penWidth` (wider
+  // than kMaxDrawnPen) through QPainter, only in the pixels of `clip`. The
+  // part of a segment in the clip lies on the exact line between its two
+  // points, however far outside they are.
+  static void DrawWideCurve(QImage& image, const std::vector<QPoint>& pts, QRgb color, const QRect& clip,
+                            int penWidth);
   // The envelopes of all graphs of the model, column by column
   // ([(column - fromColumn) * GraphCount() + graph]) for the columns
   // [fromColumn, toColumn) (all: 0, -1), each column read in one pass;

@@ -298,36 +298,71 @@ TEST(DiagramPainter, CurvePixelsAreGapFreeSymmetricAndClipWithoutASeam) {
   }
 }
 
-// A segment from a value in the plot to one far outside it crosses the plot
-// where the exact line does: the far end keeps its row, however far, so the
-// slope inside is the line's own.
+// A segment from a value in the plot to one far outside it, or between two
+// values far outside on either side, crosses the plot where the exact line
+// does, with every pen: the far ends keep their rows, however far, so the
+// slope inside is the line's own. Every row of the plot between the ends
+// shows the line, and nothing further from it than the pen reaches.
 TEST(DiagramPainter, ASegmentToAFarValueCrossesThePlotOnTheExactLine) {
   struct Case {
-    float from, to;  // values of two slots; rows B0 + round(v * ys)
+    float from, to;  // values of two slots: rows B0 - 1000 v, the plot shows 0 .. 0.3
+    int pen;
   };
-  const Case cases[] = {{0.0f, 1e5f}, {0.295f, -1e5f}, {0.0f, 32768.0f}, {0.1f, 3e4f}};
+  constexpr int kWide = TDiagramPainter::kMaxDrawnPen + 4, kWidest = 20;
+  const Case cases[] = {{0.0f, 1e5f, 1},
+                        {0.295f, -1e5f, 1},
+                        {0.0f, 32768.0f, 1},
+                        {0.1f, 3e4f, 1},
+                        {-3e3f, 2e3f, 1},
+                        {0.0f, 1e5f, 3},
+                        {-3e3f, 2e3f, TDiagramPainter::kMaxDrawnPen},
+                        {0.0f, 1e5f, kWide},
+                        {0.295f, -3e3f, kWide},
+                        {-3e3f, 2e3f, kWide},
+                        {1e5f, -1e4f, kWidest},
+                        {0.1f, 3e4f, kWidest}};
   constexpr QRgb kInk = 0xFF102030;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to << ", pen " << c.pen);
     VectorSource src{{c.from, c.to}};
     TDiagramPainter::TCurveGeometry geo = Geometry(2000, 1, 2);
     geo.T = 5;
     geo.ys = -1000.0;
     const auto pts = TDiagramPainter::CurvePoints(src.Source(), geo);
     ASSERT_EQ(pts.size(), 2u);
-    QImage img(geo.L + geo.P + 10, geo.B0 + 10, QImage::Format_RGB32);
+    QImage img(geo.L + geo.P + 30, geo.B0 + 30, QImage::Format_RGB32);
     img.fill(Qt::white);
-    TDiagramPainter::DrawCurve(img, pts, kInk, geo.Plot());
-    const double x0 = geo.L, y0 = geo.B0 - 1000.0 * c.from;
+    if (c.pen <= TDiagramPainter::kMaxDrawnPen)
+      TDiagramPainter::DrawCurve(img, pts, kInk, geo.Plot(), c.pen);
+    else
+      TDiagramPainter::DrawWideCurve(img, pts, kInk, geo.Plot(), c.pen);
+    // Square pens reach PenReach beside the one-pixel line, wide ones half
+    // their width beside the exact line (pixel centres within it).
+    const double reach =
+        0.5 + (c.pen <= TDiagramPainter::kMaxDrawnPen ? TDiagramPainter::PenReach(c.pen) : c.pen / 2.0);
+    const double x0 = geo.L, y0 = geo.B0 - 1000.0 * static_cast<double>(c.from);
     const double x1 = geo.L + geo.P, y1 = geo.B0 - 1000.0 * static_cast<double>(c.to);
-    for (int y = geo.T; y <= geo.B0; ++y) {
-      if ((y - y0) * (y - y1) > 0) continue;  // not between the ends
+    int rows = 0, blank = 0, blankRow = -1;
+    double worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < img.height(); ++y) {
+      const bool between = (y - y0) * (y - y1) <= 0;
       const double exact = x0 + (x1 - x0) * (y - y0) / (y1 - y0);
+      int inked = 0;
       for (int x = 0; x < img.width(); ++x) {
         if (img.pixel(x, y) != kInk) continue;
-        EXPECT_LE(std::abs(x - exact), 0.5) << x << "," << y;
+        ++inked;
+        ASSERT_TRUE(geo.Plot().contains(x, y)) << x << "," << y;
+        if (between && std::abs(x - exact) > worst) worst = std::abs(x - exact), worstAt = QPoint(x, y);
+      }
+      if (between && y >= geo.T && y <= geo.B0) {
+        ++rows;
+        if (inked == 0 && blank++ == 0) blankRow = y;
       }
     }
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(blank, 0) << "first at row " << blankRow;
+    EXPECT_LE(worst, reach) << "at " << worstAt.x() << "," << worstAt.y();
   }
 }
 

@@ -137,6 +137,7 @@ TEST(DiagramWidget, CurvesStayInsideThePlotAreaAtEveryZoom) {
       {"band wholly above the values", -300, -200, 0, 30, 2, false, false},
       {"Fahrenheit", 40, 60, 0, 30, 2, true, false},
       {"pen wider than the fast drawing", 40, 60, 0, 30, TDiagramPainter::kMaxDrawnPen + 2, false, false},
+      {"value axis zoomed deep, widest pen", 49.99, 50, 0, 30, 20, false, false},
       {"following live data", 40, 60, 0, 10, 2, false, true},
       {"following live data, Fahrenheit, pen 3", 45, 55, 0, 10, 3, true, true},
   };
