@@ -31,7 +31,8 @@ endfunction()
 # GUI tests get a QApplication on the offscreen platform, the others a QCoreApplication.
 # FONT_SET_TESTS (a --gtest_filter pattern) names the tests that measure
 # texts and layouts: they run once in each font set of tests/fonts, each
-# run a test of its own named "<test> [fonts: <set>]"; the other GUI tests
+# run a test of its own named "<test> [fonts: <set>]" (a set that names
+# tests of its own in TS_FONT_SET_TESTS_<set> runs just those); the other GUI tests
 # run in the default set. A sanitized build runs them once, in the default
 # set: the fonts change nothing the sanitizers look for.
 # Usage: ts_test(name [GUI] DEPS lib1 ... [LABELS l1 ...] [FONT_SET_TESTS pattern])
@@ -69,8 +70,12 @@ function(ts_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
   foreach(set IN LISTS TS_FONT_SETS)
+    set(filter "${ARG_FONT_SET_TESTS}")
+    if(DEFINED TS_FONT_SET_TESTS_${set})
+      set(filter "${TS_FONT_SET_TESTS_${set}}")
+    endif()
     gtest_discover_tests(${name}
-      TEST_FILTER "${ARG_FONT_SET_TESTS}"
+      TEST_FILTER "${filter}"
       TEST_SUFFIX " [fonts: ${set}]"
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}" ENVIRONMENT "FONTCONFIG_FILE=${TS_FONT_SET_FILE_${set}}")

@@ -16,6 +16,11 @@
 # out run in every set (ts_test's FONT_SET_TESTS).
 set(TS_FONT_SETS dejavu dejavu-hintfull liberation nimbus)
 set(TS_FONT_SET_DEFAULT liberation)
+# A set may run only some of the layout tests (a --gtest_filter pattern):
+# full hinting moves texts by a pixel at most, which only the checks of
+# every page's texts can see.
+set(TS_FONT_SET_TESTS_dejavu-hintfull
+    "DialogTextsTest.BrioSetupAndSlopeDialogsAreLaidOutWholeOnEveryPage:*.EveryPageShowsItsTextsWhole:FontSetHinting.*")
 
 # Per set: the family Arial resolves to, then the font folders.
 set(ts_font_set_dejavu "DejaVu Sans" /usr/share/fonts/truetype/dejavu)
