@@ -1,8 +1,11 @@
 // The stop of a single-colour burst: how long switching the mode off takes
 // until the driver is connected and idle again, and whether every whole
 // frame sent before the stop answer was taken, when the device ends its
-// stream on a whole frame or cuts the frame in flight after N of its bytes.
-// Four channels (10-byte frames) at 9600 and 115200 Bd.
+// stream on a whole frame or cuts the frame in flight after N of its bytes,
+// and answers at once, late (twice the quiet after which the driver takes
+// the stream as ended: 160 ms at 9600 Bd, 80 ms at 115200 Bd) or not at
+// all (the answer lost on the line). Four channels (10-byte frames) at 9600
+// and 115200 Bd.
 //
 // Usage: bench_argo_stop [rounds]   (default 5 stops a cut position;
 //                                    TS_BENCH_SMOKE=1: 1)
@@ -36,7 +39,22 @@ double Median(std::vector<double> v) {
 struct Line {
   int baud = 0;
   TArgoBaudrate index = argo115200;
+  int lateMs = 0;
 };
+
+enum class Answer { Prompt, Late, Lost };
+
+const char* AnswerName(Answer a) {
+  switch (a) {
+    case Answer::Prompt:
+      return "prompt";
+    case Answer::Late:
+      return "late";
+    case Answer::Lost:
+      return "lost";
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -46,11 +64,16 @@ int main(int argc, char** argv) {
   std::printf(
       "stop to connected, median of %d stops (ms); records short of the frames sent before the stop\n",
       rounds);
-  std::printf("%8s %4s %10s %10s %8s\n", "baud", "cut", "median ms", "max ms", "missing");
-  for (const Line line : {Line{9600, argo9600}, Line{115200, argo115200}}) {
+  std::printf("%8s %7s %4s %10s %10s %8s %6s\n", "baud", "answer", "cut", "median ms", "max ms", "missing",
+              "wrong");
+  for (const Line line : {Line{9600, argo9600, 160}, Line{115200, argo115200, 80}}) {
     ArgoOptions options;
     options.baudRate = line.baud;
     auto model = std::make_shared<ArgoModel>(*ArgoProfiles::Find(QStringLiteral("argo-current")), options);
+    // The frames' last byte is never the stop's answer (0x00).
+    ArgoDeviceState state = model->State();
+    state.actualTemp = 0x0501;
+    model->SetState(state);
     burst_bench::EmulatedPort port(model, 7);
     if (!port.Ok()) return 1;
     TpyreonArgo driver;
@@ -61,53 +84,63 @@ int main(int argc, char** argv) {
       return 1;
     }
     driver.SetBurstChannels({1, 2, 3, 4, 0, 0, 0, 0});
-    for (int cut = 0; cut < 10; ++cut) {
-      ArgoFaults faults = model->Faults();
-      faults.cutFrameAtStop = cut;
-      model->SetFaults(faults);
-      std::vector<double> times;
-      long long missing = 0;
-      int wrong = 0;
-      for (int round = 0; round < rounds; ++round) {
-        std::vector<TArgoBurstRecord> taken;
-        const auto drain = [&] {
-          TArgoBurstRecord r;
-          while (driver.GetNextBurstEntry(r)) taken.push_back(r);
-        };
-        model->ClearSentFrames();
-        if (!driver.SetBurstMode(true)) {
-          std::fprintf(stderr, "burst did not start\n");
-          return 1;
-        }
-        Pump(300);
-        drain();
-        QElapsedTimer t;
-        t.start();
-        driver.SetBurstMode(false);
-        const bool connected = driver.Connected();
-        times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        drain();
-        if (!connected) std::fprintf(stderr, "not connected after the stop\n");
-        // The records end with the last frame sent before the stop: what
-        // is missing at the end is lost.
-        const auto sent = model->SentFrames();
-        const std::int64_t before = model->FramesBeforeStop();
-        std::int64_t lastTaken = -1;
-        for (std::int64_t i = before - 1; i >= 0 && !taken.empty(); --i) {
-          if (sent[static_cast<std::size_t>(i)].values == taken.back().Values) {
-            lastTaken = i;
-            break;
+    for (const Answer answer : {Answer::Prompt, Answer::Late, Answer::Lost})
+      for (int cut = 0; cut < 10; ++cut) {
+        if (answer != Answer::Prompt && cut != 0 && cut != 2 && cut != 9) continue;
+        ArgoFaults faults = model->Faults();
+        faults.cutFrameAtStop = cut;
+        faults.lateReplyMs = 0;
+        faults.shortReplyBytes = 0;
+        model->SetFaults(faults);
+        std::vector<double> times;
+        long long missing = 0;
+        int wrong = 0;
+        for (int round = 0; round < rounds; ++round) {
+          std::vector<TArgoBurstRecord> taken;
+          const auto drain = [&] {
+            TArgoBurstRecord r;
+            while (driver.GetNextBurstEntry(r)) taken.push_back(r);
+          };
+          model->ClearSentFrames();
+          if (!driver.SetBurstMode(true)) {
+            std::fprintf(stderr, "burst did not start\n");
+            return 1;
           }
+          Pump(300);
+          drain();
+          // Only the stop's answer is late or lost.
+          faults = model->Faults();
+          faults.lateReplyMs = answer == Answer::Late ? line.lateMs : 0;
+          faults.shortReplyBytes = answer == Answer::Lost ? 1 : 0;
+          faults.replyFaultLimit = 1;
+          model->SetFaults(faults);
+          QElapsedTimer t;
+          t.start();
+          driver.SetBurstMode(false);
+          const bool connected = driver.Connected();
+          times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+          drain();
+          if (!connected) std::fprintf(stderr, "not connected after the stop\n");
+          // The records end with the last frame sent before the stop: what
+          // is missing at the end is lost.
+          const auto sent = model->SentFrames();
+          const std::int64_t before = model->FramesBeforeStop();
+          std::int64_t lastTaken = -1;
+          for (std::int64_t i = before - 1; i >= 0 && !taken.empty(); --i) {
+            if (sent[static_cast<std::size_t>(i)].values == taken.back().Values) {
+              lastTaken = i;
+              break;
+            }
+          }
+          if (lastTaken < 0)
+            ++wrong;
+          else
+            missing += before - 1 - lastTaken;
         }
-        if (lastTaken < 0)
-          ++wrong;
-        else
-          missing += before - 1 - lastTaken;
+        std::printf("%8d %7s %4d %10.1f %10.1f %8lld %6d\n", line.baud, AnswerName(answer), cut,
+                    Median(times), *std::max_element(times.begin(), times.end()), missing, wrong);
+        std::fflush(stdout);
       }
-      std::printf("%8d %4d %10.1f %10.1f %8lld %6d\n", line.baud, cut, Median(times),
-                  *std::max_element(times.begin(), times.end()), missing, wrong);
-      std::fflush(stdout);
-    }
     driver.ClosePort();
   }
   return 0;

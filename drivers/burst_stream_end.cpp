@@ -86,6 +86,14 @@ void Drop(TRingBuffer& ring, int n) {
   for (int i = 0; i < n && ring.Available() > 0; ++i) ring.Get(entry);
 }
 
+// What the walk of a whole stream ends on.
+StreamWalk::Kind LastStep(const QByteArray& bytes, int channels) {
+  StreamWalk walk(bytes, channels, true);
+  StreamWalk::Kind last = StreamWalk::Kind::Noise;
+  while (!walk.AtEnd()) last = walk.Next().kind;
+  return last;
+}
+
 }  // namespace
 
 int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, const FrameTaken& taken,
@@ -99,8 +107,9 @@ int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, co
     const std::uint32_t look = std::min<std::uint32_t>(left, 255);
     if (!ring.PeekString(bytes, static_cast<std::uint8_t>(look))) break;
     StreamWalk walk(bytes, channels, look == left);
-    for (;;) {
-      if (walk.AtEnd()) return frames;
+    // A look that ends short of the stream's end is read again from where
+    // this one stopped.
+    while (!walk.AtEnd()) {
       const StreamWalk::Step step = walk.Next();
       if (step.kind == StreamWalk::Kind::NeedMore) break;
       switch (step.kind) {
@@ -127,21 +136,24 @@ int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, co
           break;
       }
     }
+    if (look == left) break;
   }
   return frames;
 }
 
-bool BurstStreamEnd::EndsWithAnswer(const TRingBuffer& ring, int channels) {
+BurstStreamEnd::StopAnswer BurstStreamEnd::FindStopAnswer(const TRingBuffer& ring, int channels) {
   const std::uint32_t available = ring.Available();
-  if (available == 0 || available > 255) return false;
+  if (available == 0 || available > 255) return StopAnswer::None;
   QByteArray bytes;
-  if (!ring.PeekString(bytes, static_cast<std::uint8_t>(available))) return false;
-  if (static_cast<std::uint8_t>(bytes.back()) == SyncSearch::kSync) return false;
+  if (!ring.PeekString(bytes, static_cast<std::uint8_t>(available))) return StopAnswer::None;
+  if (static_cast<std::uint8_t>(bytes.back()) == SyncSearch::kSync) return StopAnswer::None;
+  if (available == 1) return StopAnswer::Last;
   // The stream bytes ahead of the answer must end in a whole frame or in a
   // frame cut short, not in noise.
-  const QByteArray stream = bytes.chopped(1);
-  StreamWalk walk(stream, channels, true);
-  StreamWalk::Kind last = StreamWalk::Kind::Frame;
-  while (!walk.AtEnd()) last = walk.Next().kind;
-  return last == StreamWalk::Kind::Frame || last == StreamWalk::Kind::CutFrame;
+  const StreamWalk::Kind beforeLast = LastStep(bytes.chopped(1), channels);
+  if (beforeLast != StreamWalk::Kind::Frame && beforeLast != StreamWalk::Kind::CutFrame)
+    return StopAnswer::None;
+  // All of it a whole frame at the end: the last byte may be its own.
+  if (LastStep(bytes, channels) == StreamWalk::Kind::Frame) return StopAnswer::Undecided;
+  return StopAnswer::Last;
 }

@@ -29,9 +29,18 @@ class BurstStreamEnd {
   static int Take(TRingBuffer& ring, int channels, std::uint32_t tail, const FrameTaken& taken,
                   const std::function<void()>& bad = {});
 
-  // True when the unread bytes of `ring`, read after the stream went quiet,
-  // end in the answer to the stop command: one byte that is no sync byte,
-  // after the stream's last whole frame or after a frame cut short at any
-  // byte, or alone.
-  static bool EndsWithAnswer(const TRingBuffer& ring, int channels);
+  // What the unread bytes of `ring`, read after the stream went quiet, say
+  // of the answer to the stop command.
+  enum class StopAnswer {
+    None,  // no answer at the end
+    // The last byte is the answer: one byte that is no sync byte, after the
+    // stream's last whole frame or after a frame cut short at any byte, or
+    // alone.
+    Last,
+    // The bytes end in a whole frame, which reads just as well as a frame
+    // cut one byte short followed by the answer: only a byte that still
+    // comes (the answer to a whole frame) tells the two apart.
+    Undecided,
+  };
+  static StopAnswer FindStopAnswer(const TRingBuffer& ring, int channels);
 };

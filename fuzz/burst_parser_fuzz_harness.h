@@ -57,8 +57,11 @@ int RunBurstParser(const std::uint8_t* data, std::size_t size, std::size_t chunk
   }
   // The stream ends: the frames kept back are taken (before one answer
   // byte where the parser knows of one). A stream seen to end in an answer
-  // leaves just that byte once its frames, whole or cut, are taken.
-  const bool answered = BurstStreamEnd::EndsWithAnswer(*ring, channels);
+  // leaves just that byte once its frames, whole or cut, are taken; one
+  // that may end in an answer is taken either way.
+  const auto seen = BurstStreamEnd::FindStopAnswer(*ring, channels);
+  const bool answered = seen == BurstStreamEnd::StopAnswer::Last ||
+                        (seen == BurstStreamEnd::StopAnswer::Undecided && chunk % 2 == 1);
   if constexpr (requires { parser.Finish(*ring, check, 0u); }) {
     parser.Finish(*ring, check, answered ? 1u : static_cast<std::uint32_t>(chunk % 2));
     if (answered && ring->Available() != 1) std::abort();

@@ -13,6 +13,7 @@
 
 #include "drivers/argo/argo_burst_parser.h"
 #include "drivers/argo/argo_types.h"
+#include "drivers/burst_stream_end.h"
 
 class QTimer;
 class TComPort;
@@ -327,8 +328,15 @@ class TpyreonArgo : public QObject {
   // Reads what the port holds into the ring buffer; the bytes read.
   int ReadBurstInput();
   // Switching a burst off: sends the stop command and takes every frame the
-  // device sent before its answer; true when the answer came after them.
-  bool TakeStreamUpToStopAnswer();
+  // device sent before its answer; Last when the answer came after them,
+  // Undecided (the ring left as it is) when the stream ended on a whole
+  // frame that no answer followed.
+  BurstStreamEnd::StopAnswer TakeStreamUpToStopAnswer();
+  // Decides an undecided stream end by the device's answer to a second
+  // stop and takes what is left; Last when the device answered it.
+  BurstStreamEnd::StopAnswer SettleStopAnswer();
+  // Takes the stop's answer from the ring and logs it.
+  void LogStopAnswer();
 
   // Exchange helpers; nullopt when no reply came.
   bool Exchange(const QByteArray& request, int timeout, int replyLength, TArgoReply& reply);

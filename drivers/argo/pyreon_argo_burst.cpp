@@ -150,13 +150,15 @@ bool TpyreonArgo::SetBurstMode(bool on) {
   port_->SetInputBatchInterval(0);
   // The frames the device sent before it answered the stop are data like
   // any other: they are parsed and queued before anything is purged.
-  bool answered = false;
+  using StopAnswer = BurstStreamEnd::StopAnswer;
+  StopAnswer seen = StopAnswer::None;
   if (streamed) {
-    answered = TakeStreamUpToStopAnswer();
+    seen = TakeStreamUpToStopAnswer();
+    if (seen == StopAnswer::Undecided) seen = SettleStopAnswer();
     if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
   }
   ring_->Clear(0);
-  if (answered) {
+  if (seen == StopAnswer::Last) {
     SleepMs(250);
     if (PortInputCount() <= 1) {
       ClearPortBuffers(true, true);
@@ -210,10 +212,11 @@ int TpyreonArgo::ReadBurstInput() {
   return total;
 }
 
-bool TpyreonArgo::TakeStreamUpToStopAnswer() {
+BurstStreamEnd::StopAnswer TpyreonArgo::TakeStreamUpToStopAnswer() {
+  using StopAnswer = BurstStreamEnd::StopAnswer;
   // The mode is off: no parser pass runs beside this one.
   ParserSink sink(*this);
-  bool answered = false;
+  StopAnswer seen = StopAnswer::None;
   try {
     ReadBurstInput();
     parser_.Pass(*ring_, sink);
@@ -240,6 +243,7 @@ bool TpyreonArgo::TakeStreamUpToStopAnswer() {
     while (PortOpen() && !Cancelled()) {
       if (ReadBurstInput() > 0) {
         any = true;
+        seen = StopAnswer::None;
         lastByte = Clock::Now();
         pausedAtLastByte = pausedMs_;
         parser_.Pass(*ring_, sink);
@@ -250,24 +254,66 @@ bool TpyreonArgo::TakeStreamUpToStopAnswer() {
       }
       const double waited = WaitedMs(start, pausedAtStart);
       if (!any && waited > replyWaitMs) break;
-      if (any && WaitedMs(lastByte, pausedAtLastByte) >= quietMs &&
-          BurstStreamEnd::EndsWithAnswer(*ring_, parser_.ChannelCount())) {
-        answered = true;
-        break;
+      if (any) {
+        const double quiet = WaitedMs(lastByte, pausedAtLastByte);
+        if (quiet >= quietMs) seen = BurstStreamEnd::FindStopAnswer(*ring_, parser_.ChannelCount());
+        if (seen == StopAnswer::Last) break;
+        // The stream ended on a whole frame: its answer may still be on its
+        // way, as late as an answer may be. Only a byte that comes tells a
+        // whole frame from one cut a byte short and answered.
+        if (seen == StopAnswer::Undecided) {
+          if (quiet >= replyWaitMs) break;
+          SleepMs(1);
+          continue;
+        }
       }
       if (waited > kStopStreamLimitMs) break;
       SleepMs(1);
     }
-    parser_.Finish(*ring_, sink, answered ? 1 : 0);
-    if (answered) {
-      TRingBufferEntry answer;
-      ring_->Get(answer);
-      WriteLog(QStringLiteral("Empfangen : ") + HexText(&answer.Value, 1));
+    // An undecided end stays in the ring for SettleStopAnswer.
+    if (seen != StopAnswer::Undecided) {
+      parser_.Finish(*ring_, sink, seen == StopAnswer::Last ? 1 : 0);
+      if (seen == StopAnswer::Last) LogStopAnswer();
     }
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst stop"), e);
+    seen = StopAnswer::None;
   }
-  return answered;
+  return seen;
+}
+
+BurstStreamEnd::StopAnswer TpyreonArgo::SettleStopAnswer() {
+  using StopAnswer = BurstStreamEnd::StopAnswer;
+  // The stream ended on a whole frame and no byte followed within the
+  // answer's time: either the frame was whole and the stop's answer was
+  // lost, or the device cut the frame one byte short and its last byte is
+  // the answer. The device, stopped by now, is asked once more. It answers
+  // the stop alike each time, so a last byte unlike that answer is a data
+  // byte and the frame is taken whole. A last byte equal to it (or no
+  // answer at all) reads as the answer and the cut frame is dropped: that
+  // may cost the rare whole frame whose last byte equals the answer after
+  // a lost answer, but no value the device did not send is ever recorded.
+  ParserSink sink(*this);
+  StopAnswer seen = StopAnswer::None;
+  try {
+    QByteArray bytes;
+    ring_->PeekString(bytes, static_cast<std::uint8_t>(std::min<std::uint32_t>(ring_->Available(), 255)));
+    TArgoReply reply;
+    if (PortOpen() && !Cancelled()) SendAndReceive(QByteArray("\x52\x00", 2), 20, reply, retries_, 1);
+    const bool lastIsAnswer =
+        reply.NoAnswer || (!bytes.isEmpty() && static_cast<std::uint8_t>(bytes.back()) == reply.Data[0]);
+    parser_.Finish(*ring_, sink, lastIsAnswer ? 1 : 0);
+    if (lastIsAnswer) LogStopAnswer();
+    if (!reply.NoAnswer) seen = StopAnswer::Last;
+  } catch (const std::exception& e) {
+    LogFailure(QStringLiteral("burst stop"), e);
+  }
+  return seen;
+}
+
+void TpyreonArgo::LogStopAnswer() {
+  TRingBufferEntry answer;
+  if (ring_->Get(answer)) WriteLog(QStringLiteral("Empfangen : ") + HexText(&answer.Value, 1));
 }
 
 void TpyreonArgo::BurstFrameTimerTimer() {

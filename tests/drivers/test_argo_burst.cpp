@@ -224,14 +224,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The device stops wherever it is in the frame it is sending: it ends on a
 // whole frame or cuts the frame in flight after any of its bytes, then
-// answers. Every whole frame sent before the answer is taken, the cut one
-// counts as bad, and the answer is seen as it comes (the driver sends no
-// second stop).
+// answers, at once, late, or its answer is lost on the line. Every whole
+// frame sent before the answer is taken, the cut one counts as bad, and no
+// value the device did not send is recorded.
+enum class StopAnswerTiming {
+  Prompt,
+  Late,  // twice the quiet time after which a stream counts as ended
+  Lost,
+};
+
 struct CutCase {
   const char* name;
   const char* profile;
   int baudRate;
   bool tripleSync;
+  StopAnswerTiming answer;
   friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -256,25 +263,56 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
   options.baudRate = c.baudRate;
   options.tripleSync = c.tripleSync;
   StartDevice(QString::fromLatin1(c.profile), options);
+  // The frames' last data byte (the low byte of the fourth value, 0x01 to
+  // 0x64 here) is never the stop's answer (0x00): where an answer was lost,
+  // that byte tells a whole frame from one cut a byte short.
+  ArgoDeviceState state = model_->State();
+  state.actualTemp = 0x0501;
+  model_->SetState(state);
   OpenAndConnect();
   driver_->SetLogFile(true);
   const std::array<std::uint8_t, 8> slots{1, 2, 3, 4, 0, 0, 0, 0};
   // 0: a whole frame last; 1, 2 (3): after the sync bytes; then after each
-  // data byte but the last.
+  // data byte but the last. A late or lost answer is tried after a whole
+  // frame, after the sync pair and one byte short of a whole frame.
   const int span = (c.tripleSync ? 3 : 2) + 8;
-  for (int cut = 0; cut < span; ++cut) {
+  std::vector<int> cuts;
+  for (int cut = 0; cut < span; ++cut)
+    if (c.answer == StopAnswerTiming::Prompt || cut == 0 || cut == 2 || cut == span - 1) cuts.push_back(cut);
+  // The quiet after which a stream counts as ended: 30 ms, or four frames'
+  // time at the slower rate.
+  const int lateMs = c.baudRate == 9600 ? 160 : 80;
+  for (const int cut : cuts) {
     SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
-    SetFaults([cut](ArgoFaults& f) { f.cutFrameAtStop = cut; });
+    SetFaults([cut](ArgoFaults& f) {
+      f.cutFrameAtStop = cut;
+      f.lateReplyMs = 0;
+      f.shortReplyBytes = 0;
+      f.replyFaultLimit = -1;
+    });
     taken_.clear();
     model_->ClearSentFrames();
     model_->ClearRequests();
     const int badBefore = BadFrameLines();
     StartBurst(slots);
     ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 5); }, 20000));
+    // Only the stop's answer is late or lost.
+    SetFaults([&c, lateMs](ArgoFaults& f) {
+      f.lateReplyMs = c.answer == StopAnswerTiming::Late ? lateMs : 0;
+      f.shortReplyBytes = c.answer == StopAnswerTiming::Lost ? 1 : 0;
+      f.replyFaultLimit = 1;
+    });
     ASSERT_TRUE(driver_->SetBurstMode(false));
     Drain();
     EXPECT_FALSE(model_->Streaming());
-    EXPECT_EQ(StopRequests(), 1);
+    // Where no answer came after a whole frame or a sync byte, the driver
+    // asks once more, and after a prompt answer that may be a whole frame's
+    // last byte; everywhere else the answer is seen as it comes.
+    const int syncBytes = c.tripleSync ? 3 : 2;
+    const bool askedAgain = c.answer == StopAnswerTiming::Lost
+                                ? cut <= syncBytes
+                                : (c.answer == StopAnswerTiming::Prompt && cut == span - 1);
+    EXPECT_EQ(StopRequests(), askedAgain ? 2 : 1);
     EXPECT_EQ(BadFrameLines() - badBefore, cut > 0 ? 1 : 0);
 
     const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
@@ -286,6 +324,7 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
       ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
     EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
     EXPECT_EQ(sent.back().truncated, cut > 0);
+    EXPECT_TRUE(driver_->Connected());
   }
   EXPECT_TRUE(events_.errors.empty());
   EXPECT_EQ(events_.disconnects, 0);
@@ -293,11 +332,22 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModelsAndSpeeds, ArgoBurstCutStopTest,
-    // Each model streams with and without a third sync byte, one at each speed.
-    ::testing::Values(CutCase{"SingleColour9600", "argo-current", 9600, false},
-                      CutCase{"SingleColourTripleSync115200", "argo-current", 115200, true},
-                      CutCase{"RatioTripleSync9600", "ratio", 9600, true},
-                      CutCase{"Ratio115200", "ratio", 115200, false}),
+    // Each model streams with and without a third sync byte, one at each
+    // speed; each answers late and loses its answer at both speeds.
+    ::testing::Values(
+        CutCase{"SingleColour9600", "argo-current", 9600, false, StopAnswerTiming::Prompt},
+        CutCase{"SingleColourTripleSync115200", "argo-current", 115200, true, StopAnswerTiming::Prompt},
+        CutCase{"RatioTripleSync9600", "ratio", 9600, true, StopAnswerTiming::Prompt},
+        CutCase{"Ratio115200", "ratio", 115200, false, StopAnswerTiming::Prompt},
+        CutCase{"SingleColour9600LateAnswer", "argo-current", 9600, false, StopAnswerTiming::Late},
+        CutCase{"SingleColour115200LateAnswer", "argo-current", 115200, false, StopAnswerTiming::Late},
+        CutCase{"Ratio9600LateAnswer", "ratio", 9600, false, StopAnswerTiming::Late},
+        CutCase{"Ratio115200LateAnswer", "ratio", 115200, false, StopAnswerTiming::Late},
+        CutCase{"SingleColour9600LostAnswer", "argo-current", 9600, false, StopAnswerTiming::Lost},
+        CutCase{"SingleColourTripleSync115200LostAnswer", "argo-current", 115200, true,
+                StopAnswerTiming::Lost},
+        CutCase{"Ratio9600LostAnswer", "ratio", 9600, false, StopAnswerTiming::Lost},
+        CutCase{"RatioTripleSync115200LostAnswer", "ratio", 115200, true, StopAnswerTiming::Lost}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

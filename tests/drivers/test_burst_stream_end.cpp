@@ -116,66 +116,80 @@ INSTANTIATE_TEST_SUITE_P(
 // More bytes than one look at the ring takes: every whole frame is still
 // taken, wherever the looks split the stream, and the cut one is bad.
 TEST(BurstStreamEnd, TakesALongStreamInParts) {
+  // Also with a run of noise that a look's end falls into: the frames after
+  // it are taken too.
   for (int count = 40; count < 90; ++count) {
     for (std::size_t cut : {0u, 1u, 4u}) {
-      SCOPED_TRACE(::testing::Message() << count << " frames, cut " << cut);
-      std::vector<std::uint8_t> bytes;
-      for (int i = 0; i < count; ++i) {
-        if (i % 5 == 2) bytes.push_back(0xAA);
-        bytes.insert(bytes.end(),
-                     {0xAA, 0xAA, 1, static_cast<std::uint8_t>(i), 2, static_cast<std::uint8_t>(i)});
+      for (const int noiseAfter : {-1, 34}) {
+        SCOPED_TRACE(::testing::Message()
+                     << count << " frames, cut " << cut << ", noise after frame " << noiseAfter);
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < count; ++i) {
+          if (i % 5 == 2) bytes.push_back(0xAA);
+          bytes.insert(bytes.end(),
+                       {0xAA, 0xAA, 1, static_cast<std::uint8_t>(i), 2, static_cast<std::uint8_t>(i)});
+          // The frame ahead of the noise is spoiled by it.
+          if (i == noiseAfter) bytes.insert(bytes.end(), 60, 0x55);
+        }
+        const std::vector<std::uint8_t> next{0xAA, 0xAA, 7, 7, 7, 7};
+        bytes.insert(bytes.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(cut));
+        bytes.push_back(0x00);
+        TRingBuffer ring;
+        PutAll(ring, bytes);
+        int taken = 0;
+        int bad = 0;
+        int expected = 0;
+        BurstStreamEnd::Take(
+            ring, 2, 1,
+            [&](const std::array<std::uint16_t, 8>& v, const TRingBufferEntry&) {
+              if (expected == noiseAfter) ++expected;
+              EXPECT_EQ(v[1], 0x0200 + expected);
+              ++expected;
+              ++taken;
+            },
+            [&] { ++bad; });
+        const bool spoiled = noiseAfter >= 0 && noiseAfter < count;
+        EXPECT_EQ(taken, count - (spoiled ? 1 : 0));
+        EXPECT_EQ(bad, (cut > 0 ? 1 : 0) + (spoiled ? 1 : 0));
+        EXPECT_EQ(ring.Available(), 1u);
       }
-      const std::vector<std::uint8_t> next{0xAA, 0xAA, 7, 7, 7, 7};
-      bytes.insert(bytes.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(cut));
-      bytes.push_back(0x00);
-      TRingBuffer ring;
-      PutAll(ring, bytes);
-      int taken = 0;
-      int bad = 0;
-      BurstStreamEnd::Take(
-          ring, 2, 1,
-          [&](const std::array<std::uint16_t, 8>& v, const TRingBufferEntry&) {
-            EXPECT_EQ(v[0], 0x0100 + taken);
-            ++taken;
-          },
-          [&] { ++bad; });
-      EXPECT_EQ(taken, count);
-      EXPECT_EQ(bad, cut > 0 ? 1 : 0);
-      EXPECT_EQ(ring.Available(), 1u);
     }
   }
 }
 
-TEST(BurstStreamEnd, EndsWithAnswer) {
+TEST(BurstStreamEnd, FindsTheStopAnswer) {
+  using Answer = BurstStreamEnd::StopAnswer;
   struct Row {
     std::vector<std::uint8_t> bytes;
-    bool answered;
+    Answer answer;
   };
   const Row rows[] = {
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0x00}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 8, 0x00}, true},
-      {{0x00}, true},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0x00}, Answer::Last},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 8, 0x00}, Answer::Last},
+      {{0x00}, Answer::Last},
       // The frame in flight cut short at every byte, then the answer.
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0x00}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0x00}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0x00}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 0x00}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 0x00}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 0x00}, true},
-      {{3, 4, 0xAA, 0xAA, 5, 6, 7}, true},  // a cut frame after the rest of one
-      {{0xAA, 0xAA, 0x00}, true},
-      // Read after the quiet, a whole frame's last byte is a cut frame's
-      // answer: the device answers the stop within a reply's time.
-      {{0xAA, 0xAA, 1, 2, 3, 4}, true},
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA}, false},              // the next frame's sync
-      {{0xAA, 0xAA, 1, 2, 3, 4, 0x12, 0x55, 0x00}, false},  // noise after the frame
-      {{3, 4, 0x00}, false},
-      {{}, false},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0x00}, Answer::Last},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0x00}, Answer::Last},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0x00}, Answer::Last},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 0x00}, Answer::Last},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 0x00}, Answer::Last},
+      {{3, 4, 0xAA, 0xAA, 5, 6, 7}, Answer::Last},  // a cut frame after the rest of one
+      {{0xAA, 0xAA, 0x00}, Answer::Last},
+      // A whole frame last reads as well as a frame cut one byte short and
+      // its answer: only what still comes decides.
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA, 0xAA, 5, 6, 7, 0x00}, Answer::Undecided},
+      {{0xAA, 0xAA, 1, 2, 3, 4}, Answer::Undecided},
+      {{0xAA, 0xAA, 0xAA, 1, 2, 3, 4}, Answer::Undecided},
+      {{3, 4, 0xAA, 0xAA, 5, 6, 7, 8}, Answer::Undecided},
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0xAA}, Answer::None},              // the next frame's sync
+      {{0xAA, 0xAA, 1, 2, 3, 4, 0x12, 0x55, 0x00}, Answer::None},  // noise after the frame
+      {{3, 4, 0x00}, Answer::None},
+      {{}, Answer::None},
   };
   for (const Row& r : rows) {
     TRingBuffer ring;
     PutAll(ring, r.bytes);
-    EXPECT_EQ(BurstStreamEnd::EndsWithAnswer(ring, 2), r.answered) << r.bytes.size();
+    EXPECT_EQ(BurstStreamEnd::FindStopAnswer(ring, 2), r.answer) << ::testing::PrintToString(r.bytes);
   }
 }
 
