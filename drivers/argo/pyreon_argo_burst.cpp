@@ -24,9 +24,13 @@ namespace {
 // apart give it the same bytes with fewer wake-ups of both threads.
 constexpr int kBurstInputBatchMs = 50;
 
-// At a stop, the stream counts as ended (and its last byte as the answer)
-// after this long without input.
-constexpr int kStopQuietMs = 30;
+// A device stops streaming within this long of the stop command: at a stop,
+// the stream counts as ended (and its last byte as the answer) after this
+// long without input, and a stop that was answered is followed by this
+// long a wait before the line counts as quiet. As long as that, too, the
+// line's reading thread may be kept off the processor in the middle of the
+// stream without the stream's end being misread.
+constexpr int kStopSettleMs = 250;
 // A device still streaming this long after the stop command did not take it.
 constexpr int kStopStreamLimitMs = 1000;
 // The answer's start, when nothing streams ahead of it (generous: frames the
@@ -152,14 +156,17 @@ bool TpyreonArgo::SetBurstMode(bool on) {
   // any other: they are parsed and queued before anything is purged.
   using StopAnswer = BurstStreamEnd::StopAnswer;
   StopAnswer seen = StopAnswer::None;
+  bool settled = false;
   if (streamed) {
     seen = TakeStreamUpToStopAnswer();
+    // The stream's end was waited out up to its answer.
+    settled = seen == StopAnswer::Last;
     if (seen == StopAnswer::Undecided) seen = SettleStopAnswer();
     if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
   }
   ring_->Clear(0);
   if (seen == StopAnswer::Last) {
-    SleepMs(250);
+    if (!settled) SleepMs(kStopSettleMs);
     if (PortInputCount() <= 1) {
       ClearPortBuffers(true, true);
       return true;
@@ -171,7 +178,7 @@ bool TpyreonArgo::SetBurstMode(bool on) {
     TArgoReply r;
     SendAndReceive(QByteArray("\x52\x00", 2), 20, r, retries_, 1);
     if (r.NoAnswer) break;
-    SleepMs(250);
+    SleepMs(kStopSettleMs);
     if (PortInputCount() <= 1) break;
   }
   ring_->Clear(0);
@@ -233,7 +240,6 @@ BurstStreamEnd::StopAnswer TpyreonArgo::TakeStreamUpToStopAnswer() {
     // stream ahead of it is bounded by what the line held.
     const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);
     const int byteMs = 10 / bitsPerMs + 1;
-    const int quietMs = std::max(kStopQuietMs, 4 * parser_.FrameLength() * byteMs);
     const int replyWaitMs = kStopReplyWaitMs + 4 * byteMs;
     const auto start = Clock::Now();
     const std::int64_t pausedAtStart = pausedMs_;
@@ -256,7 +262,7 @@ BurstStreamEnd::StopAnswer TpyreonArgo::TakeStreamUpToStopAnswer() {
       if (!any && waited > replyWaitMs) break;
       if (any) {
         const double quiet = WaitedMs(lastByte, pausedAtLastByte);
-        if (quiet >= quietMs) seen = BurstStreamEnd::FindStopAnswer(*ring_, parser_.ChannelCount());
+        if (quiet >= kStopSettleMs) seen = BurstStreamEnd::FindStopAnswer(*ring_, parser_.ChannelCount());
         if (seen == StopAnswer::Last) break;
         // The stream ended on a whole frame: its answer may still be on its
         // way, as late as an answer may be. Only a byte that comes tells a

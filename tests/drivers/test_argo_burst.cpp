@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 // value the device did not send is recorded.
 enum class StopAnswerTiming {
   Prompt,
-  Late,  // twice the quiet time after which a stream counts as ended
+  Late,  // lateMs after the stop command
   Lost,
 };
 
@@ -239,6 +239,7 @@ struct CutCase {
   int baudRate;
   bool tripleSync;
   StopAnswerTiming answer;
+  int lateMs = 0;
   friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -276,12 +277,19 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
   // data byte but the last. A late or lost answer is tried after a whole
   // frame, after the sync pair and one byte short of a whole frame.
   const int span = (c.tripleSync ? 3 : 2) + 8;
+  // A device stops streaming within 250 ms of the stop: an answer that
+  // comes within that quiet is seen as one that comes at once. A later one
+  // after a frame cut a byte short comes after the driver took that frame's
+  // last byte for the answer, so it is tried after a whole frame and after
+  // a sync byte only.
+  constexpr int kStreamQuietMs = 250;
+  const bool answerInQuiet = c.answer == StopAnswerTiming::Prompt ||
+                             (c.answer == StopAnswerTiming::Late && c.lateMs < kStreamQuietMs);
   std::vector<int> cuts;
   for (int cut = 0; cut < span; ++cut)
-    if (c.answer == StopAnswerTiming::Prompt || cut == 0 || cut == 2 || cut == span - 1) cuts.push_back(cut);
-  // The quiet after which a stream counts as ended: 30 ms, or four frames'
-  // time at the slower rate.
-  const int lateMs = c.baudRate == 9600 ? 160 : 80;
+    if (c.answer == StopAnswerTiming::Prompt || cut == 0 || cut == 2 ||
+        (cut == span - 1 && (answerInQuiet || c.answer == StopAnswerTiming::Lost)))
+      cuts.push_back(cut);
   for (const int cut : cuts) {
     SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
     SetFaults([cut](ArgoFaults& f) {
@@ -297,8 +305,8 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     StartBurst(slots);
     ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 5); }, 20000));
     // Only the stop's answer is late or lost.
-    SetFaults([&c, lateMs](ArgoFaults& f) {
-      f.lateReplyMs = c.answer == StopAnswerTiming::Late ? lateMs : 0;
+    SetFaults([&c](ArgoFaults& f) {
+      f.lateReplyMs = c.answer == StopAnswerTiming::Late ? c.lateMs : 0;
       f.shortReplyBytes = c.answer == StopAnswerTiming::Lost ? 1 : 0;
       f.replyFaultLimit = 1;
     });
@@ -306,12 +314,11 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     Drain();
     EXPECT_FALSE(model_->Streaming());
     // Where no answer came after a whole frame or a sync byte, the driver
-    // asks once more, and after a prompt answer that may be a whole frame's
-    // last byte; everywhere else the answer is seen as it comes.
+    // asks once more, and after an answer that may be a whole frame's last
+    // byte; everywhere else the answer is seen as it comes.
     const int syncBytes = c.tripleSync ? 3 : 2;
-    const bool askedAgain = c.answer == StopAnswerTiming::Lost
-                                ? cut <= syncBytes
-                                : (c.answer == StopAnswerTiming::Prompt && cut == span - 1);
+    const bool askedAgain =
+        c.answer == StopAnswerTiming::Lost ? cut <= syncBytes : (answerInQuiet && cut == span - 1);
     EXPECT_EQ(StopRequests(), askedAgain ? 2 : 1);
     EXPECT_EQ(BadFrameLines() - badBefore, cut > 0 ? 1 : 0);
 
@@ -339,10 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"SingleColourTripleSync115200", "argo-current", 115200, true, StopAnswerTiming::Prompt},
         CutCase{"RatioTripleSync9600", "ratio", 9600, true, StopAnswerTiming::Prompt},
         CutCase{"Ratio115200", "ratio", 115200, false, StopAnswerTiming::Prompt},
-        CutCase{"SingleColour9600LateAnswer", "argo-current", 9600, false, StopAnswerTiming::Late},
-        CutCase{"SingleColour115200LateAnswer", "argo-current", 115200, false, StopAnswerTiming::Late},
-        CutCase{"Ratio9600LateAnswer", "ratio", 9600, false, StopAnswerTiming::Late},
-        CutCase{"Ratio115200LateAnswer", "ratio", 115200, false, StopAnswerTiming::Late},
+        // Twice 80 and 40 ms (four frames' time at 9600 Bd, and 30 ms), and
+        // 300 ms, the longest an answer was seen to take.
+        CutCase{"SingleColour9600LateAnswer160ms", "argo-current", 9600, false, StopAnswerTiming::Late, 160},
+        CutCase{"SingleColour115200LateAnswer300ms", "argo-current", 115200, false, StopAnswerTiming::Late,
+                300},
+        CutCase{"Ratio9600LateAnswer300ms", "ratio", 9600, false, StopAnswerTiming::Late, 300},
+        CutCase{"Ratio115200LateAnswer80ms", "ratio", 115200, false, StopAnswerTiming::Late, 80},
         CutCase{"SingleColour9600LostAnswer", "argo-current", 9600, false, StopAnswerTiming::Lost},
         CutCase{"SingleColourTripleSync115200LostAnswer", "argo-current", 115200, true,
                 StopAnswerTiming::Lost},
