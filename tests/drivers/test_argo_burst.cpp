@@ -156,7 +156,9 @@ class ArgoBurstEndTest : public ArgoBurstTest, public ::testing::WithParamInterf
 TEST_P(ArgoBurstEndTest, DeviceVanishingMidStream) {
   StartDeviceAtSpeed();
   OpenAndConnect();
-  SetFaults([](ArgoFaults& f) { f.vanishAfterStreamBytes = 6000; });
+  // Some 200 frames or more at either speed (6000 bytes take 6 s at 9600 Bd).
+  const int streamBytes = GetParam() >= 115200 ? 6000 : 1500;
+  SetFaults([streamBytes](ArgoFaults& f) { f.vanishAfterStreamBytes = streamBytes; });
   StartBurst({1, 4, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 20000));
   EXPECT_FALSE(driver_->BurstActive());
