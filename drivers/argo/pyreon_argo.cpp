@@ -253,7 +253,11 @@ void TpyreonArgo::LoseConnection() {
   config_.ConfigValid = false;
   // Armed before the events: an owner that closes the port from them stops it again.
   reconnectTimer_->start();
-  FireError(argoErrNoAnswer);
+  // A burst's automatic end reports its silence once: when the watchdog told
+  // the owner already, the end brings only the disconnect.
+  const bool reported = endingBurst_ && silenceReported_;
+  silenceReported_ = false;
+  if (!reported) FireError(argoErrNoAnswer);
   if (OnDisconnect) OnDisconnect(this);
 }
 
@@ -418,7 +422,13 @@ void TpyreonArgo::ReconnectTimerTimer() {
   }
 }
 
-void TpyreonArgo::WatchdogTimerTimer() { FireError(argoErrNoAnswer); }
+void TpyreonArgo::WatchdogTimerTimer() {
+  // One report per silence: the next received bytes arm the watchdog again,
+  // and a silence that lasts ends the mode (the parser's ticks without data).
+  watchdogTimer_->stop();
+  silenceReported_ = true;
+  FireError(argoErrNoAnswer);
+}
 
 QString TpyreonArgo::LogFileName() const {
   return Folders::WritableProgramFolderOr(QStringLiteral("ThermaSentinel")) +

@@ -413,6 +413,10 @@ class TpyreonArgo : public QObject {
   ArgoBurstParser parser_;
   std::deque<TArgoBurstRecord> burstBuffer_;
   bool burstActive_ = false;
+  // The watchdog reported the stream's current silence (error 5).
+  bool silenceReported_ = false;
+  // The parser is ending the mode on its own (EndBurstAutomatically).
+  bool endingBurst_ = false;
   bool parserBusy_ = false;
   bool firstFrame_ = true;
   bool firstByte_ = true;

@@ -142,6 +142,7 @@ bool TpyreonArgo::SetBurstMode(bool on) {
     burstActive_ = true;
     burstTimer_->start();
     watchdogTimer_->stop();
+    silenceReported_ = false;
     parser_.Reset();
     return result;
   }
@@ -189,7 +190,7 @@ void TpyreonArgo::ComPortRxChar(int count) {
   watchdogTimer_->stop();
   if (!burstActive_ || port_ == nullptr) return;
   static_cast<void>(count);
-  ReadBurstInput();
+  if (ReadBurstInput() > 0) silenceReported_ = false;
   watchdogTimer_->start();
 }
 
@@ -355,12 +356,17 @@ void TpyreonArgo::BurstFrameTimerTimer() {
 
 void TpyreonArgo::EndBurstAutomatically() {
   // The parser timer stays off from here on.
+  endingBurst_ = true;
   SetBurstMode(false);
   config_.ConfigValid = false;
   // A device that still answered the stop is reported here; one that did not
   // was already reported by the exchange. Either way the owner gets error 5
-  // and the disconnect, and the reconnect poll runs again.
+  // once (from the watchdog, when its 1.5 s of silence ran out before the
+  // parser's ticks did) and the disconnect once, and the reconnect poll runs
+  // again.
   if (connected_) LoseConnection();
+  endingBurst_ = false;
+  silenceReported_ = false;
 }
 
 bool TpyreonArgo::GetNextBurstEntry(TArgoBurstRecord& entry) {

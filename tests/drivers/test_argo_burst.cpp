@@ -137,12 +137,28 @@ TEST_F(ArgoBurstTest, ParserIntervalFollowsTheLineSpeed) {
   driver_->SetBurstMode(false);
 }
 
+// The ways a stream ends, at the slowest and the fastest line speed. At
+// 9600 Bd the parser's eleven ticks without data (200 ms apart) outlast the
+// watchdog's 1.5 s of silence; at 115200 Bd they end the mode first unless
+// the driver's thread is kept off the CPU. Either way the owner hears of the
+// end once: error 5, then the disconnect.
+class ArgoBurstEndTest : public ArgoBurstTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void StartDeviceAtSpeed() {
+    ArgoOptions options;
+    options.baudRate = GetParam();
+    StartDevice(QStringLiteral("argo-current"), options);
+  }
+};
+
 // The device vanishes mid-stream: one clear error and a disconnect, the
 // mode ends, nothing hangs and nothing repeats.
-TEST_F(ArgoBurstTest, DeviceVanishingMidStream) {
-  StartDevice();
+TEST_P(ArgoBurstEndTest, DeviceVanishingMidStream) {
+  StartDeviceAtSpeed();
   OpenAndConnect();
-  SetFaults([](ArgoFaults& f) { f.vanishAfterStreamBytes = 6000; });
+  // Some 200 frames or more at either speed (6000 bytes take 6 s at 9600 Bd).
+  const int streamBytes = GetParam() >= 115200 ? 6000 : 1500;
+  SetFaults([streamBytes](ArgoFaults& f) { f.vanishAfterStreamBytes = streamBytes; });
   StartBurst({1, 4, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(WaitForEvents([&] { return (Drain(), events_.disconnects > 0); }, 20000));
   EXPECT_FALSE(driver_->BurstActive());
@@ -158,8 +174,8 @@ TEST_F(ArgoBurstTest, DeviceVanishingMidStream) {
 // A stream that stops while the device still answers ends the mode once
 // and tells the owner (error 5 and the disconnect); the reconnect poll then
 // finds the device again.
-TEST_F(ArgoBurstTest, StreamStoppingEndsTheModeOnce) {
-  StartDevice();
+TEST_P(ArgoBurstEndTest, StreamStoppingEndsTheModeOnce) {
+  StartDeviceAtSpeed();
   OpenAndConnect();
   StartBurst({1, 4, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 50); }, 20000));
@@ -172,6 +188,11 @@ TEST_F(ArgoBurstTest, StreamStoppingEndsTheModeOnce) {
   Pump(1500);
   EXPECT_EQ(events_.disconnects, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ArgoBurstEndTest, ::testing::Values(9600, 115200),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Bd" + std::to_string(info.param);
+                         });
 
 // Switching the mode off takes every frame the device sent before it
 // answered the stop command: the records end with the last frame sent

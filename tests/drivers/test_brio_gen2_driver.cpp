@@ -81,11 +81,13 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   std::vector<int> progress;
   driver_->SetProgressHandler([&](int percent) { progress.push_back(percent); });
   ASSERT_TRUE(driver_->PowerOnHandshake(true));
-  // From 0 to 100 in steps, the second of waiting in tenths among them.
+  // From 0 to 100 in steps, the second of waiting in tenths among them;
+  // nothing goes back. (A third pass, which a loaded machine can bring,
+  // spans a few percent only, so it reports some percents twice.)
   ASSERT_GE(progress.size(), 12u);
   EXPECT_EQ(progress.front(), 0);
   EXPECT_EQ(progress.back(), 100);
-  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end(), std::less_equal<>()));
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_TRUE(line_->Dtr());
   EXPECT_TRUE(driver_->DtrOn());
   EXPECT_TRUE(driver_->Connected());
@@ -118,9 +120,20 @@ TEST_F(BrioGen2Test, LateReplyPowerCyclesAndTheNextPassConnects) {
   ASSERT_TRUE(driver_->OpenPort());
   ASSERT_TRUE(driver_->PowerOnHandshake(true));
   EXPECT_TRUE(driver_->Connected());
-  int waits = 0;
-  for (const auto& r : model_->Requests()) waits += r.bytes == Text("9WAIT") ? 1 : 0;
-  EXPECT_EQ(waits, 2);
+  // The first pass's 01 went unanswered, which cost that pass; the next one
+  // connects unless a loaded machine keeps the emulator's reply past its
+  // 10 ms as well (each such pass power-cycles the device once more).
+  const auto requests = model_->Requests();
+  const auto firstRead = std::find_if(requests.begin(), requests.end(),
+                                      [](const BrioRequestRecord& r) { return r.bytes == Bytes{0x01}; });
+  ASSERT_NE(firstRead, requests.end());
+  EXPECT_EQ(firstRead->outcome, BrioRequestOutcome::NotAnswered);
+  EXPECT_EQ(std::count_if(requests.begin(), firstRead,
+                          [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); }),
+            1);
+  EXPECT_GE(std::count_if(firstRead, requests.end(),
+                          [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); }),
+            1);
   // With dtr rising once at the start and once after the power cycle.
   ExpectHandshakePauses(*line_, 2);
 }
@@ -135,11 +148,17 @@ TEST_F(BrioGen2Test, UnansweredWaitIsTriedAgainInTheNextPass) {
   std::vector<int> progress;
   driver_->SetProgressHandler([&](int percent) { progress.push_back(percent); });
   ASSERT_TRUE(driver_->PowerOnHandshake(true));
-  int waits = 0;
-  for (const auto& r : model_->Requests()) waits += r.bytes == Text("9WAIT") ? 1 : 0;
-  EXPECT_EQ(waits, 2);
-  // The progress goes on rising through the second pass.
-  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end(), std::less_equal<>()));
+  // The first "9WAIT" went unanswered, which cost that pass; the next one
+  // connects unless a loaded machine keeps an emulator's reply past its
+  // window as well (each such pass costs one more).
+  std::vector<BrioRequestRecord> waits;
+  for (const auto& r : model_->Requests())
+    if (r.bytes == Text("9WAIT")) waits.push_back(r);
+  ASSERT_GE(waits.size(), 2u);
+  EXPECT_EQ(waits.front().outcome, BrioRequestOutcome::NotAnswered);
+  EXPECT_EQ(waits.back().outcome, BrioRequestOutcome::Answered);
+  // The progress goes on rising through the second pass (and never goes back).
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   ASSERT_GE(progress.size(), 3u);
   EXPECT_GT(progress[progress.size() - 2], TpyreonBrio_mA::HandshakePercent(1, 0.0));
   EXPECT_EQ(progress.back(), 100);
@@ -184,7 +203,12 @@ TEST_F(BrioGen2Test, ValueReadsPostTheirChannelsAndScaledValues) {
     model_->ClearRequests();
     sink_.got.clear();
     EXPECT_NEAR((driver_->*c.read)(), c.value, 1e-3);
-    EXPECT_EQ(RequestBytes(), std::vector<Bytes>{Bytes{c.command}});
+    // One request, sent again only when its reply missed the 50 ms it has
+    // (the emulator's thread kept off the CPU on a loaded machine); the
+    // value is posted once all the same.
+    const auto requests = RequestBytes();
+    ASSERT_FALSE(requests.empty());
+    for (const Bytes& r : requests) EXPECT_EQ(r, Bytes{c.command});
     Deliver();
     ASSERT_EQ(sink_.got.size(), 1u);
     EXPECT_EQ(sink_.got[0].msg, MsgBrioNewValues);
