@@ -2,10 +2,9 @@
 // until the driver is connected and idle again, and whether every whole
 // frame sent before the stop answer was taken, when the device ends its
 // stream on a whole frame or cuts the frame in flight after N of its bytes,
-// and answers at once, late (160 ms at 9600 Bd, 80 ms at 115200 Bd: twice
-// the four frames' time or 30 ms that once counted as the stream's end) or
-// not at all (the answer lost on the line). Four channels (10-byte frames) at 9600
-// and 115200 Bd.
+// and answers at once, late (160 ms at 9600 Bd, 80 ms at 115200 Bd) or not
+// at all (the answer lost on the line). Four channels (10-byte frames) at
+// 9600 and 115200 Bd.
 //
 // Usage: bench_argo_stop [rounds]   (default 5 stops a cut position;
 //                                    TS_BENCH_SMOKE=1: 1)
