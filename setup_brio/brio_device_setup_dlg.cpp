@@ -157,6 +157,9 @@ void TBrioDeviceSetupDLg::eAvgExit() {
 }
 
 void TBrioDeviceSetupDLg::btnOKClick() {
+  // The press on OK left a control, whose exit step started the change
+  // timer: its rules apply to the controls before the encode reads them.
+  ChangeTimer->RunPending();
   if (ControlsToParams()) accept();
 }
 
@@ -407,6 +410,9 @@ BrioConfigFileProfile TBrioDeviceSetupDLg::FileProfile() {
 }
 
 bool TBrioDeviceSetupDLg::SaveConfig(const QString& fileName) {
+  // The file takes the controls as they stand: a pending change's rules
+  // apply to them first, as they do before OK.
+  ChangeTimer->RunPending();
   return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
                                        context_.RangeHigh, FLng,
                                        [this](const QString& text) { Message(text); });

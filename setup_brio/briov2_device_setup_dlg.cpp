@@ -373,6 +373,9 @@ void TBriov2DeviceSetupDLg::ChangeTimerTimer() {
 // --- OK, Cancel, factory defaults, configuration file --------------------------------------------
 
 void TBriov2DeviceSetupDLg::btnOKClick() {
+  // The press on OK left a control, whose exit step started the change
+  // timer: its rules apply to the controls before the encode reads them.
+  ChangeTimer->RunPending();
   if (ControlsToParams(true)) accept();
 }
 
@@ -425,6 +428,9 @@ BrioConfigFileProfile TBriov2DeviceSetupDLg::FileProfile() {
 }
 
 bool TBriov2DeviceSetupDLg::SaveConfig(const QString& fileName) {
+  // The file takes the controls as they stand: a pending change's rules
+  // apply to them first, as they do before OK.
+  ChangeTimer->RunPending();
   return SaveConfigReporting(fileName, FileProfile(), Registry(), context_);
 }
 

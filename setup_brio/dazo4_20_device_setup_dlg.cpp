@@ -310,6 +310,9 @@ void TDazo4_20DeviceSetupDLg::ShowSwitchReading(std::optional<std::uint8_t> read
 // --- OK, Cancel and the factory defaults --------------------------------------------------------
 
 void TDazo4_20DeviceSetupDLg::btnOKClick() {
+  // The press on OK left a control, whose exit step started the change
+  // timer: its rules apply to the controls before the encode reads them.
+  ChangeTimer->RunPending();
   if (ControlsToParams(true)) accept();
 }
 

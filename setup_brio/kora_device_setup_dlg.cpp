@@ -360,6 +360,9 @@ void TKora_DeviceSetupDLg::TakeFactoryData() {
 // --- OK, Cancel, factory defaults, configuration file --------------------------------------------
 
 void TKora_DeviceSetupDLg::btnOKClick() {
+  // The press on OK left a control, whose exit step started the change
+  // timer: its rules apply to the controls before the encode reads them.
+  ChangeTimer->RunPending();
   if (ControlsToParams(true)) accept();
 }
 
@@ -411,6 +414,9 @@ BrioConfigFileProfile TKora_DeviceSetupDLg::FileProfile() {
 }
 
 bool TKora_DeviceSetupDLg::SaveConfig(const QString& fileName) {
+  // The file takes the controls as they stand: a pending change's rules
+  // apply to them first, as they do before OK.
+  ChangeTimer->RunPending();
   return SaveConfigReporting(fileName, FileProfile(), Registry(), context_);
 }
 

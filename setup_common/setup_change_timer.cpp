@@ -41,12 +41,18 @@ void SetupChangeTimer::Change(int tag, int intervalMs) {
 }
 
 void SetupChangeTimer::ControlLeft() {
-  if (rules_.fireWhenLeft && timer_->isActive()) FireNow();
+  if (rules_.fireWhenLeft) RunPending();
 }
 
 void SetupChangeTimer::FireNow() {
   timer_->stop();
   Timeout();
+}
+
+bool SetupChangeTimer::RunPending() {
+  if (!timer_->isActive()) return false;
+  FireNow();
+  return true;
 }
 
 void SetupChangeTimer::Timeout() {

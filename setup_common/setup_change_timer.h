@@ -53,6 +53,10 @@ class SetupChangeTimer : public QObject {
   void ControlLeft();
   // Fires a pending change now (the rules' busy check included).
   void FireNow();
+  // Fires the pending change now, if there is one, so what reads the
+  // controls next sees them as the change's firing leaves them; nothing
+  // when none is pending. True when one was pending.
+  bool RunPending();
   // Drops the pending change without writing it.
   void Discard();
 

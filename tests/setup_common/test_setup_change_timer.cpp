@@ -51,10 +51,14 @@ TEST(SetupChangeTimerTest, TagRules) {
     f.timer->Change(2);
     EXPECT_EQ(f.fired, c.firedByChange) << static_cast<int>(c.rule);
     EXPECT_EQ(f.timer->PendingTag(), c.pending);
-    f.timer->FireNow();
+    // Running what is pending fires it once; with nothing pending, nothing.
+    EXPECT_TRUE(f.timer->RunPending());
     EXPECT_EQ(f.fired.back(), c.pending);
     EXPECT_FALSE(f.timer->isActive());
     EXPECT_EQ(f.timer->PendingTag(), 0);
+    const std::size_t fired = f.fired.size();
+    EXPECT_FALSE(f.timer->RunPending());
+    EXPECT_EQ(f.fired.size(), fired);
   }
 }
 
