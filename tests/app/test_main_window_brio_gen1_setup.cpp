@@ -269,8 +269,12 @@ TEST_F(MainWindowBrioGen1SetupTest, ADeviceVanishingDuringTheWriteKeepsTheEdited
   TThermaSentinelForm& f = Start();
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
   std::vector<QString> offers;
+  // The result as the status bar shows it while the user is asked: the
+  // reconnection that follows the answer clears it.
+  QString statusAtOffer;
   f.OnAskKeptImages = [&](const QString& text) {
     offers.push_back(text);
+    statusAtOffer = f.StatusBar()->PanelText(4);
     return offers.size() == 1;  // the first time: open the dialog again
   };
   int shown = 0;
@@ -295,7 +299,7 @@ TEST_F(MainWindowBrioGen1SetupTest, ADeviceVanishingDuringTheWriteKeepsTheEdited
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(reopenedWith, QStringLiteral("0.800"));
   EXPECT_TRUE(offers[0].contains(QStringLiteral("configuration (0x1000)"))) << offers[0].toStdString();
-  EXPECT_TRUE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("Failed!")));
+  EXPECT_TRUE(statusAtOffer.endsWith(QStringLiteral("Failed!"))) << statusAtOffer.toStdString();
   const TBrioSetupDispatch::TKeptImages* kept = f.BrioSetup().KeptImages();
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->Images.Config.WordAt(0), 800);

@@ -315,8 +315,12 @@ TEST_F(MainWindowBriov2SetupTest, ADeviceVanishingDuringTheWriteKeepsTheEditedIm
   TThermaSentinelForm& f = Start();
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
   std::vector<QString> offers;
+  // The result as the status bar shows it while the user is asked: the
+  // reconnection that follows the answer clears it.
+  QString statusAtOffer;
   f.OnAskKeptImages = [&](const QString& text) {
     offers.push_back(text);
+    statusAtOffer = f.StatusBar()->PanelText(4);
     return offers.size() == 1;  // the first time: open the dialog again
   };
   int shown = 0;
@@ -343,7 +347,7 @@ TEST_F(MainWindowBriov2SetupTest, ADeviceVanishingDuringTheWriteKeepsTheEditedIm
   EXPECT_EQ(reopenedWith, QStringLiteral("0.800"));
   EXPECT_TRUE(offers[0].contains(QStringLiteral("extended configuration (0xC000)")))
       << offers[0].toStdString();
-  EXPECT_TRUE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("Failed!")));
+  EXPECT_TRUE(statusAtOffer.endsWith(QStringLiteral("Failed!"))) << statusAtOffer.toStdString();
   const TBrioSetupDispatch::TKeptImages* kept = f.BrioSetup().KeptImages();
   ASSERT_NE(kept, nullptr);
   EXPECT_FALSE(kept->NothingWritten);

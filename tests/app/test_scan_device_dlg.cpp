@@ -29,6 +29,7 @@
 #include "platform/fake_serial_line.h"
 #include "platform/pty_pair.h"
 #include "tests/app/dialog_texts.h"
+#include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/wall_less_cpu_wait_timer.h"
 #include "tools/devsim/argo_model.h"
@@ -161,10 +162,21 @@ Found AsSet(const QList<TScanResult>& results) {
   return s;
 }
 
+// Every search, probe and preview works its lines off this (the GUI)
+// thread: the probe watches the thread for the whole test, the dialog's
+// closing and its rows' families going away included.
 class ScanTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    lines_.Start();
+  }
+  void TearDown() override {
+    lines_.Stop();
+    EXPECT_TRUE(test_support::NoLineCall(lines_));
+  }
   QTemporaryDir dir_;
+  test_support::StallProbe lines_;
 };
 
 TEST_F(ScanTest, FindsExactlyTheDevicesOfBothFamiliesInBoundedTime) {
@@ -567,6 +579,9 @@ TEST_F(ScanTest, InterfaceDialogSwitchesTheSupplyOfTheBrioDeviceItScanned) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (selected || !scan.isVisible() || !scan.btnSelect->isEnabled()) return;
     selected = true;
+    // The interface dialog switches the supply on its test port from this
+    // thread: the watch ends with the scan.
+    lines_.Stop();
     scan.btnSelect->click();
   });
   poll.start(50);

@@ -24,6 +24,7 @@
 #include "drivers/device_type.h"
 #include "measurement/config.h"
 #include "tests/support/program_home.h"
+#include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -93,6 +94,9 @@ TEST_P(ScanEmulatedAdapters, StartUpScanAndInterfaceScanFindTheDevice) {
   form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
   TThermaSentinelForm& f = *form_;
   ASSERT_FALSE(f.Options().Has(TOption::ScanNonUSBDevices));
+  // Both scans and the connection work the lines off this (the GUI) thread.
+  test_support::StallProbe lines;
+  lines.Start();
   f.show();
 
   // The start-up scan shows the device and connects the user's pick.
@@ -104,6 +108,8 @@ TEST_P(ScanEmulatedAdapters, StartUpScanAndInterfaceScanFindTheDevice) {
   ASSERT_TRUE(WaitForEvents([&] { return f.State() == csConnected || f.State() == csMeasuring; }, 40000,
                             EventPump::EventLoop))
       << int(f.State());
+  lines.Stop();
+  EXPECT_TRUE(test_support::NoLineCall(lines)) << "the start-up scan and the connection";
   EXPECT_EQ(f.DeviceTypeCode(), c.type);
   EXPECT_EQ(f.Config()->ReadComPort(), kDevicePort);
 
@@ -125,6 +131,9 @@ TEST_P(ScanEmulatedAdapters, StartUpScanAndInterfaceScanFindTheDevice) {
       pick.stop();
       listed = true;
       ExpectTheDevice(scan);
+      // The interface dialog opens its test port on a Brio found from this
+      // thread (for the supply switch): the watch ends with the scan.
+      lines.Stop();
       scan.btnSelectClick();
     });
     pick.start();
@@ -132,7 +141,9 @@ TEST_P(ScanEmulatedAdapters, StartUpScanAndInterfaceScanFindTheDevice) {
     QTimer::singleShot(60000, &dlg, [&] {
       if (scan.isVisible()) scan.reject();
     });
+    lines.Start();
     dlg.btnScan->click();
+    lines.Stop();
     device = dlg.stDevice->text();
     port = dlg.stcomPort->text();
     dlg.btnCancel->click();
@@ -142,6 +153,7 @@ TEST_P(ScanEmulatedAdapters, StartUpScanAndInterfaceScanFindTheDevice) {
   poll.stop();
   ASSERT_TRUE(acted);
   EXPECT_TRUE(listed) << "Interface > Scan listed nothing";
+  EXPECT_TRUE(test_support::NoLineCall(lines)) << "Setup > Interface > Scan";
   EXPECT_EQ(port, QStringLiteral("COM9"));
   EXPECT_FALSE(device.isEmpty());
 }
