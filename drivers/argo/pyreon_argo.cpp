@@ -321,10 +321,10 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
     do {
       WriteLog(QStringLiteral("Senden :\t") + hex + QStringLiteral(" Versuch : ") + QString::number(attempt));
       // A failing write means the line is gone; the outer handler reports it.
-      for (char c : framed) {
-        const auto b = static_cast<std::uint8_t>(c);
-        port_->Write(&b, 1);
-      }
+      // The request goes out in one write: a device drops a request whose
+      // bytes pause, and this thread may lose the processor between writes.
+      port_->Write(reinterpret_cast<const std::uint8_t*>(framed.constData()),
+                   static_cast<int>(framed.size()));
       // The read engine wakes this thread when the reply is complete; the
       // wait is cut into slices only so that a cancel ends it early. With
       // the pauses replaced, a read returns at once and a replaced pause

@@ -233,10 +233,7 @@ BurstStreamEnd::StopAnswer TpyreonArgo::TakeStreamUpToStopAnswer() {
     const QByteArray framed = ArgoCodec::FrameRequest(QByteArray("\x52\x00", 2), rs485Addr_);
     WriteLog(QStringLiteral("Senden :\t") + HexText(reinterpret_cast<const std::uint8_t*>(framed.constData()),
                                                     static_cast<int>(framed.size())));
-    for (char c : framed) {
-      const auto b = static_cast<std::uint8_t>(c);
-      port_->Write(&b, 1);
-    }
+    port_->Write(reinterpret_cast<const std::uint8_t*>(framed.constData()), static_cast<int>(framed.size()));
     // The answer comes within a reply's time once the device stopped; the
     // stream ahead of it is bounded by what the line held.
     const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);

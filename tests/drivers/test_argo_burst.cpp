@@ -35,9 +35,13 @@ class ArgoBurstTest : public ArgoPtyTest {
         timeoutMs);
   }
   // Index of the sent frame the first record matches (the stream may have
-  // started before the driver cleared its buffers).
-  std::size_t Align(const std::vector<ArgoSentFrame>& sent) const {
-    for (std::size_t i0 = 0; i0 < 50 && i0 < sent.size(); ++i0) {
+  // started before the driver cleared its buffers). With `purgedAt`, the
+  // frames the device had sent when the host last purged its input, the
+  // search starts at the frame that was in flight then.
+  std::size_t Align(const std::vector<ArgoSentFrame>& sent, std::uint64_t purgedAt = 0) const {
+    std::size_t from = 0;
+    while (from < sent.size() && sent[from].index + 1 < purgedAt) ++from;
+    for (std::size_t i0 = from; i0 < from + 50 && i0 < sent.size(); ++i0) {
       bool match = true;
       for (std::size_t j = 0; j < 5 && j < taken_.size() && i0 + j < sent.size(); ++j)
         match = match && sent[i0 + j].values == taken_[j].Values;
@@ -216,6 +220,9 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   // The stop comes while the stream runs at full speed, with records still
   // in the ring, the parser and the queue.
   ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 200); }, 10000));
+  // The start's purge, the last one before the stop, reached the device
+  // long before the records taken by now.
+  const std::uint64_t purgedAt = model_->FramesSentAtLastInputPurge();
   ASSERT_TRUE(driver_->SetBurstMode(false));
   Drain();
   EXPECT_FALSE(model_->Streaming());
@@ -223,10 +230,11 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
   ASSERT_GT(sentBeforeStop, 200);
   const auto sent = model_->SentFrames();
-  const std::size_t i0 = Align(sent);
+  const std::size_t i0 = Align(sent, purgedAt);
   ASSERT_NE(i0, SIZE_MAX);
-  // Only the start may cost a few frames (the purge that follows its reply).
-  EXPECT_LE(i0, 10u);
+  // Only the start's purge, which follows its reply, may cost frames: the
+  // first record is the first whole frame after it.
+  EXPECT_LE(sent[i0].index, purgedAt);
   EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
   for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
     ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
@@ -325,6 +333,9 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     const int badBefore = BadFrameLines();
     StartBurst(slots);
     ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 5); }, 20000));
+    // The start's purge, the last one before the stop, reached the device
+    // before the records taken by now.
+    const std::uint64_t purgedAt = model_->FramesSentAtLastInputPurge();
     // Only the stop's answer is late or lost.
     SetFaults([&c](ArgoFaults& f) {
       f.lateReplyMs = c.answer == StopAnswerTiming::Late ? c.lateMs : 0;
@@ -345,8 +356,9 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
 
     const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
     const auto sent = model_->SentFrames();
-    const std::size_t i0 = Align(sent);
+    const std::size_t i0 = Align(sent, purgedAt);
     ASSERT_NE(i0, SIZE_MAX);
+    EXPECT_LE(sent[i0].index, purgedAt);
     EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
     for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
       ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
