@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "fixtures/argo_pty_fixture.h"
 
@@ -48,6 +50,19 @@ class ArgoBurstTest : public ArgoPtyTest {
       if (match) return i0;
     }
     return SIZE_MAX;
+  }
+
+  // The first records and the frames sent from the one in flight at
+  // `purgedAt` on, for a failure's message.
+  std::string Beginnings(const std::vector<ArgoSentFrame>& sent, std::uint64_t purgedAt) const {
+    std::ostringstream out;
+    out << "purged at frame " << purgedAt << "; records:";
+    for (std::size_t j = 0; j < 6 && j < taken_.size(); ++j) out << ' ' << taken_[j].Values[0];
+    out << "; frames sent (index:first value):";
+    int shown = 0;
+    for (const auto& f : sent)
+      if (f.index + 3 >= purgedAt && shown++ < 10) out << ' ' << f.index << ':' << f.values[0];
+    return out.str();
   }
 
   std::vector<TArgoBurstRecord> taken_;
@@ -231,7 +246,7 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   ASSERT_GT(sentBeforeStop, 200);
   const auto sent = model_->SentFrames();
   const std::size_t i0 = Align(sent, purgedAt);
-  ASSERT_NE(i0, SIZE_MAX);
+  ASSERT_NE(i0, SIZE_MAX) << Beginnings(sent, purgedAt);
   // Only the start's purge, which follows its reply, may cost frames: the
   // first record is the first whole frame after it.
   EXPECT_LE(sent[i0].index, purgedAt);
@@ -357,7 +372,7 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
     const auto sent = model_->SentFrames();
     const std::size_t i0 = Align(sent, purgedAt);
-    ASSERT_NE(i0, SIZE_MAX);
+    ASSERT_NE(i0, SIZE_MAX) << Beginnings(sent, purgedAt);
     EXPECT_LE(sent[i0].index, purgedAt);
     EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
     for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
