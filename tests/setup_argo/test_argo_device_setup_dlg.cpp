@@ -739,15 +739,19 @@ TEST_F(ArgoDeviceSetupDlgTest, AStoppedCancelReadsTheDeviceBack) {
   Open({}, 0);
   TypeAndLeave(dlg_->seTransmissivity, QStringLiteral("0.7"));
   SetState([](ArgoDeviceState& s) { s.emissivity = 500; });
-  // Slow replies, so that the stop finds the first write under way; slow
-  // but within the time the driver gives a write's reply, as a device's are.
-  SetFaults([](ArgoFaults& f) { f.lateReplyMs = 200; });
-  model_->ClearRequests();
+  // The emulator holds the write-back's first request until the stop has
+  // ended the write-back, so the stop finds that write under way however
+  // the threads run; the device answers it late, while the dialog reads
+  // the device back.
+  model_->HoldNextRequest();
   dlg_->btnCancel->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !Setters().empty(); }, 20000));
+  ASSERT_TRUE(WaitForEvents([&] { return model_->Holding(); }, 20000));
   dlg_->btnStopSequence->click();
-  SetFaults([](ArgoFaults& f) { f.lateReplyMs = 0; });
+  // The dialog says what the stopped write-back left unrestored.
+  ASSERT_TRUE(WaitForEvents([&] { return !messages_.empty(); }, 20000));
+  model_->Release();
   ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 30000));
+  EXPECT_EQ(messages_.size(), 1u);
   ASSERT_TRUE(dlg_->isVisible());
   EXPECT_EQ(dlg_->seEmissivity->text(), QStringLiteral("0.500"));
   dlg_->btnCancel->click();

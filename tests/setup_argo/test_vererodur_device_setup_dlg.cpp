@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 
 #include "drivers/argo/pyreon_argo.h"
 #include "setup_argo/jog_image.h"
@@ -601,20 +602,49 @@ TEST_F(VererodurDlgTest, JogsStepTheirValues) {
   ASSERT_TRUE(Settled());
   EXPECT_EQ(State().epsilon, 501);
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.501"));
-  // Held 70 pixels below the centre: down by 0.1 every 250 ms.
+  // Held 70 pixels below the centre: down by 0.1 every 250 ms. The user
+  // moves back to the centre the moment the edit shows 0.301, which ends
+  // the jog there, however many ticks a busy machine let pass meanwhile.
+  const auto epsilonWrites = [&] {
+    const std::vector<QString> names = SetterNames();
+    return std::count(names.begin(), names.end(), QStringLiteral("SetEpsilon"));
+  };
+  bool backToCentre = false;
+  const QMetaObject::Connection watch = QObject::connect(dlg_->eEpsilon, &QLineEdit::textChanged, [&] {
+    if (backToCentre || dlg_->eEpsilon->text() != QStringLiteral("0.301")) return;
+    backToCentre = true;
+    Mouse(eps, QEvent::MouseMove, centre + 5);
+  });
   Mouse(eps, QEvent::MouseButtonPress, centre + 5);
   Mouse(eps, QEvent::MouseMove, centre + 70);
   EXPECT_EQ(eps->State(), -4);
-  ASSERT_TRUE(WaitForEvents([&] { return State().epsilon <= 301; }, 10000));
+  ASSERT_TRUE(WaitForEvents([&] { return backToCentre; }, 10000));
+  QObject::disconnect(watch);
+  EXPECT_EQ(eps->State(), 0);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(State().epsilon, 301);
   // Held longer than a click: the release adds no unit step.
   Pump(RatioDisplayJog::kClickMs);
+  const auto written = epsilonWrites();
+  Mouse(eps, QEvent::MouseButtonRelease, centre + 5);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(epsilonWrites(), written);
+  EXPECT_EQ(State().epsilon, 301);
+  EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.301"));
+  // Held on, it stops at 0.05; the release ends the jog there.
+  Mouse(eps, QEvent::MouseButtonPress, centre + 5);
+  Mouse(eps, QEvent::MouseMove, centre + 70);
+  ASSERT_TRUE(WaitForEvents([&] { return State().epsilon == 50; }, 10000));
+  Pump(600);
+  EXPECT_EQ(State().epsilon, 50);
   Mouse(eps, QEvent::MouseButtonRelease, centre + 70);
   EXPECT_EQ(eps->State(), 0);
   ASSERT_TRUE(Settled());
-  const std::uint16_t stopped = State().epsilon;
-  EXPECT_EQ((501 - stopped) % 100, 0);
+  const auto stopped = epsilonWrites();
   Pump(600);
-  EXPECT_EQ(State().epsilon, stopped);
+  EXPECT_EQ(epsilonWrites(), stopped);
+  EXPECT_EQ(State().epsilon, 50);
+  EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.050"));
   // The attenuation jog steps in tenths and stays within -50..99.
   TJogImage* tau = dlg_->imgTauMin;
   const int tc = tau->height() / 2;
