@@ -60,7 +60,7 @@ class MainWindowDeviceTest : public ::testing::Test {
   // `extraCom` added to the [COM] section.
   void Prepare(const QStringList& deviceOptions, const QString& extraCom) {
     const QString devsim = QStringLiteral(TS_BINARY_DIR "/tools/devsim/thermasentinel-devsim");
-    if (!QFileInfo::exists(devsim)) GTEST_SKIP() << "the emulator program is not built";
+    ASSERT_TRUE(QFileInfo::exists(devsim)) << "the emulator program is not built: " << devsim.toStdString();
     PrepareHome();
 
     QStringList args{QStringLiteral("--model"), QStringLiteral("argo")};
