@@ -125,7 +125,7 @@ class InterfaceRoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const QString devsim = QStringLiteral(TS_BINARY_DIR "/tools/devsim/thermasentinel-devsim");
-    if (!QFileInfo::exists(devsim)) GTEST_SKIP() << "the emulator program is not built";
+    ASSERT_TRUE(QFileInfo::exists(devsim)) << "the emulator program is not built: " << devsim.toStdString();
     ASSERT_TRUE(dir_.isValid());
     test_support::PrepareProgramHome(dir_);
     devsim_.start(devsim, {QStringLiteral("--model"), QStringLiteral("argo"), QStringLiteral("--address"),

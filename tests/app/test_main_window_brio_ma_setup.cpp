@@ -402,8 +402,8 @@ TEST_P(MainWindowBrioMaSetupBusyPort, APortStillBusyAfterTheWriteIsReported) {
 // connection the write left) and the device comes back with its new
 // configuration.
 TEST_P(MainWindowBrioMaSetupBusyPort, TheScanAfterTheWriteGetsThroughSer2net) {
-  if (test_support::Ser2netProxy::Program().isEmpty())
-    GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh installs it)";
+  ASSERT_FALSE(test_support::Ser2netProxy::Program().isEmpty())
+      << "ser2net is not installed (scripts/install-deps.sh installs it)";
   const BusyPortCase& c = GetParam();
   Prepare(c.profile, c.configOf);
   // Behind ser2net the emulator is the serial line: opened again, it

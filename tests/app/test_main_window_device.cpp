@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/modal_result.h"
 #include "app/therma_sentinel_form.h"
@@ -59,7 +60,7 @@ class MainWindowDeviceTest : public ::testing::Test {
   // `extraCom` added to the [COM] section.
   void Prepare(const QStringList& deviceOptions, const QString& extraCom) {
     const QString devsim = QStringLiteral(TS_BINARY_DIR "/tools/devsim/thermasentinel-devsim");
-    if (!QFileInfo::exists(devsim)) GTEST_SKIP() << "the emulator program is not built";
+    ASSERT_TRUE(QFileInfo::exists(devsim)) << "the emulator program is not built: " << devsim.toStdString();
     PrepareHome();
 
     QStringList args{QStringLiteral("--model"), QStringLiteral("argo")};
@@ -645,10 +646,38 @@ class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
         break;
       }
     }
-    // Every record after the first is a chart sample; the panels show the last.
+    // Every record after the first is a chart sample; the panels show the
+    // last, until the polling that resumes after the stop reads the device's
+    // live value: then they show what the device answered.
     EXPECT_EQ(f.SampleCount(), f.RecordCount() - 1);
-    EXPECT_FLOAT_EQ(f.CurrentValues()[ChannelValues::TObj], (rows.back()[0] - 1000) / 10.0f);
+    const float shown = f.CurrentValues()[ChannelValues::TObj];
+    const float lastRecord = (rows.back()[0] - 1000) / 10.0f;
+    // Values of tenths of a degree: a hundredth tells them apart.
+    const auto same = [shown](float v) { return std::abs(shown - v) < 0.01f; };
+    if (!same(lastRecord)) {
+      const std::vector<float> polled = ObjectTemperaturesAnsweredAfterTheStop();
+      EXPECT_TRUE(std::any_of(polled.begin(), polled.end(), same))
+          << "the panel shows " << shown << ", neither the last record's " << lastRecord << " nor one of the "
+          << polled.size() << " object temperatures the device answered after the stop";
+    }
     return rows.size();
+  }
+
+  // The object temperatures the device answered to reads after the burst-off.
+  std::vector<float> ObjectTemperaturesAnsweredAfterTheStop() const {
+    const auto requests = model_->Requests();
+    std::vector<float> values;
+    bool stopped = false;
+    for (const ArgoRequestRecord& r : requests) {
+      if (r.name == QStringLiteral("SetBurstMode")) {
+        values.clear();
+        stopped = true;
+      } else if (stopped && r.name == QStringLiteral("ReadObjectTemperature") &&
+                 r.outcome == ArgoRequestOutcome::Answered && r.reply.size() >= 2) {
+        values.push_back(((r.reply[0] << 8 | r.reply[1]) - 1000) / 10.0f);
+      }
+    }
+    return values;
   }
 };
 

@@ -156,7 +156,7 @@ class MainWindowMenusTest : public ::testing::Test {
   // connects to it.
   void PrepareDevice() {
     const QString devsim = QStringLiteral(TS_BINARY_DIR "/tools/devsim/thermasentinel-devsim");
-    if (!QFileInfo::exists(devsim)) GTEST_SKIP() << "the emulator program is not built";
+    ASSERT_TRUE(QFileInfo::exists(devsim)) << "the emulator program is not built: " << devsim.toStdString();
     devsim_.start(devsim,
                   {QStringLiteral("--model"), QStringLiteral("argo"), QStringLiteral("--serial"),
                    QStringLiteral("1107001"), QStringLiteral("--usb-ids"), QStringLiteral("none"),

@@ -46,7 +46,7 @@ class ScanEmulatedAdapters : public ::testing::TestWithParam<FoundCase> {
  protected:
   void SetUp() override {
     const QString devsim = QStringLiteral(TS_BINARY_DIR "/tools/devsim/thermasentinel-devsim");
-    if (!QFileInfo::exists(devsim)) GTEST_SKIP() << "the emulator program is not built";
+    ASSERT_TRUE(QFileInfo::exists(devsim)) << "the emulator program is not built: " << devsim.toStdString();
     ASSERT_TRUE(home_.IsValid());
     const QString ports = qEnvironmentVariable("THERMASENTINEL_PORTS");
     QFile::remove(ports);
