@@ -112,10 +112,10 @@ void FakeSerialDevice::Run() {
     }
     const auto now = std::chrono::steady_clock::now();
     if (!line.pending_.empty() && line.pending_.front().due <= now) {
-      std::vector<std::uint8_t> bytes = std::move(line.pending_.front().bytes);
-      line.pending_.pop_front();
       lock.unlock();
-      Raise(queue_.Append(bytes));
+      std::uint32_t events = 0;
+      DeliverDue(events);
+      Raise(events);
       lock.lock();
       continue;
     }
@@ -164,6 +164,31 @@ int FakeSerialDevice::DoSetQueueSizes(int inputSize, int outputSize) {
   call.outputSize = outputSize;
   line_->Record(std::move(call));
   return SerialStatus::Ok;
+}
+
+bool FakeSerialDevice::DeliverDue(std::uint32_t& events) {
+  // Held from taking the bytes off the line until they are queued, so they
+  // reach the queue in the order they came, whoever delivers them.
+  std::lock_guard deliver(deliverMutex_);
+  std::vector<std::vector<std::uint8_t>> due;
+  {
+    std::lock_guard lock(line_->mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    while (!line_->hangUpPending_ && !line_->pending_.empty() && line_->pending_.front().due <= now) {
+      due.push_back(std::move(line_->pending_.front().bytes));
+      line_->pending_.pop_front();
+    }
+  }
+  for (const auto& bytes : due) events |= queue_.Append(bytes);
+  return !due.empty();
+}
+
+bool FakeSerialDevice::PullArrived() {
+  if (!open_) return false;
+  std::uint32_t events = 0;
+  const bool moved = DeliverDue(events);
+  if (events != 0) Raise(events);
+  return moved;
 }
 
 int FakeSerialDevice::DoRead(std::span<std::uint8_t> buffer, int& transferred) {

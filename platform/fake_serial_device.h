@@ -51,10 +51,15 @@ class FakeSerialDevice : public QueuedSerialDevice {
   int DoSetDtr(bool on) override;
   int DoSetRts(bool on) override;
 
+  bool PullArrived() override;
+
  private:
   friend class FakeSerialLine;
 
   void Run();
+  // Moves the line's bytes that are due into the queue; true when any
+  // moved, `events` gets the bits they raise.
+  bool DeliverDue(std::uint32_t& events);
 
   std::shared_ptr<FakeSerialLine> line_;
   bool boundAtCreation_ = false;
@@ -62,4 +67,5 @@ class FakeSerialDevice : public QueuedSerialDevice {
   bool stop_ = false;            // guarded by the line's mutex
   bool txEmptyPending_ = false;  // guarded by the line's mutex
   std::thread thread_;
+  std::mutex deliverMutex_;
 };

@@ -39,7 +39,22 @@ int QueuedSerialDevice::DoSetQueueSizes(int inputSize, int outputSize) {
 int QueuedSerialDevice::DoRead(std::span<std::uint8_t> buffer, int& transferred) {
   transferred = 0;
   if (!IsOpen()) return SerialStatus::NotReady;
-  return queue_.Read(buffer, timeouts_, transferred);
+  const int status = queue_.Read(buffer, timeouts_, transferred);
+  const bool atOnce = timeouts_.readInterval == SerialTimeouts::kMaxDword &&
+                      timeouts_.readTotalMultiplier == 0 && timeouts_.readTotalConstant == 0;
+  if (status != SerialStatus::Ok || atOnce || hungUp_ ||
+      static_cast<std::size_t>(transferred) == buffer.size())
+    return status;
+  // Short at the deadline: bytes the line holds arrived in time all the same.
+  if (!PullArrived()) return status;
+  SerialTimeouts noWait = timeouts_;
+  noWait.readInterval = SerialTimeouts::kMaxDword;
+  noWait.readTotalMultiplier = 0;
+  noWait.readTotalConstant = 0;
+  int more = 0;
+  const int again = queue_.Read(buffer.subspan(static_cast<std::size_t>(transferred)), noWait, more);
+  transferred += more;
+  return again;
 }
 
 int QueuedSerialDevice::DoInputCount(int& count) {

@@ -47,6 +47,13 @@ class QueuedSerialDevice : public SerialDevice {
   // them, and hands the event character and null discarding to the queue.
   void AdoptSettings(const SerialLineSettings& settings);
 
+  // Moves what the line already received but the I/O thread has not handed
+  // on yet into the queue, without waiting; true when anything moved. A
+  // timed read that comes up short at its deadline asks for it, so a reply
+  // that arrived in time is not missed because the I/O thread was kept off
+  // the processor (or is gathering a batch).
+  virtual bool PullArrived() { return false; }
+
   // Reports the `events` the mask selects (HangUp always) to the callback.
   void Raise(std::uint32_t events);
   std::uint32_t EventMask() const { return eventMask_.load(); }

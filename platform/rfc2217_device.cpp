@@ -216,10 +216,36 @@ void Rfc2217Device::HangUp() {
   Raise(SerialEvent::HangUp);
 }
 
-void Rfc2217Device::Run() {
+Rfc2217Device::ReceiveResult Rfc2217Device::ReceiveArrived(std::uint32_t& events) {
   std::uint8_t buf[4096];
   std::vector<std::uint8_t> data;
   std::vector<TelnetStreamParser::Command> commands;
+  std::lock_guard lock(rxMutex_);
+  const std::uint64_t generation = queue_.Generation();
+  const ssize_t r = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+  if (r > 0) {
+    parser_.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), data, commands);
+    // Notifications first, so a reader that sees the data also sees the
+    // line state the server reported before it.
+    for (const auto& command : commands) HandleCommand(command, events);
+    if (data.empty()) return ReceiveResult::Nothing;
+    events |= queue_.Append(data, generation);
+    return ReceiveResult::Data;
+  }
+  if (r == 0 || (errno != EAGAIN && errno != EINTR)) return ReceiveResult::Gone;
+  return ReceiveResult::Nothing;
+}
+
+bool Rfc2217Device::PullArrived() {
+  if (fd_ < 0) return false;
+  // A closed connection is left to the I/O thread, which reports it.
+  std::uint32_t events = 0;
+  const bool data = ReceiveArrived(events) == ReceiveResult::Data;
+  if (events != 0) Raise(events);
+  return data;
+}
+
+void Rfc2217Device::Run() {
   bool watch = true;
   for (;;) {
     bool wantOut = false;
@@ -249,21 +275,7 @@ void Rfc2217Device::Run() {
     }
     bool gone = false;
     if (revents & POLLIN) {
-      data.clear();
-      commands.clear();
-      std::lock_guard lock(rxMutex_);
-      const std::uint64_t generation = queue_.Generation();
-      const ssize_t r = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-      if (r > 0) {
-        parser_.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), data, commands);
-        // Notifications first, so a reader that sees the data also sees
-        // the line state the server reported before it.
-        for (const auto& command : commands) HandleCommand(command, events);
-        commands.clear();
-        if (!data.empty()) events |= queue_.Append(data, generation);
-      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-        gone = true;
-      }
+      gone = ReceiveArrived(events) == ReceiveResult::Gone;
     } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
       gone = true;
     }

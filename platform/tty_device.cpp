@@ -95,7 +95,6 @@ void TtyDevice::Run() {
     threadClock_ = cid;
     threadClockValid_ = true;
   }
-  std::uint8_t buf[4096];
   bool watchLine = true;
   auto hangUp = [&] {
     watchLine = false;
@@ -126,17 +125,7 @@ void TtyDevice::Run() {
     if (!watchLine || revents == 0) continue;
     if (revents & POLLIN) {
       std::uint32_t events = 0;
-      bool gone = false;
-      {
-        std::lock_guard lock(rxMutex_);
-        const std::uint64_t generation = queue_.Generation();
-        const ssize_t r = ::read(fd_, buf, sizeof buf);
-        if (r > 0) {
-          events = queue_.Append(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), generation);
-        } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-          gone = true;
-        }
-      }
+      const bool gone = ReadArrived(events) == ReadResult::Gone;
       if (events != 0) Raise(events);
       if (gone) {
         hangUp();
@@ -150,6 +139,28 @@ void TtyDevice::Run() {
       hangUp();
     }
   }
+}
+
+TtyDevice::ReadResult TtyDevice::ReadArrived(std::uint32_t& events) {
+  std::uint8_t buf[4096];
+  std::lock_guard lock(rxMutex_);
+  const std::uint64_t generation = queue_.Generation();
+  const ssize_t r = ::read(fd_, buf, sizeof buf);
+  if (r > 0) {
+    events |= queue_.Append(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), generation);
+    return ReadResult::Read;
+  }
+  if (r == 0 || (errno != EAGAIN && errno != EINTR)) return ReadResult::Gone;
+  return ReadResult::Nothing;
+}
+
+bool TtyDevice::PullArrived() {
+  if (fd_ < 0) return false;
+  // A hang-up is left to the I/O thread, which reports it.
+  std::uint32_t events = 0;
+  const bool read = ReadArrived(events) == ReadResult::Read;
+  if (events != 0) Raise(events);
+  return read;
 }
 
 double TtyDevice::IoThreadCpuSeconds() const {

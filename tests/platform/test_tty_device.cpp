@@ -153,6 +153,18 @@ TEST_F(TtyDeviceTest, PurgeDropsWhatArrivedBeforeAndKeepsWhatCameAfter) {
   EXPECT_EQ(Queued(device), 0);
 }
 
+// A timed read that comes up short at its deadline takes what the line
+// already holds though the I/O thread has not handed it on yet (here the
+// thread gathers a batch; on a loaded machine it may be kept off the
+// processor): those bytes arrived in time.
+TEST_F(TtyDeviceTest, ATimedReadTakesWhatArrivedBeforeItsDeadline) {
+  device.SetInputBatchInterval(5000);
+  pty.Write(std::vector<std::uint8_t>{0x01});
+  ASSERT_TRUE(WaitFor([&] { return Queued(device) == 1; }));
+  pty.Write(std::vector<std::uint8_t>{0x02, 0x03});
+  EXPECT_EQ(ReadExactly(3, Ms(300)), (std::vector<std::uint8_t>{0x01, 0x02, 0x03}));
+}
+
 TEST_F(TtyDeviceTest, RxAbortWakesABlockedReader) {
   test_support::ObservedSteadyClock clock;
   const test_support::ScopedReadClock useClock(device, clock);
