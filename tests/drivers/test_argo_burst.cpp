@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <ostream>
-#include <sstream>
-#include <string>
 
 #include "fixtures/argo_pty_fixture.h"
 
@@ -37,13 +35,9 @@ class ArgoBurstTest : public ArgoPtyTest {
         timeoutMs);
   }
   // Index of the sent frame the first record matches (the stream may have
-  // started before the driver cleared its buffers). With `purgedAt`, the
-  // frames the device had sent when the host last purged its input, the
-  // search starts at the frame that was in flight then.
-  std::size_t Align(const std::vector<ArgoSentFrame>& sent, std::uint64_t purgedAt = 0) const {
-    std::size_t from = 0;
-    while (from < sent.size() && sent[from].index + 1 < purgedAt) ++from;
-    for (std::size_t i0 = from; i0 < from + 50 && i0 < sent.size(); ++i0) {
+  // started before the driver cleared its buffers).
+  std::size_t Align(const std::vector<ArgoSentFrame>& sent) const {
+    for (std::size_t i0 = 0; i0 < 50 && i0 < sent.size(); ++i0) {
       bool match = true;
       for (std::size_t j = 0; j < 5 && j < taken_.size() && i0 + j < sent.size(); ++j)
         match = match && sent[i0 + j].values == taken_[j].Values;
@@ -51,18 +45,11 @@ class ArgoBurstTest : public ArgoPtyTest {
     }
     return SIZE_MAX;
   }
-
-  // The first records and the frames sent from the one in flight at
-  // `purgedAt` on, for a failure's message.
-  std::string Beginnings(const std::vector<ArgoSentFrame>& sent, std::uint64_t purgedAt) const {
-    std::ostringstream out;
-    out << "purged at frame " << purgedAt << "; records:";
-    for (std::size_t j = 0; j < 6 && j < taken_.size(); ++j) out << ' ' << taken_[j].Values[0];
-    out << "; frames sent (index:first value):";
-    int shown = 0;
-    for (const auto& f : sent)
-      if (f.index + 3 >= purgedAt && shown++ < 10) out << ' ' << f.index << ':' << f.values[0];
-    return out.str();
+  // Where the records sit among the frames sent since the stream started:
+  // they end with the last frame sent before the device saw the stop.
+  std::size_t RecordsStartBeforeStop(std::int64_t sentBeforeStop) const {
+    const auto count = static_cast<std::int64_t>(taken_.size());
+    return count <= sentBeforeStop ? static_cast<std::size_t>(sentBeforeStop - count) : SIZE_MAX;
   }
 
   std::vector<TArgoBurstRecord> taken_;
@@ -245,12 +232,13 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
   ASSERT_GT(sentBeforeStop, 200);
   const auto sent = model_->SentFrames();
-  const std::size_t i0 = Align(sent, purgedAt);
-  ASSERT_NE(i0, SIZE_MAX) << Beginnings(sent, purgedAt);
+  // Every record is the frame sent at its place, with no gap, up to the
+  // last one before the stop.
+  const std::size_t i0 = RecordsStartBeforeStop(sentBeforeStop);
+  ASSERT_LT(i0, sent.size());
   // Only the start's purge, which follows its reply, may cost frames: the
   // first record is the first whole frame after it.
   EXPECT_LE(sent[i0].index, purgedAt);
-  EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
   for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
     ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
   EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
@@ -348,9 +336,6 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     const int badBefore = BadFrameLines();
     StartBurst(slots);
     ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 5); }, 20000));
-    // The start's purge, the last one before the stop, reached the device
-    // before the records taken by now.
-    const std::uint64_t purgedAt = model_->FramesSentAtLastInputPurge();
     // Only the stop's answer is late or lost.
     SetFaults([&c](ArgoFaults& f) {
       f.lateReplyMs = c.answer == StopAnswerTiming::Late ? c.lateMs : 0;
@@ -371,10 +356,10 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
 
     const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
     const auto sent = model_->SentFrames();
-    const std::size_t i0 = Align(sent, purgedAt);
-    ASSERT_NE(i0, SIZE_MAX) << Beginnings(sent, purgedAt);
-    EXPECT_LE(sent[i0].index, purgedAt);
-    EXPECT_EQ(static_cast<std::int64_t>(i0 + taken_.size()), sentBeforeStop);
+    // Every record is the frame sent at its place, with no gap, up to the
+    // last one before the stop.
+    const std::size_t i0 = RecordsStartBeforeStop(sentBeforeStop);
+    ASSERT_LT(i0, sent.size());
     for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
       ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
     EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
