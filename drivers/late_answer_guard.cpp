@@ -30,7 +30,9 @@ bool LateAnswerGuard::Settle(TComPort& port, const std::function<bool()>& cancel
   if (owed_ <= 0) return true;
   // Whatever was not in by its time is not coming. A device that is still
   // sending is catching up: its time runs from its newest byte.
-  const auto due = [this] { return std::max(lastRequest_, lastAnswer_) + std::chrono::milliseconds(kLateAnswerMs); };
+  const auto due = [this] {
+    return std::max(lastRequest_, lastAnswer_) + std::chrono::milliseconds(kLateAnswerMs);
+  };
   if (Clock::Now() >= due()) return true;
   if (!Answering(Clock::Now())) return false;
   int seen = port.InputCount();
