@@ -159,3 +159,11 @@ int FdSerialDevice::DoWrite(std::span<const std::uint8_t> data, int& transferred
   if (txPending_ || OutputWaiting()) Wake();
   return status;
 }
+
+bool FdSerialDevice::PullArrived() {
+  if (fd_ < 0) return false;
+  std::uint32_t events = 0;
+  const bool data = TakeArrived(events) == Arrival::Data;
+  if (events != 0) Raise(events);
+  return data;
+}

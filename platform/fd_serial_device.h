@@ -43,6 +43,18 @@ class FdSerialDevice : public QueuedSerialDevice {
   // Returns Ok to go on (the write then waits until the descriptor takes
   // more) or the failure that ends the write.
   virtual int WriteAvailable(std::span<const std::uint8_t> data, std::size_t& done) = 0;
+  // What one look at the line for received bytes found.
+  enum class Arrival {
+    Data,     // bytes were appended to the queue
+    Nothing,  // nothing (or only line notifications) was there
+    Gone,     // the line is gone
+  };
+  // One non-blocking look at the line under rxMutex_: appends what it
+  // received to the queue; `events` gets the bits that raises. Serves the
+  // I/O thread and PullArrived alike.
+  virtual Arrival TakeArrived(std::uint32_t& events) = 0;
+  // A hang-up found here is left to the I/O thread, which reports it.
+  bool PullArrived() override;
   // Whether written bytes wait for the I/O thread to pass them on.
   virtual bool OutputWaiting() { return false; }
   // Releases the descriptor at Close, after the I/O thread has stopped and

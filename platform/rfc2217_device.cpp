@@ -216,7 +216,7 @@ void Rfc2217Device::HangUp() {
   Raise(SerialEvent::HangUp);
 }
 
-Rfc2217Device::ReceiveResult Rfc2217Device::ReceiveArrived(std::uint32_t& events) {
+FdSerialDevice::Arrival Rfc2217Device::TakeArrived(std::uint32_t& events) {
   std::uint8_t buf[4096];
   std::vector<std::uint8_t> data;
   std::vector<TelnetStreamParser::Command> commands;
@@ -228,21 +228,12 @@ Rfc2217Device::ReceiveResult Rfc2217Device::ReceiveArrived(std::uint32_t& events
     // Notifications first, so a reader that sees the data also sees the
     // line state the server reported before it.
     for (const auto& command : commands) HandleCommand(command, events);
-    if (data.empty()) return ReceiveResult::Nothing;
+    if (data.empty()) return Arrival::Nothing;
     events |= queue_.Append(data, generation);
-    return ReceiveResult::Data;
+    return Arrival::Data;
   }
-  if (r == 0 || (errno != EAGAIN && errno != EINTR)) return ReceiveResult::Gone;
-  return ReceiveResult::Nothing;
-}
-
-bool Rfc2217Device::PullArrived() {
-  if (fd_ < 0) return false;
-  // A closed connection is left to the I/O thread, which reports it.
-  std::uint32_t events = 0;
-  const bool data = ReceiveArrived(events) == ReceiveResult::Data;
-  if (events != 0) Raise(events);
-  return data;
+  if (r == 0 || (errno != EAGAIN && errno != EINTR)) return Arrival::Gone;
+  return Arrival::Nothing;
 }
 
 void Rfc2217Device::Run() {
@@ -275,7 +266,7 @@ void Rfc2217Device::Run() {
     }
     bool gone = false;
     if (revents & POLLIN) {
-      gone = ReceiveArrived(events) == ReceiveResult::Gone;
+      gone = TakeArrived(events) == Arrival::Gone;
     } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
       gone = true;
     }

@@ -47,13 +47,9 @@ class Rfc2217Device : public FdSerialDevice {
   int DoSetDtr(bool on) override;
   int DoSetRts(bool on) override;
 
-  bool PullArrived() override;
-
  private:
-  enum class ReceiveResult { Data, Nothing, Gone };
-  // One receive of what the server sent: notifications handled, data
-  // appended to the queue; `events` gets the bits they raise.
-  ReceiveResult ReceiveArrived(std::uint32_t& events);
+  // Notifications the server sent are handled ahead of the data.
+  Arrival TakeArrived(std::uint32_t& events) override;
   void Run() override;
   int WriteAvailable(std::span<const std::uint8_t> data, std::size_t& done) override;
   bool OutputWaiting() override;

@@ -125,7 +125,7 @@ void TtyDevice::Run() {
     if (!watchLine || revents == 0) continue;
     if (revents & POLLIN) {
       std::uint32_t events = 0;
-      const bool gone = ReadArrived(events) == ReadResult::Gone;
+      const bool gone = TakeArrived(events) == Arrival::Gone;
       if (events != 0) Raise(events);
       if (gone) {
         hangUp();
@@ -141,26 +141,17 @@ void TtyDevice::Run() {
   }
 }
 
-TtyDevice::ReadResult TtyDevice::ReadArrived(std::uint32_t& events) {
+FdSerialDevice::Arrival TtyDevice::TakeArrived(std::uint32_t& events) {
   std::uint8_t buf[4096];
   std::lock_guard lock(rxMutex_);
   const std::uint64_t generation = queue_.Generation();
   const ssize_t r = ::read(fd_, buf, sizeof buf);
   if (r > 0) {
     events |= queue_.Append(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), generation);
-    return ReadResult::Read;
+    return Arrival::Data;
   }
-  if (r == 0 || (errno != EAGAIN && errno != EINTR)) return ReadResult::Gone;
-  return ReadResult::Nothing;
-}
-
-bool TtyDevice::PullArrived() {
-  if (fd_ < 0) return false;
-  // A hang-up is left to the I/O thread, which reports it.
-  std::uint32_t events = 0;
-  const bool read = ReadArrived(events) == ReadResult::Read;
-  if (events != 0) Raise(events);
-  return read;
+  if (r == 0 || (errno != EAGAIN && errno != EINTR)) return Arrival::Gone;
+  return Arrival::Nothing;
 }
 
 double TtyDevice::IoThreadCpuSeconds() const {

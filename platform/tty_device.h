@@ -36,13 +36,8 @@ class TtyDevice : public FdSerialDevice {
   int DoSetDtr(bool on) override;
   int DoSetRts(bool on) override;
 
-  bool PullArrived() override;
-
  private:
-  enum class ReadResult { Read, Nothing, Gone };
-  // One read of what the line received, appended to the queue; `events`
-  // gets the bits the bytes raise.
-  ReadResult ReadArrived(std::uint32_t& events);
+  Arrival TakeArrived(std::uint32_t& events) override;
   void Run() override;
   int WriteAvailable(std::span<const std::uint8_t> data, std::size_t& done) override;
   int ReleaseLine() override;
