@@ -291,11 +291,10 @@ void TpyreonBrio_mA::SendAndReceive(const QByteArray& request, int timeoutMs, Br
       WriteLog(QStringLiteral("Senden :\t") + text + QStringLiteral(" Versuch : ") + QString::number(t));
       try {
         port_->WriteStr(request);
+        lateAnswers_.Sent(expected);
         const auto drainStart = Clock::Now();
         while (port_->OutputCount() > 0 && Clock::MillisecondsSince(drainStart) < kDrainMs)
           QThread::msleep(1);
-        // The answer's time starts once the request has left the port.
-        lateAnswers_.Sent(expected);
       } catch (const std::exception& e) {
         LogFailure(QStringLiteral("sending"), e);
         if (connected_) PostError(brioErrNoAnswer);
