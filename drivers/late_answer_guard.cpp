@@ -28,21 +28,14 @@ bool LateAnswerGuard::Answering(Clock::TimePoint now) const {
 
 bool LateAnswerGuard::Settle(TComPort& port, const std::function<bool()>& cancelled) {
   if (owed_ <= 0) return true;
-  // Whatever was not in by its time is not coming. A device that is still
-  // sending is catching up: its time runs from its newest byte.
-  const auto due = [this] {
-    return std::max(lastRequest_, lastAnswer_) + std::chrono::milliseconds(kLateAnswerMs);
-  };
-  if (Clock::Now() >= due()) return true;
+  const auto due = lastRequest_ + std::chrono::milliseconds(kLateAnswerMs);
+  // Whatever was not in by its time is not coming.
+  if (Clock::Now() >= due) return true;
   if (!Answering(Clock::Now())) return false;
-  int seen = port.InputCount();
-  while (seen < owed_) {
-    if (Clock::Now() >= due()) return true;
+  while (port.InputCount() < owed_) {
+    if (Clock::Now() >= due) return true;
     if (cancelled && cancelled()) return false;
     QThread::msleep(1);
-    const int now = port.InputCount();
-    if (now > seen) HeardFrom();
-    seen = now;
   }
   HeardFrom();
   return true;

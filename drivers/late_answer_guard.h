@@ -20,15 +20,12 @@ class TComPort;
 // device that is gone costs no more time per try than before.
 class LateAnswerGuard {
  public:
-  // How long after the newest request (or after the newest byte of a device
-  // catching up) an owed answer can still come. A busy access server or a
-  // starved machine holds answers back for more than a second.
-  static constexpr int kLateAnswerMs = 2500;
+  // How long after the newest request its answer can still come.
+  static constexpr int kLateAnswerMs = 1000;
   // A device counts as answering for this long after the last byte it sent.
   static constexpr int kAnsweringMs = 2000;
 
-  // A request went out that asks for `expected` answer bytes; called once
-  // the request has left the port, where the answer's time starts.
+  // A request went out that asks for `expected` answer bytes.
   void Sent(int expected);
   // `count` answer bytes were read.
   void Read(int count);

@@ -203,10 +203,10 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
       WriteLog(QStringLiteral("Senden :\t") + text + QStringLiteral(" Versuch : ") +
                QString::number(attempt));
       port_->Write(request.constData(), static_cast<int>(request.size()));
+      lateAnswers_.Sent(expected);
       // The bytes are on their way before the reply's time runs.
       const auto drainStart = Clock::Now();
       while (port_->OutputCount() > 0 && Clock::MillisecondsSince(drainStart) < 1000) QThread::msleep(1);
-      lateAnswers_.Sent(expected);
       got.resize(expected);
       int n = 0;
       const auto waitStart = Clock::Now();

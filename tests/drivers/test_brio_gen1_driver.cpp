@@ -161,17 +161,6 @@ TEST_F(BrioGen1Driver, LateAnswersAreNotTakenForLaterOnes) {
     // Nothing still on its way into the next case.
     ASSERT_TRUE(WaitFor([&] { return !model_->WantsTicks(); }));
   }
-  // A write's answers (0x80) that came more than a second late were read as
-  // the serial's first bytes, twice in a row each, as the scan found them.
-  const briotest::LateAnswers afterWriteCases[] = {{1150, 3}, {1150, 5}, {1300, 2}, {1300, 7}};
-  for (const briotest::LateAnswers& c : afterWriteCases) {
-    SCOPED_TRACE("after a write, " + c.Describe());
-    ASSERT_EQ(driver_->ReadMemoryByte(0x1084), 0xF8);
-    SetFaults([&](BrioFaults& f) { c.ApplyTo(f); });
-    EXPECT_EQ(driver_->WriteMemoryByteVerified(0x0261, 0x80), 0x80);
-    EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
-    ASSERT_TRUE(WaitFor([&] { return !model_->WantsTicks(); }));
-  }
   // A device that answers late from its first request on: the configuring
   // writes at power-on, then the serial.
   SetFaults([](BrioFaults& f) { briotest::LateAnswers{700, 2}.ApplyTo(f); });
