@@ -20,6 +20,10 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr auto kNegotiationWait = std::chrono::milliseconds(500);
 // How long it then waits for the server's first notification.
 constexpr auto kFirstNotificationWait = std::chrono::milliseconds(150);
+// How long data are held back for the answer to an input purge. A server
+// that answers commands answers a purge as soon as it reads it; past this
+// the answer is taken as not coming and the data are passed on.
+constexpr auto kPurgeAnswerWait = std::chrono::milliseconds(2000);
 // Escaped bytes held for the server beyond what the socket took.
 constexpr std::size_t kWireLimit = 64 * 1024;
 
@@ -156,6 +160,12 @@ int Rfc2217Device::DoOpen(const QString& path) {
     wireBroken_ = false;
   }
   parser_.Reset();
+  {
+    std::lock_guard lock(rxMutex_);
+    purgeAnswersDue_ = 0;
+    held_.clear();
+    purgesAnswered_ = true;
+  }
   comPortAccepted_ = false;
   confirmedBaud_ = 0;
   acknowledgements_ = 0;
@@ -222,18 +232,69 @@ FdSerialDevice::Arrival Rfc2217Device::TakeArrived(std::uint32_t& events) {
   std::vector<TelnetStreamParser::Command> commands;
   std::lock_guard lock(rxMutex_);
   const std::uint64_t generation = queue_.Generation();
+  const bool released = ReleaseOverdueHold(generation, events);
   const ssize_t r = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
   if (r > 0) {
     parser_.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), data, commands);
     // Notifications first, so a reader that sees the data also sees the
     // line state the server reported before it.
     for (const auto& command : commands) HandleCommand(command, events);
-    if (data.empty()) return Arrival::Nothing;
-    events |= queue_.Append(data, generation);
-    return Arrival::Data;
+    PlaceReceived(data, commands, generation, events);
+    return data.empty() && !released ? Arrival::Nothing : Arrival::Data;
   }
   if (r == 0 || (errno != EAGAIN && errno != EINTR)) return Arrival::Gone;
-  return Arrival::Nothing;
+  return released ? Arrival::Data : Arrival::Nothing;
+}
+
+namespace {
+
+// The server's answer to a purge that cleared its receive side.
+bool AnswersInputPurge(const TelnetStreamParser::Command& command) {
+  return command.kind == TelnetStreamParser::Command::Kind::Subnegotiation &&
+         command.option == Telnet::OptComPort && command.payload.size() >= 2 &&
+         command.payload[0] == Telnet::ServerOffset + Telnet::CpPurgeData &&
+         (command.payload[1] == Telnet::PurgeReceive || command.payload[1] == Telnet::PurgeBoth);
+}
+
+}  // namespace
+
+void Rfc2217Device::PlaceReceived(std::vector<std::uint8_t>& data,
+                                  const std::vector<TelnetStreamParser::Command>& commands,
+                                  std::uint64_t generation, std::uint32_t& events) {
+  std::size_t from = 0;
+  for (const auto& command : commands) {
+    if (purgeAnswersDue_ == 0 || !AnswersInputPurge(command)) continue;
+    // The server sent all before this answer ahead of the purge.
+    held_.clear();
+    from = command.dataBefore;
+    --purgeAnswersDue_;
+  }
+  data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(from));
+  if (purgeAnswersDue_ > 0) {
+    held_.insert(held_.end(), data.begin(), data.end());
+    data.clear();
+    return;
+  }
+  if (!data.empty()) events |= queue_.Append(data, generation);
+}
+
+bool Rfc2217Device::ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& events) {
+  if (purgeAnswersDue_ == 0 || std::chrono::steady_clock::now() - purgeAskedAt_ < kPurgeAnswerWait)
+    return false;
+  purgeAnswersDue_ = 0;
+  purgesAnswered_ = false;
+  const bool any = !held_.empty();
+  if (any) events |= queue_.Append(held_, generation);
+  held_.clear();
+  return any;
+}
+
+int Rfc2217Device::HoldTimeoutMs() {
+  std::lock_guard lock(rxMutex_);
+  if (purgeAnswersDue_ == 0) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(purgeAskedAt_ + kPurgeAnswerWait -
+                                                                 std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
 
 void Rfc2217Device::Run() {
@@ -245,8 +306,8 @@ void Rfc2217Device::Run() {
       wantOut = !wire_.empty();
     }
     short revents = 0;
-    const LineWait wait =
-        WaitForLine(watch, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), -1, revents);
+    const LineWait wait = WaitForLine(watch, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)),
+                                      watch ? HoldTimeoutMs() : -1, revents);
     if (wait == LineWait::Stop) return;
     if (wait == LineWait::Failed) {
       if (!watch) return;
@@ -267,6 +328,9 @@ void Rfc2217Device::Run() {
     bool gone = false;
     if (revents & POLLIN) {
       gone = TakeArrived(events) == Arrival::Gone;
+    } else if (revents == 0) {
+      std::lock_guard lock(rxMutex_);
+      ReleaseOverdueHold(queue_.Generation(), events);
     } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
       gone = true;
     }
@@ -526,13 +590,22 @@ int Rfc2217Device::DoModemStatus(std::uint32_t& status) {
 int Rfc2217Device::DoPurge(std::uint32_t flags) {
   if (fd_ < 0) return SerialStatus::NotReady;
   AbortTransfers(flags);
-  if (flags & SerialPurge::RxClear) {
-    std::lock_guard lock(rxMutex_);
-    queue_.Clear();
-  }
   const bool rx = flags & SerialPurge::RxClear;
   const bool tx = flags & SerialPurge::TxClear;
+  std::lock_guard lock(rxMutex_);
+  if (rx) {
+    queue_.Clear();
+    held_.clear();
+  }
   if ((rx || tx) && !hungUp_) {
+    // Bytes the server sent before it read this purge are still on their
+    // way. A server that answers commands answers the purge too, behind
+    // them: until then what comes is held back, and it is dropped with
+    // the answer.
+    if (rx && purgesAnswered_ && acknowledgements_ > 0) {
+      ++purgeAnswersDue_;
+      purgeAskedAt_ = std::chrono::steady_clock::now();
+    }
     const std::uint8_t value =
         rx && tx ? Telnet::PurgeBoth : (rx ? Telnet::PurgeReceive : Telnet::PurgeTransmit);
     SendComPort(Telnet::CpPurgeData, std::span<const std::uint8_t>(&value, 1));

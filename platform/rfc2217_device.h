@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -17,7 +18,10 @@
 // Line settings, modem lines and purges go to the server as COM port
 // commands; nothing waits for the server's acknowledgement, since some
 // servers leave a request unanswered (a DTR request on a line without modem
-// signals). Like the tty backend, one I/O thread per open device reads the
+// signals). An input purge cannot reach the bytes already on their way over
+// the connection: the data the server sent before it answers the purge are
+// held back and dropped with its answer, as a local purge would have dropped
+// them (see DoPurge). Like the tty backend, one I/O thread per open device reads the
 // connection into the shared input queue and time-out engine; a connection
 // closed by the server is a hang-up.
 class Rfc2217Device : public FdSerialDevice {
@@ -63,6 +67,18 @@ class Rfc2217Device : public FdSerialDevice {
   void SendComPort(std::uint8_t command, std::span<const std::uint8_t> value);
   void Negotiate(const TelnetStreamParser::Command& command);
   void HangUp();
+  // Places received data behind the purges answered in `commands`: data
+  // the server sent before its answer to an input purge are dropped, data
+  // while an answer is still due are held back. Call with rxMutex_ held.
+  void PlaceReceived(std::vector<std::uint8_t>& data,
+                     const std::vector<TelnetStreamParser::Command>& commands, std::uint64_t generation,
+                     std::uint32_t& events);
+  // A purge answer that is overdue is not coming: the held data go to the
+  // queue, and later purges of this open wait for no answer. Call with
+  // rxMutex_ held. True when data went to the queue.
+  bool ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& events);
+  // Milliseconds until a due purge answer is overdue; -1 when none is due.
+  int HoldTimeoutMs();
 
   std::mutex wireMutex_;
   std::vector<std::uint8_t> wire_;  // escaped bytes not yet taken by the socket
@@ -81,6 +97,14 @@ class Rfc2217Device : public FdSerialDevice {
   std::atomic<bool> comPortAccepted_{false};
   std::atomic<int> confirmedBaud_{0};
   std::atomic<std::uint64_t> acknowledgements_{0};
+
+  // Input purges whose answer has not come (under rxMutex_), the newest
+  // one's time, the data received meanwhile, and whether purges of this
+  // open are answered at all.
+  int purgeAnswersDue_ = 0;
+  std::chrono::steady_clock::time_point purgeAskedAt_{};
+  std::vector<std::uint8_t> held_;
+  bool purgesAnswered_ = true;
 
   TelnetStreamParser parser_;
   std::atomic<std::uint32_t> modemStatus_{0};

@@ -9,6 +9,12 @@ void TelnetStreamParser::Reset() {
   subOverflow_ = false;
 }
 
+void TelnetStreamParser::Emit(Command&& command, const std::vector<std::uint8_t>& data,
+                              std::vector<Command>& commands) {
+  command.dataBefore = data.size();
+  commands.push_back(std::move(command));
+}
+
 void TelnetStreamParser::Feed(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& data,
                               std::vector<Command>& commands) {
   for (std::uint8_t b : input) {
@@ -45,7 +51,7 @@ void TelnetStreamParser::Feed(std::span<const std::uint8_t> input, std::vector<s
             Command c;
             c.kind = Command::Kind::Other;
             c.command = b;
-            commands.push_back(std::move(c));
+            Emit(std::move(c), data, commands);
             state_ = State::Data;
             break;
           }
@@ -70,7 +76,7 @@ void TelnetStreamParser::Feed(std::span<const std::uint8_t> input, std::vector<s
             c.kind = Command::Kind::Dont;
             break;
         }
-        commands.push_back(std::move(c));
+        Emit(std::move(c), data, commands);
         state_ = State::Data;
         break;
       }
@@ -109,7 +115,7 @@ void TelnetStreamParser::Feed(std::span<const std::uint8_t> input, std::vector<s
           if (subOverflow_) {
             ++dropped_;
           } else {
-            commands.push_back(std::move(sub_));
+            Emit(std::move(sub_), data, commands);
           }
           sub_ = Command{};
           subOverflow_ = false;

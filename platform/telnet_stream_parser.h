@@ -25,6 +25,9 @@ class TelnetStreamParser {
     std::uint8_t command = 0;
     std::uint8_t option = 0;
     std::vector<std::uint8_t> payload;
+    // The size of `data` when the command ended: the data bytes before it
+    // in the stream, so a caller can tell what came before a reply.
+    std::size_t dataBefore = 0;
   };
 
   // Parses `input`; data bytes are appended to `data` and commands to
@@ -38,6 +41,8 @@ class TelnetStreamParser {
   std::size_t DroppedSubnegotiations() const { return dropped_; }
 
  private:
+  static void Emit(Command&& command, const std::vector<std::uint8_t>& data, std::vector<Command>& commands);
+
   enum class State { Data, Iac, Negotiation, SubOption, SubData, SubIac };
 
   State state_ = State::Data;

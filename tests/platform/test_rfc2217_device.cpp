@@ -230,6 +230,96 @@ TEST(Rfc2217Device, ScriptedServerNotificationsAndNegotiation) {
   EXPECT_EQ(hangUps, 1);
 }
 
+// Bytes the server sent before it read an input purge reach the client
+// after the purge has cleared its queue. They are read no more than bytes
+// a local purge dropped: the server answers the purge behind them, and
+// what came before that answer is dropped. A server that answers no purge
+// loses the client nothing: its bytes come after a bounded wait.
+TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
+  struct Case {
+    const char* what;
+    bool answersCommands;  // the server answers the baud rate request
+    int purges;
+    std::vector<Bytes> sends;  // each one send() of the server, after the purges
+    Bytes expected;            // what the client reads
+    bool late;                 // comes only after the wait for the answer
+  };
+  auto answer = [](std::uint8_t value) {
+    Bytes b;
+    const std::uint8_t payload[] = {Telnet::ServerOffset + Telnet::CpPurgeData, value};
+    Telnet::AppendSubnegotiation(b, Telnet::OptComPort, payload);
+    return b;
+  };
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Bytes stale{0xAA, 0xAA, 0x0D, 0xBA};
+  const Bytes fresh{0x8C, 0x01};
+  const Bytes both = answer(Telnet::PurgeBoth);
+  const Bytes head(both.begin(), both.begin() + 3);
+  const Bytes tail(both.begin() + 3, both.end());
+  const Case cases[] = {
+      {"stale, answer, fresh, one send each", true, 1, {stale, both, fresh}, fresh, false},
+      {"all in one send", true, 1, {join({stale, answer(Telnet::PurgeReceive), fresh})}, fresh, false},
+      {"answer split across sends", true, 1, {join({stale, head}), join({tail, fresh})}, fresh, false},
+      {"two purges", true, 2, {join({stale, both, Bytes{0x55}, both, fresh})}, fresh, false},
+      {"a transmit purge's answer ends nothing",
+       true,
+       1,
+       {join({stale, answer(Telnet::PurgeTransmit)}), join({Bytes{0x66}, both, fresh})},
+       fresh,
+       false},
+      {"no answer to the purge", true, 1, {join({stale, fresh})}, join({stale, fresh}), true},
+      {"a server that answers nothing", false, 1, {join({stale, fresh})}, join({stale, fresh}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Listener listener;
+    Rfc2217Device device;
+    std::atomic<int> server{-1};
+    std::thread accepter([&] { server = listener.Accept(Ms(3000)); });
+    ASSERT_EQ(device.Open(PathFor(listener.Port())), SerialStatus::Ok);
+    accepter.join();
+    ASSERT_GE(server.load(), 0);
+    const int s = server.load();
+    Bytes hello;
+    Telnet::AppendNegotiation(hello, Telnet::DO, Telnet::OptComPort);
+    if (c.answersCommands) {
+      const std::uint8_t baud[] = {Telnet::ServerOffset + Telnet::CpSetBaudRate, 0x00, 0x00, 0x25, 0x80};
+      Telnet::AppendSubnegotiation(hello, Telnet::OptComPort, baud);
+    }
+    ASSERT_EQ(::send(s, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
+    ASSERT_TRUE(WaitFor([&] { return device.ServerAcceptedComPort(); }));
+    if (c.answersCommands) ASSERT_TRUE(WaitFor([&] { return device.Acknowledgements() > 0; }));
+
+    for (int i = 0; i < c.purges; ++i) {
+      ASSERT_EQ(device.Purge(SerialPurge::RxClear | SerialPurge::TxClear), SerialStatus::Ok);
+    }
+    const auto start = SteadyClock::now();
+    for (const Bytes& send : c.sends) {
+      ASSERT_EQ(::send(s, send.data(), send.size(), 0), static_cast<ssize_t>(send.size()));
+      std::this_thread::sleep_for(Ms(20));
+    }
+    EXPECT_EQ(ReadExactly(device, static_cast<int>(c.expected.size()), Ms(5000)), c.expected);
+    if (c.late) EXPECT_GE(SteadyClock::now() - start, Ms(1500));
+    // Nothing more is on its way.
+    std::this_thread::sleep_for(Ms(50));
+    int left = -1;
+    device.InputCount(left);
+    EXPECT_EQ(left, 0);
+    if (c.late) {
+      // Purges of this open wait for no answer any more.
+      ASSERT_EQ(device.Purge(SerialPurge::RxClear), SerialStatus::Ok);
+      ASSERT_EQ(::send(s, fresh.data(), fresh.size(), 0), static_cast<ssize_t>(fresh.size()));
+      EXPECT_EQ(ReadExactly(device, 2, Ms(1000)), fresh);
+    }
+    device.Close();
+    ::close(s);
+  }
+}
+
 // Our client against ser2net serving a pseudo-terminal.
 class Rfc2217Ser2net : public ::testing::Test {
  protected:
