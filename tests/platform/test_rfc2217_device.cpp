@@ -292,7 +292,9 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
     }
     ASSERT_EQ(::send(s, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
     ASSERT_TRUE(WaitFor([&] { return device.ServerAcceptedComPort(); }));
-    if (c.answersCommands) ASSERT_TRUE(WaitFor([&] { return device.Acknowledgements() > 0; }));
+    if (c.answersCommands) {
+      ASSERT_TRUE(WaitFor([&] { return device.Acknowledgements() > 0; }));
+    }
 
     for (int i = 0; i < c.purges; ++i) {
       ASSERT_EQ(device.Purge(SerialPurge::RxClear | SerialPurge::TxClear), SerialStatus::Ok);
@@ -303,7 +305,9 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
       std::this_thread::sleep_for(Ms(20));
     }
     EXPECT_EQ(ReadExactly(device, static_cast<int>(c.expected.size()), Ms(5000)), c.expected);
-    if (c.late) EXPECT_GE(SteadyClock::now() - start, Ms(1500));
+    if (c.late) {
+      EXPECT_GE(SteadyClock::now() - start, Ms(1500));
+    }
     // Nothing more is on its way.
     std::this_thread::sleep_for(Ms(50));
     int left = -1;
