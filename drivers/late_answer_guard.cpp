@@ -46,6 +46,7 @@ void LateAnswerGuard::PurgeForRequest(TComPort& port, const std::function<bool()
   const int dropped = port.InputCount();
   port.ClearBuffer(true, true);
   if (dropped > 0) HeardFrom();
+  if (dropped > owed_) doubt_ = true;
   // Bytes still due stay owed, so a device that answers again is waited for.
   owed_ = settled ? 0 : std::max(0, owed_ - dropped);
 }
@@ -53,4 +54,20 @@ void LateAnswerGuard::PurgeForRequest(TComPort& port, const std::function<bool()
 void LateAnswerGuard::Reset() {
   owed_ = 0;
   answered_ = false;
+  doubt_ = false;
+}
+
+void LateAnswerGuard::Doubt() { doubt_ = true; }
+
+bool LateAnswerGuard::AnswerStands(TComPort& port, int quietMs, const std::function<bool()>& cancelled) {
+  if (!doubt_) return true;
+  const auto end = Clock::Now() + std::chrono::milliseconds(quietMs);
+  for (;;) {
+    if (port.InputCount() > 0) return false;
+    if (cancelled && cancelled()) return false;
+    if (Clock::Now() >= end) break;
+    QThread::msleep(1);
+  }
+  doubt_ = false;
+  return true;
 }

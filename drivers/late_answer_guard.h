@@ -37,6 +37,17 @@ class LateAnswerGuard {
   // The port was opened or closed: nothing is owed any more.
   void Reset();
 
+  // Two answers that had to agree did not: one of them was a byte the
+  // request did not ask for, and the next answer may be one too.
+  void Doubt();
+  // Whether the `expected` bytes just read are the answer. Once bytes came
+  // that no request asked for (a device streaming from its power-up, an
+  // answer later than its time) or answers disagreed, the line must stay
+  // quiet for `quietMs` (the answer's own time) after an answer: a byte
+  // more means the bytes read came ahead of the answer. One answer that
+  // stands ends the doubt. False when `cancelled` says so.
+  bool AnswerStands(TComPort& port, int quietMs, const std::function<bool()>& cancelled);
+
  private:
   bool Answering(Clock::TimePoint now) const;
   // Bytes came from the device (read, or found in the input).
@@ -48,4 +59,5 @@ class LateAnswerGuard {
   Clock::TimePoint lastRequest_{};
   Clock::TimePoint lastAnswer_{};
   bool answered_ = false;
+  bool doubt_ = false;
 };

@@ -215,6 +215,9 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
       lateAnswers_.Read(n);
       got.resize(n);
       ok = n == expected;
+      // The loader's exchanges keep their own pace and sync.
+      if (ok && expected > 0 && !noResync)
+        ok = lateAnswers_.AnswerStands(*port_, waitMs, [this] { return Cancelled(); });
       if (!ok && !noResync) {
         const QByteArray zeros(5, '\0');
         port_->Write(zeros.constData(), static_cast<int>(zeros.size()));
@@ -339,6 +342,7 @@ int TpyreonBrio::ReadMemoryByte(std::uint16_t address) {
     if (!first.Failed) SendAndReceive(request, 50, second, false, 1);
     if (!first.Failed && !second.Failed && first.Data == second.Data)
       return static_cast<std::uint8_t>(first.Data[0]);
+    if (!first.Failed && !second.Failed) lateAnswers_.Doubt();
     if (Clock::MillisecondsSince(start) > kMemoryWriteTimeoutMs) break;
   }
   return -1;
@@ -353,6 +357,7 @@ int TpyreonBrio::WriteMemoryByteVerified(std::uint16_t address, std::uint8_t val
     if (first.Failed) return -1;
     SendAndReceive(request, 10, second, false, 1);
     if (!second.Failed && first.Data == second.Data) return static_cast<std::uint8_t>(first.Data[0]);
+    if (!second.Failed) lateAnswers_.Doubt();
     if (Clock::MillisecondsSince(start) > kMemoryWriteTimeoutMs) break;
   }
   return -1;

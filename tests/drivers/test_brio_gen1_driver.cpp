@@ -175,6 +175,36 @@ TEST_F(BrioGen1Driver, LateAnswersAreNotTakenForLaterOnes) {
   EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
 }
 
+// A device set to stream bursts streams from every power-up until the first
+// byte reaches it; the rest of the frame in flight comes in after the
+// driver's purge, ahead of the answer to its first request. Power-on still
+// writes the mode flags from what the device holds, and the serial reads
+// as stored.
+TEST_F(BrioGen1Driver, StreamingDeviceIsPoweredOnAndReadRight) {
+  const int channelCounts[] = {8, 3};
+  OpenAndPower();
+  Poke(0x1082, {0x00, 0x2A, 0xF8});
+  for (const int channels : channelCounts) {
+    SCOPED_TRACE(::testing::Message() << channels << " channels");
+    Bytes list;
+    for (int i = 0; i < 9; ++i) {
+      const std::uint16_t address = i < channels ? std::uint16_t(0x0200 + 2 * (i % 3)) : 0;
+      list.push_back(std::uint8_t(address & 0xFF));
+      list.push_back(std::uint8_t(address >> 8));
+    }
+    Poke(0x1000 + 106, list);
+    Poke(0x1000 + 44, {std::uint8_t(Memory(0x1000 + 44, 1)[0] | 0x88)});
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(::testing::Message() << "power-on " << start);
+      Poke(0x025F, {0x01});
+      ASSERT_TRUE(driver_->PowerOnDevice(true));
+      EXPECT_EQ(Memory(0x025F, 1), Bytes{0x11});
+      EXPECT_EQ(Memory(0x0261, 1), Bytes{0x80});
+      EXPECT_EQ(driver_->ReadSerialNumber(), 11000);
+    }
+  }
+}
+
 // Every image equals the device's memory; a word whose exchange failed is
 // asked again instead of being left out.
 TEST_F(BrioGen1Driver, ImagesReadWholeEvenAfterAFailedWord) {
