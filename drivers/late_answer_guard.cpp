@@ -46,7 +46,9 @@ void LateAnswerGuard::PurgeForRequest(TComPort& port, const std::function<bool()
   const int dropped = port.InputCount();
   port.ClearBuffer(true, true);
   if (dropped > 0) HeardFrom();
-  if (dropped > owed_) doubt_ = true;
+  // Bytes nobody asked for, or owed ones that did not come and may still
+  // come: until an answer stands, one may be taken for the next answer.
+  if (dropped != owed_) doubt_ = true;
   // Bytes still due stay owed, so a device that answers again is waited for.
   owed_ = settled ? 0 : std::max(0, owed_ - dropped);
 }
