@@ -21,8 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     parser.Feed(input.subspan(i, std::min(chunk, input.size() - i)), data, commands);
   }
   if (data.size() > input.size()) std::abort();
+  // Each command knows how much data came before it: never more than came
+  // in all, never less than before the command ahead of it.
+  std::size_t before = 0;
   for (const auto& c : commands) {
     if (c.payload.size() > TelnetStreamParser::kMaxSubnegotiation) std::abort();
+    if (c.dataBefore < before || c.dataBefore > data.size()) std::abort();
+    before = c.dataBefore;
   }
 
   // Whatever data came out goes back through the encoder and the parser

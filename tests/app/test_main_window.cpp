@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -20,8 +21,10 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/modal_result.h"
 #include "app/scan_device_dlg.h"
@@ -431,21 +434,47 @@ TEST_F(MainWindowTest, DataFilesCutShortOrTooLongLoadWhatTheyCan) {
   }
 }
 
+// Every write past `bytes` into any file of this process fails (EFBIG), as
+// on a full disk, while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+};
+
 // A save "ForceSaving" asks for that fails (a full disk): one message, the
 // data stay unsaved, and the close asks about them even with "AskForSaving"
-// off. Needs a small tmpfs; skipped where the machine does not allow one.
+// off. The disk is a small tmpfs filled up; where the machine allows no
+// mount, a file size limit makes the save fail the same way.
 TEST_F(MainWindowTest, AForcedSaveThatFailsIsReportedOnceAndTheCloseAsks) {
   WriteSettings(QStringLiteral("[Options]\nAutoScan=0\nAskForSaving=0\nForceSaving=1\n"));
   TThermaSentinelForm& f = Start();
   const QString full = dir_.filePath(QStringLiteral("full"));
   ASSERT_TRUE(QDir().mkpath(full));
-  if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  const bool mounted = ::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") == 0;
   struct Unmount {
     QString path;
-    ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-  } unmount{full};
-  {
+    bool mounted;
+    ~Unmount() {
+      if (mounted) ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+  } unmount{full, mounted};
+  if (mounted) {
     QFile filler(full + QStringLiteral("/filler"));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
     const QByteArray block(1024, 'f');
@@ -472,8 +501,12 @@ TEST_F(MainWindowTest, AForcedSaveThatFailsIsReportedOnceAndTheCloseAsks) {
   f.SetUnsavedData(true);
   EXPECT_TRUE(f.AskSaveUnsavedData());  // no failed save yet: "AskForSaving" decides
   EXPECT_EQ(asked, 0);
-  f.ForceSave();
-  QApplication::processEvents();
+  {
+    std::optional<FileSizeLimit> noRoom;
+    if (!mounted) noRoom.emplace(16 * 1024);
+    f.ForceSave();
+    QApplication::processEvents();
+  }
   EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(f.UnsavedData());
   EXPECT_FALSE(QFile::exists(target));
