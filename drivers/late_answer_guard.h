@@ -40,13 +40,12 @@ class LateAnswerGuard {
   // Two answers that had to agree did not: one of them was a byte the
   // request did not ask for, and the next answer may be one too.
   void Doubt();
-  // Whether the `expected` bytes just read are the answer. Once bytes came
-  // that no request asked for (a device streaming from its power-up, an
-  // answer later than its time), owed bytes were given up or answers
-  // disagreed, the line must stay
-  // quiet for `quietMs` (the answer's own time) after an answer: a byte
-  // more means the bytes read came ahead of the answer. One answer that
-  // stands ends the doubt. False when `cancelled` says so.
+  // Whether the bytes just read are the answer. Once bytes came that no
+  // request asked for (a device streaming from its power-up, an answer
+  // later than its time), owed bytes were given up or answers disagreed,
+  // the line must stay quiet for `quietMs` (the answer's own time) after
+  // an answer: a byte more means the bytes read came ahead of the answer.
+  // One answer that stands ends the doubt. False when `cancelled` says so.
   bool AnswerStands(TComPort& port, int quietMs, const std::function<bool()>& cancelled);
 
  private:
