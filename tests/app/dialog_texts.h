@@ -142,9 +142,18 @@ inline QStringList WindowTexts(QWidget* top) {
   return texts;
 }
 
+// Runs the layout passes that wait in the event queue. A text set a moment
+// ago (a live reading) reaches the screen only after its pass, so the
+// checks below measure the widgets as a user sees them, not as they stood
+// in between.
+inline void SettleLayouts() {
+  for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 // The texts of `top` that are wider than the room they have, each as
 // "<widget name>: <text> (<needed> > <room> px)".
 inline QStringList ClippedTexts(QWidget* top) {
+  SettleLayouts();
   QStringList clipped;
   auto check = [&](const QWidget* w, const QString& text, int needed, int room) {
     if (text.trimmed().isEmpty() || needed <= room) return;
@@ -352,6 +361,7 @@ inline bool ShowsExponent(const QString& text) {
 // over each other (neither holding the other) unless `stacked` allows the
 // pair, a tab bar whose tabs do not all fit, a number in exponent notation.
 inline QStringList LayoutFaults(QWidget* top, const StackedOnPurpose& stacked = {}) {
+  SettleLayouts();
   QStringList faults;
   std::vector<std::pair<QWidget*, QRect>> inked;
   for (QWidget* w : top->findChildren<QWidget*>()) {
