@@ -63,6 +63,10 @@ int FakeSerialDevice::DoOpen(const QString& path) {
     stop_ = false;
     txEmptyPending_ = false;
   }
+  {
+    std::lock_guard deliver(deliverMutex_);
+    closing_ = false;
+  }
   open_ = true;
   thread_ = std::thread([this] { Run(); });
   return SerialStatus::Ok;
@@ -70,6 +74,12 @@ int FakeSerialDevice::DoOpen(const QString& path) {
 
 int FakeSerialDevice::DoClose() {
   if (!open_) return SerialStatus::Ok;
+  {
+    // A reader on another thread takes nothing more off the line, which the
+    // next device to open it may own.
+    std::lock_guard deliver(deliverMutex_);
+    closing_ = true;
+  }
   {
     std::lock_guard lock(line_->mutex_);
     stop_ = true;
@@ -170,6 +180,7 @@ bool FakeSerialDevice::DeliverDue(std::uint32_t& events) {
   // Held from taking the bytes off the line until they are queued, so they
   // reach the queue in the order they came, whoever delivers them.
   std::lock_guard deliver(deliverMutex_);
+  if (closing_) return false;
   std::vector<std::vector<std::uint8_t>> due;
   {
     std::lock_guard lock(line_->mutex_);

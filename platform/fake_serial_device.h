@@ -68,4 +68,5 @@ class FakeSerialDevice : public QueuedSerialDevice {
   bool txEmptyPending_ = false;  // guarded by the line's mutex
   std::thread thread_;
   std::mutex deliverMutex_;
+  bool closing_ = false;  // under deliverMutex_: Close has begun
 };

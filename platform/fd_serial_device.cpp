@@ -40,6 +40,10 @@ int FdSerialDevice::StartLine(int fd) {
     ::close(fd);
     return FailWithErrno(err);
   }
+  {
+    std::lock_guard lock(rxMutex_);
+    lineClosing_ = false;
+  }
   fd_ = fd;
   stop_ = false;
   txPending_ = false;
@@ -50,6 +54,11 @@ int FdSerialDevice::StartLine(int fd) {
 
 int FdSerialDevice::DoClose() {
   if (fd_ < 0 && !thread_.joinable()) return SerialStatus::Ok;
+  {
+    // A reader on another thread looks at the line no more (PullArrived).
+    std::lock_guard lock(rxMutex_);
+    lineClosing_ = true;
+  }
   stop_ = true;
   Wake();
   if (thread_.joinable()) thread_.join();
@@ -161,9 +170,13 @@ int FdSerialDevice::DoWrite(std::span<const std::uint8_t> data, int& transferred
 }
 
 bool FdSerialDevice::PullArrived() {
-  if (fd_ < 0) return false;
   std::uint32_t events = 0;
-  const bool data = TakeArrived(events) == Arrival::Data;
+  bool data = false;
+  {
+    std::lock_guard lock(rxMutex_);
+    if (lineClosing_ || fd_ < 0) return false;
+    data = TakeArrived(events) == Arrival::Data;
+  }
   if (events != 0) Raise(events);
   return data;
 }

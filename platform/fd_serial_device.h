@@ -49,11 +49,12 @@ class FdSerialDevice : public QueuedSerialDevice {
     Nothing,  // nothing (or only line notifications) was there
     Gone,     // the line is gone
   };
-  // One non-blocking look at the line under rxMutex_: appends what it
-  // received to the queue; `events` gets the bits that raises. Serves the
-  // I/O thread and PullArrived alike.
+  // One non-blocking look at the line, called with rxMutex_ held: appends
+  // what it received to the queue; `events` gets the bits that raises.
+  // Serves the I/O thread and PullArrived alike.
   virtual Arrival TakeArrived(std::uint32_t& events) = 0;
-  // A hang-up found here is left to the I/O thread, which reports it.
+  // A hang-up found here is left to the I/O thread, which reports it. A
+  // line whose Close has begun is not touched.
   bool PullArrived() override;
   // Whether written bytes wait for the I/O thread to pass them on.
   virtual bool OutputWaiting() { return false; }
@@ -86,6 +87,8 @@ class FdSerialDevice : public QueuedSerialDevice {
   std::atomic<bool> txPending_{false};
   // Held by the I/O thread from taking the queue's generation until its
   // append, and by an input purge, so bytes read before a purge are dropped.
+  // Also held around every look at the line, so Close can shut the reader
+  // out (lineClosing_) before it releases the descriptor.
   std::mutex rxMutex_;
 
  private:
@@ -97,4 +100,5 @@ class FdSerialDevice : public QueuedSerialDevice {
   std::mutex writersMutex_;  // lets Close wait for a writer woken by it
   std::condition_variable writersDone_;
   int activeWriters_ = 0;
+  bool lineClosing_ = false;  // under rxMutex_: Close has begun
 };

@@ -39,12 +39,11 @@ int QueuedSerialDevice::DoSetQueueSizes(int inputSize, int outputSize) {
 int QueuedSerialDevice::DoRead(std::span<std::uint8_t> buffer, int& transferred) {
   transferred = 0;
   if (!IsOpen()) return SerialStatus::NotReady;
-  const int status = queue_.Read(buffer, timeouts_, transferred);
-  const bool atOnce = timeouts_.readInterval == SerialTimeouts::kMaxDword &&
-                      timeouts_.readTotalMultiplier == 0 && timeouts_.readTotalConstant == 0;
-  if (status != SerialStatus::Ok || atOnce || hungUp_ ||
-      static_cast<std::size_t>(transferred) == buffer.size())
-    return status;
+  SerialInputQueue::ReadEnd end = SerialInputQueue::ReadEnd::Done;
+  const int status = queue_.Read(buffer, timeouts_, transferred, &end);
+  // Only a read its deadline ended looks at the line once more: one that an
+  // abort, a hang-up or Close ended takes nothing after that.
+  if (status != SerialStatus::Ok || end != SerialInputQueue::ReadEnd::TimedOut || hungUp_) return status;
   // Short at the deadline: bytes the line holds arrived in time all the same.
   if (!PullArrived()) return status;
   SerialTimeouts noWait = timeouts_;

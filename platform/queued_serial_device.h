@@ -51,7 +51,9 @@ class QueuedSerialDevice : public SerialDevice {
   // on yet into the queue, without waiting; true when anything moved. A
   // timed read that comes up short at its deadline asks for it, so a reply
   // that arrived in time is not missed because the I/O thread was kept off
-  // the processor (or is gathering a batch).
+  // the processor (or is gathering a batch). Only a read its deadline ended
+  // asks. Close may run on another thread meanwhile: a backend takes
+  // nothing from a line whose Close has begun.
   virtual bool PullArrived() { return false; }
 
   // Reports the `events` the mask selects (HangUp always) to the callback.

@@ -105,6 +105,22 @@ int Connect(const QString& host, int port, int& err) {
   return fd;
 }
 
+// Sends the acknowledgement of what was just received now rather than
+// after the delayed-acknowledgement timer (40 ms or more on Linux). A
+// server that leaves Nagle's algorithm on holds a small segment back while
+// one it sent before is unacknowledged: it answers an input purge with a
+// small segment, and the device's reply to the request that follows the
+// purge would wait for the timer. The kernel drops back into delayed
+// acknowledgements on its own, so this is asked after every receive.
+void AcknowledgeAtOnce(int fd) {
+#ifdef TCP_QUICKACK
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace
 
 Rfc2217Device::Rfc2217Device() = default;
@@ -162,7 +178,7 @@ int Rfc2217Device::DoOpen(const QString& path) {
   parser_.Reset();
   {
     std::lock_guard lock(rxMutex_);
-    purgeAnswersDue_ = 0;
+    purgesDue_.clear();
     held_.clear();
     purgesAnswered_ = true;
   }
@@ -230,11 +246,11 @@ FdSerialDevice::Arrival Rfc2217Device::TakeArrived(std::uint32_t& events) {
   std::uint8_t buf[4096];
   std::vector<std::uint8_t> data;
   std::vector<TelnetStreamParser::Command> commands;
-  std::lock_guard lock(rxMutex_);
   const std::uint64_t generation = queue_.Generation();
   const bool released = ReleaseOverdueHold(generation, events);
   const ssize_t r = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
   if (r > 0) {
+    AcknowledgeAtOnce(fd_);
     parser_.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), data, commands);
     // Notifications first, so a reader that sees the data also sees the
     // line state the server reported before it.
@@ -263,14 +279,14 @@ void Rfc2217Device::PlaceReceived(std::vector<std::uint8_t>& data,
                                   std::uint64_t generation, std::uint32_t& events) {
   std::size_t from = 0;
   for (const auto& command : commands) {
-    if (purgeAnswersDue_ == 0 || !AnswersInputPurge(command)) continue;
+    if (purgesDue_.empty() || !AnswersInputPurge(command)) continue;
     // The server sent all before this answer ahead of the purge.
     held_.clear();
     from = command.dataBefore;
-    --purgeAnswersDue_;
+    purgesDue_.pop_front();
   }
   data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(from));
-  if (purgeAnswersDue_ > 0) {
+  if (!purgesDue_.empty()) {
     held_.insert(held_.end(), data.begin(), data.end());
     data.clear();
     return;
@@ -279,9 +295,9 @@ void Rfc2217Device::PlaceReceived(std::vector<std::uint8_t>& data,
 }
 
 bool Rfc2217Device::ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& events) {
-  if (purgeAnswersDue_ == 0 || std::chrono::steady_clock::now() - purgeAskedAt_ < kPurgeAnswerWait)
+  if (purgesDue_.empty() || std::chrono::steady_clock::now() - purgesDue_.front() < kPurgeAnswerWait)
     return false;
-  purgeAnswersDue_ = 0;
+  purgesDue_.clear();
   purgesAnswered_ = false;
   const bool any = !held_.empty();
   if (any) events |= queue_.Append(held_, generation);
@@ -291,8 +307,8 @@ bool Rfc2217Device::ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& 
 
 int Rfc2217Device::HoldTimeoutMs() {
   std::lock_guard lock(rxMutex_);
-  if (purgeAnswersDue_ == 0) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(purgeAskedAt_ + kPurgeAnswerWait -
+  if (purgesDue_.empty()) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(purgesDue_.front() + kPurgeAnswerWait -
                                                                  std::chrono::steady_clock::now());
   return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
@@ -327,6 +343,7 @@ void Rfc2217Device::Run() {
     }
     bool gone = false;
     if (revents & POLLIN) {
+      std::lock_guard lock(rxMutex_);
       gone = TakeArrived(events) == Arrival::Gone;
     } else if (revents == 0) {
       std::lock_guard lock(rxMutex_);
@@ -592,24 +609,29 @@ int Rfc2217Device::DoPurge(std::uint32_t flags) {
   AbortTransfers(flags);
   const bool rx = flags & SerialPurge::RxClear;
   const bool tx = flags & SerialPurge::TxClear;
-  std::lock_guard lock(rxMutex_);
+  std::uint32_t events = 0;
+  std::unique_lock lock(rxMutex_);
   if (rx) {
     queue_.Clear();
     held_.clear();
   }
+  // An answer overdue by now ends the holding before this purge counts,
+  // whether or not the I/O thread has got round to it.
+  ReleaseOverdueHold(queue_.Generation(), events);
   if ((rx || tx) && !hungUp_) {
     // Bytes the server sent before it read this purge are still on their
     // way. A server that answers commands answers the purge too, behind
     // them: until then what comes is held back, and it is dropped with
-    // the answer.
-    if (rx && purgesAnswered_ && acknowledgements_ > 0) {
-      ++purgeAnswersDue_;
-      purgeAskedAt_ = std::chrono::steady_clock::now();
-    }
+    // the answer. The wait for the answers runs from the oldest purge still
+    // unanswered: purges that follow it move it no further.
+    if (rx && purgesAnswered_ && acknowledgements_ > 0)
+      purgesDue_.push_back(std::chrono::steady_clock::now());
     const std::uint8_t value =
         rx && tx ? Telnet::PurgeBoth : (rx ? Telnet::PurgeReceive : Telnet::PurgeTransmit);
     SendComPort(Telnet::CpPurgeData, std::span<const std::uint8_t>(&value, 1));
   }
+  lock.unlock();
+  if (events != 0) Raise(events);
   return SerialStatus::Ok;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -21,7 +22,11 @@
 // signals). An input purge cannot reach the bytes already on their way over
 // the connection: the data the server sent before it answers the purge are
 // held back and dropped with its answer, as a local purge would have dropped
-// them (see DoPurge). Like the tty backend, one I/O thread per open device reads the
+// them (see DoPurge); when the oldest answer still due is 2 s overdue,
+// nothing is held back any more for the rest of the connection. What
+// arrives is acknowledged at once, so a server that leaves Nagle's
+// algorithm on does not hold a reply back for the delayed acknowledgement.
+// Like the tty backend, one I/O thread per open device reads the
 // connection into the shared input queue and time-out engine; a connection
 // closed by the server is a hang-up.
 class Rfc2217Device : public FdSerialDevice {
@@ -73,9 +78,9 @@ class Rfc2217Device : public FdSerialDevice {
   void PlaceReceived(std::vector<std::uint8_t>& data,
                      const std::vector<TelnetStreamParser::Command>& commands, std::uint64_t generation,
                      std::uint32_t& events);
-  // A purge answer that is overdue is not coming: the held data go to the
-  // queue, and later purges of this open wait for no answer. Call with
-  // rxMutex_ held. True when data went to the queue.
+  // The oldest purge answer still due is overdue: it is not coming. The
+  // held data go to the queue, and later purges of this open wait for no
+  // answer. Call with rxMutex_ held. True when data went to the queue.
   bool ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& events);
   // Milliseconds until a due purge answer is overdue; -1 when none is due.
   int HoldTimeoutMs();
@@ -98,11 +103,10 @@ class Rfc2217Device : public FdSerialDevice {
   std::atomic<int> confirmedBaud_{0};
   std::atomic<std::uint64_t> acknowledgements_{0};
 
-  // Input purges whose answer has not come (under rxMutex_), the newest
-  // one's time, the data received meanwhile, and whether purges of this
-  // open are answered at all.
-  int purgeAnswersDue_ = 0;
-  std::chrono::steady_clock::time_point purgeAskedAt_{};
+  // Under rxMutex_: the times of the input purges whose answer has not
+  // come, oldest first; the data received meanwhile; and whether purges of
+  // this open are answered at all.
+  std::deque<std::chrono::steady_clock::time_point> purgesDue_;
   std::vector<std::uint8_t> held_;
   bool purgesAnswered_ = true;
 

@@ -85,7 +85,8 @@ std::size_t SerialInputQueue::TakeLocked(std::span<std::uint8_t> out) {
   return n;
 }
 
-int SerialInputQueue::Read(std::span<std::uint8_t> buffer, const SerialTimeouts& timeouts, int& transferred) {
+int SerialInputQueue::Read(std::span<std::uint8_t> buffer, const SerialTimeouts& timeouts, int& transferred,
+                           ReadEnd* end) {
   transferred = 0;
   const std::size_t n = buffer.size();
   WaitClock& clock = *clock_.load();
@@ -112,19 +113,31 @@ int SerialInputQueue::Read(std::span<std::uint8_t> buffer, const SerialTimeouts&
   std::unique_lock lock(mutex_);
   const std::uint64_t abortAtStart = abortCount_;
   std::size_t got = 0;
+  ReadEnd why = ReadEnd::Done;
   for (;;) {
     got += TakeLocked(buffer.subspan(got));
     if (got == n || immediate || (firstByte && got > 0)) break;
-    if (abortCount_ != abortAtStart || hungUp_ || shutDown_) break;
+    if (hungUp_ || shutDown_) {
+      why = ReadEnd::Closed;
+      break;
+    }
+    if (abortCount_ != abortAtStart) {
+      why = ReadEnd::Aborted;
+      break;
+    }
     std::optional<TimePoint> deadline = total;
     if (intervalActive && got > 0) {
       const TimePoint gapEnd = std::max(lastArrival_, start) + std::chrono::milliseconds(interval);
       deadline = deadline ? std::min(*deadline, gapEnd) : gapEnd;
     }
-    if (deadline && clock.Now() >= *deadline) break;
+    if (deadline && clock.Now() >= *deadline) {
+      why = ReadEnd::TimedOut;
+      break;
+    }
     const std::uint64_t seen = wakeups_;
     clock.WaitUntil(lock, arrived_, deadline, [&] { return wakeups_ != seen; });
   }
+  if (end != nullptr) *end = why;
   transferred = static_cast<int>(got);
   if (got == 0 && n > 0 && (hungUp_ || shutDown_)) return SerialStatus::BadCommand;
   return SerialStatus::Ok;

@@ -49,11 +49,20 @@ class SerialInputQueue {
   std::uint32_t Append(std::span<const std::uint8_t> bytes, std::uint64_t generation);
   std::uint32_t Append(std::span<const std::uint8_t> bytes);
 
+  // What ended a read.
+  enum class ReadEnd : std::uint8_t {
+    Done,      // the buffer is full, or the time-outs ask for no wait
+    TimedOut,  // a deadline of the time-outs passed
+    Aborted,   // Abort (an RxAbort purge) ended the wait
+    Closed,    // the line hung up or was shut down
+  };
+
   // Reads up to buffer.size() bytes under `timeouts`. A time-out is no
   // failure: `transferred` gets the count (0..size). Returns
   // SerialStatus::BadCommand when the line hung up or was shut down and no
-  // byte could be read, otherwise Ok.
-  int Read(std::span<std::uint8_t> buffer, const SerialTimeouts& timeouts, int& transferred);
+  // byte could be read, otherwise Ok. `end`, when given, gets what ended it.
+  int Read(std::span<std::uint8_t> buffer, const SerialTimeouts& timeouts, int& transferred,
+           ReadEnd* end = nullptr);
 
   std::size_t Size() const;
   // Drops every queued byte and starts a new purge generation.

@@ -125,7 +125,11 @@ void TtyDevice::Run() {
     if (!watchLine || revents == 0) continue;
     if (revents & POLLIN) {
       std::uint32_t events = 0;
-      const bool gone = TakeArrived(events) == Arrival::Gone;
+      bool gone;
+      {
+        std::lock_guard lock(rxMutex_);
+        gone = TakeArrived(events) == Arrival::Gone;
+      }
       if (events != 0) Raise(events);
       if (gone) {
         hangUp();
@@ -143,7 +147,6 @@ void TtyDevice::Run() {
 
 FdSerialDevice::Arrival TtyDevice::TakeArrived(std::uint32_t& events) {
   std::uint8_t buf[4096];
-  std::lock_guard lock(rxMutex_);
   const std::uint64_t generation = queue_.Generation();
   const ssize_t r = ::read(fd_, buf, sizeof buf);
   if (r > 0) {

@@ -324,6 +324,88 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
   }
 }
 
+// A server that answers its settings but no purge, and a client that
+// makes each exchange as the drivers do: purge, request, read the reply;
+// a try without a reply is made again after the pause. The first purge
+// answer 2 s overdue ends the holding for the rest of the connection,
+// however often the client purges meanwhile, and from then on every reply
+// arrives, each one the reply to its own request.
+TEST(Rfc2217Device, AServerThatAnswersNoPurgeLosesNoReply) {
+  struct Case {
+    const char* what;
+    Ms tryEvery;  // from one try's purge to the next one's
+  };
+  const Case cases[] = {{"purges 500 ms apart", Ms(500)}, {"purges 1000 ms apart", Ms(1000)}};
+  constexpr int kExchanges = 8;
+  constexpr int kTries = 8;  // per exchange: the holding ends within 2 s, after 3 or 5 tries
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Listener listener;
+    Rfc2217Device device;
+    std::atomic<int> server{-1};
+    std::thread accepter([&] { server = listener.Accept(Ms(3000)); });
+    ASSERT_EQ(device.Open(PathFor(listener.Port())), SerialStatus::Ok);
+    accepter.join();
+    ASSERT_GE(server.load(), 0);
+    const int s = server.load();
+    Bytes hello;
+    Telnet::AppendNegotiation(hello, Telnet::DO, Telnet::OptComPort);
+    const std::uint8_t baud[] = {Telnet::ServerOffset + Telnet::CpSetBaudRate, 0x00, 0x00, 0x25, 0x80};
+    Telnet::AppendSubnegotiation(hello, Telnet::OptComPort, baud);
+    ASSERT_EQ(::send(s, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
+    ASSERT_TRUE(WaitFor([&] { return device.Acknowledgements() > 0; }));
+
+    // The device: each request {0xC0, n} is answered {0x8C, n, ~n} at once.
+    std::atomic<bool> serving{true};
+    std::thread device_side([&] {
+      TelnetStreamParser parser;
+      Bytes data;
+      std::vector<TelnetStreamParser::Command> commands;
+      while (serving) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 20) != 1) continue;
+        std::uint8_t buf[1024];
+        const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+        if (n <= 0) return;
+        parser.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)), data, commands);
+        commands.clear();  // purges and settings go unanswered
+        while (data.size() >= 2) {
+          const Bytes reply{0x8C, data[1], static_cast<std::uint8_t>(~data[1])};
+          data.erase(data.begin(), data.begin() + 2);
+          ::send(s, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+      }
+    });
+
+    int answered = 0;
+    for (int e = 0; e < kExchanges; ++e) {
+      const auto n = static_cast<std::uint8_t>(0x30 + e);
+      const Bytes expected{0x8C, n, static_cast<std::uint8_t>(~n)};
+      Bytes reply;
+      for (int t = 0; t < kTries && reply != expected; ++t) {
+        const auto tryStart = SteadyClock::now();
+        ASSERT_EQ(device.Purge(SerialPurge::RxClear | SerialPurge::TxClear), SerialStatus::Ok);
+        const Bytes request{0xC0, n};
+        int written = 0;
+        ASSERT_EQ(device.Write(request, written), SerialStatus::Ok);
+        reply = ReadExactly(device, 3, c.tryEvery - Ms(100));
+        if (reply != expected) {
+          // Nothing but the whole reply to this request, or nothing at all.
+          EXPECT_TRUE(reply.empty()) << "exchange " << e << " try " << t << ": " << reply.size() << " bytes";
+          std::this_thread::sleep_until(tryStart + c.tryEvery);
+        }
+      }
+      EXPECT_EQ(reply, expected) << "exchange " << e;
+      if (reply == expected) ++answered;
+    }
+    EXPECT_EQ(answered, kExchanges);
+    serving = false;
+    device_side.join();
+    device.Close();
+    ::close(s);
+  }
+}
+
 // Our client against ser2net serving a pseudo-terminal.
 class Rfc2217Ser2net : public ::testing::Test {
  protected:

@@ -51,10 +51,12 @@ TEST(SerialInputQueueOnTheSteadyClock, TimeOutIsHonoured) {
   SerialInputQueue queue(100);
   std::vector<std::uint8_t> buffer(4);
   int got = -1;
+  SerialInputQueue::ReadEnd end = SerialInputQueue::ReadEnd::Done;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(queue.Read(buffer, ReadTimeouts(0, 0, 100), got), SerialStatus::Ok);
+  EXPECT_EQ(queue.Read(buffer, ReadTimeouts(0, 0, 100), got, &end), SerialStatus::Ok);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(got, 0);
+  EXPECT_EQ(end, SerialInputQueue::ReadEnd::TimedOut);
   EXPECT_GE(elapsed, Ms(100));
   EXPECT_LT(elapsed, Ms(30000));
 }
@@ -157,10 +159,11 @@ TEST(SerialInputQueue, AbortWakesABlockedReaderWithItsCount) {
   queue.SetClock(clock);
   std::atomic<int> got{-1};
   std::atomic<int> rc{-1};
+  SerialInputQueue::ReadEnd end = SerialInputQueue::ReadEnd::Done;
   std::thread reader([&] {
     std::vector<std::uint8_t> buffer(10);
     int n = 0;
-    rc = queue.Read(buffer, ReadTimeouts(0, 0, 0), n);  // no time-out at all
+    rc = queue.Read(buffer, ReadTimeouts(0, 0, 0), n, &end);  // no time-out at all
     got = n;
   });
   queue.Append(Bytes(2));
@@ -170,6 +173,7 @@ TEST(SerialInputQueue, AbortWakesABlockedReaderWithItsCount) {
   reader.join();
   EXPECT_EQ(rc, SerialStatus::Ok);
   EXPECT_EQ(got, 2);
+  EXPECT_EQ(end, SerialInputQueue::ReadEnd::Aborted);  // not a time-out: the line is not looked at again
 }
 
 TEST(SerialInputQueue, HangUpDeliversQueuedBytesThenFails) {
@@ -191,14 +195,16 @@ TEST(SerialInputQueue, HangUpDeliversQueuedBytesThenFails) {
 TEST(SerialInputQueue, ShutdownWakesABlockedReader) {
   SerialInputQueue queue(100);
   std::atomic<int> rc{-1};
+  SerialInputQueue::ReadEnd end = SerialInputQueue::ReadEnd::Done;
   std::thread reader([&] {
     std::vector<std::uint8_t> buffer(10);
     int n = 0;
-    rc = queue.Read(buffer, ReadTimeouts(0, 0, 0), n);
+    rc = queue.Read(buffer, ReadTimeouts(0, 0, 0), n, &end);
   });
   queue.Shutdown();
   reader.join();
   EXPECT_EQ(rc, SerialStatus::BadCommand);
+  EXPECT_EQ(end, SerialInputQueue::ReadEnd::Closed);
 }
 
 TEST(SerialInputQueue, ZeroLengthReadMovesNothing) {

@@ -165,15 +165,20 @@ TEST_F(TtyDeviceTest, ATimedReadTakesWhatArrivedBeforeItsDeadline) {
   EXPECT_EQ(ReadExactly(3, Ms(300)), (std::vector<std::uint8_t>{0x01, 0x02, 0x03}));
 }
 
+// The abort ends the read with what it has: bytes the line holds that the
+// I/O thread has not handed on yet (it gathers a batch here) stay for the
+// next read.
 TEST_F(TtyDeviceTest, RxAbortWakesABlockedReader) {
   test_support::ObservedSteadyClock clock;
   const test_support::ScopedReadClock useClock(device, clock);
   device.SetTimeouts(ReadTimeouts(0, 0, 0));
+  device.SetInputBatchInterval(60000);
   pty.Write(Bytes(3));
   ASSERT_TRUE(WaitFor([&] { return Queued(device) == 3; }));
+  pty.Write(Bytes(2, 0x40));  // waits in the line for the next batch
   std::atomic<int> got{-1};
+  std::vector<std::uint8_t> buffer(10);
   std::thread reader([&] {
-    std::vector<std::uint8_t> buffer(10);
     int n = 0;
     device.Read(buffer, n);  // takes the three, then waits for more
     got = n;
@@ -185,6 +190,10 @@ TEST_F(TtyDeviceTest, RxAbortWakesABlockedReader) {
   if (got.load() < 0) device.Close();  // not woken: end the read some other way
   reader.join();
   EXPECT_EQ(got, 3);
+  buffer.resize(3);
+  EXPECT_EQ(buffer, Bytes(3));
+  // A read its deadline ends takes them.
+  EXPECT_EQ(ReadExactly(2, Ms(100)), Bytes(2, 0x40));
 }
 
 TEST_F(TtyDeviceTest, EventsFollowTheMask) {

@@ -71,6 +71,9 @@ QString DevsimOptions::Usage() {
              "                     with --rfc2217: the port stays in use MS milliseconds\n"
              "                     after a client left, refusing clients meanwhile (as an\n"
              "                     access server still closing its serial line)\n"
+             "  --nagle            with --rfc2217: leave Nagle's algorithm on for the\n"
+             "                     connection, as ser2net does by default (a small\n"
+             "                     segment waits while one sent before is unacknowledged)\n"
              "  --ports-file FILE  write COM<N>=<where> into section [Ports] of FILE\n"
              "  --com N            the COM number for --ports-file (1..255)\n"
              "  --usb-ids IDS      with --ports-file, also write COM<N>.usb=IDS, the USB\n"
@@ -119,6 +122,8 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
       out.transport = Transport::Rfc2217;
     } else if (a == QStringLiteral("--busy-after-close")) {
       if (!TakeNumber(args, i, 0, 600000, out.busyAfterCloseMs, error)) return false;
+    } else if (a == QStringLiteral("--nagle")) {
+      out.nagle = true;
     } else if (a == QStringLiteral("--link")) {
       if (!TakeValue(args, i, out.link, error)) return false;
     } else if (a == QStringLiteral("--ports-file")) {
@@ -150,6 +155,10 @@ bool DevsimOptions::Parse(const QStringList& args, DevsimOptions& out, QString& 
   }
   if (out.busyAfterCloseMs > 0 && out.transport != Transport::Rfc2217) {
     error = QStringLiteral("--busy-after-close needs --rfc2217");
+    return false;
+  }
+  if (out.nagle && out.transport != Transport::Rfc2217) {
+    error = QStringLiteral("--nagle needs --rfc2217");
     return false;
   }
   if (!out.link.isEmpty() && out.transport != Transport::Pty) {

@@ -7,7 +7,7 @@
 //
 //   thermasentinel-devsim --model NAME [model options]
 //                         (--pty [--link PATH] |
-//                          --rfc2217 PORT [--busy-after-close MS])
+//                          --rfc2217 PORT [--busy-after-close MS] [--nagle])
 //                         [--ports-file FILE --com N [--usb-ids VVVV:PPPP|none]]
 //   thermasentinel-devsim --list-models | --help
 //
@@ -23,6 +23,7 @@ struct DevsimOptions {
   Transport transport = Transport::None;
   int tcpPort = 0;           // --rfc2217; 0 picks a free port
   int busyAfterCloseMs = 0;  // --busy-after-close (with --rfc2217)
+  bool nagle = false;        // --nagle (with --rfc2217)
   QString link;              // --link: symlink to the pty slave
   QString portsFile;
   int com = 0;

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
   } else {
     rfc2217 = std::make_unique<Rfc2217Server>(model);
     rfc2217->SetBusyAfterClose(std::chrono::milliseconds(options.busyAfterCloseMs));
+    rfc2217->SetNagle(options.nagle);
     if (!rfc2217->Start(static_cast<std::uint16_t>(options.tcpPort), &error)) {
       PrintError(QStringLiteral("cannot listen on port %1: %2").arg(options.tcpPort).arg(error));
       return kExitFailure;

@@ -33,9 +33,11 @@ void CloseFd(int& fd) {
 // their way to it.
 class Rfc2217Server::Connection final : public Rfc2217Session::Port {
  public:
-  Connection(int fd, ModelLine& line) : fd_(fd), line_(line), session_(*this) {
-    const int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  Connection(int fd, ModelLine& line, bool nagle) : fd_(fd), line_(line), session_(*this) {
+    if (!nagle) {
+      const int one = 1;
+      ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     out_ = session_.Greeting();
     line_.HostBaudRate(session_.BaudRate());
   }
@@ -163,6 +165,8 @@ int Rfc2217Server::Refused() const { return refused_; }
 
 void Rfc2217Server::SetNewClientTakesOver(bool on) { newClientTakesOver_ = on; }
 
+void Rfc2217Server::SetNagle(bool on) { nagle_ = on; }
+
 std::uint16_t Rfc2217Server::Port() const {
   std::lock_guard control(control_);
   return port_;
@@ -233,10 +237,10 @@ void Rfc2217Server::Serve() {
           freeAt = Clock::time_point{};
         }
         if (connection || Clock::now() < freeAt) {
-          ++refused_;  // counted before the client can see it
+          ++refused_;   // counted before the client can see it
           ::close(fd);  // one client at a time
         } else {
-          connection = std::make_unique<Connection>(fd, *modelLine_);
+          connection = std::make_unique<Connection>(fd, *modelLine_, nagle_.load());
           hasClient_ = true;
         }
       }

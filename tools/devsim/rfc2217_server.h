@@ -48,6 +48,11 @@ class Rfc2217Server : public ModelServer {
   // as a serial line does when it is opened again: for serving behind an
   // access server of its own. Off by default.
   void SetNewClientTakesOver(bool on);
+  // Leaves Nagle's algorithm on for the clients' connections, as many access
+  // servers do (ser2net by default): a small segment then waits while one
+  // sent before is unacknowledged. Off by default (each answer goes out at
+  // once). Takes effect from the next client.
+  void SetNagle(bool on);
 
  private:
   class Connection;
@@ -59,6 +64,7 @@ class Rfc2217Server : public ModelServer {
   std::atomic<std::int64_t> busyAfterCloseMs_{0};
   std::atomic<int> refused_{0};
   std::atomic<bool> newClientTakesOver_{false};
+  std::atomic<bool> nagle_{false};
   int listenFd_ = -1;
   std::uint16_t port_ = 0;
 };
