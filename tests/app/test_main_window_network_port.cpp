@@ -119,10 +119,11 @@ TEST_F(MainWindowNetworkPortTest, ASingleColourDeviceBehindSer2netConnectsAndMea
   // About 5 s on an idle machine (the exchanges take 4 ms each behind
   // ser2net); before, nothing was measured in 30 s.
   const int bound = static_cast<int>(20000 * test_support::kInstrumentedSlowdown);
-  EXPECT_TRUE(WaitForEvents([&] { return form_->SampleCount() > 50; }, bound, EventPump::EventLoop))
-      << "records " << form_->SampleCount() << " after " << sinceStart.elapsed() << " ms, state "
-      << int(form_->State()) << ": " << Texts().toStdString()
-      << " | ser2net: " << ser2net.Output().toStdString();
+  const bool measured = WaitForEvents([&] { return form_->SampleCount() > 50; }, bound, EventPump::EventLoop);
+  const qint64 firstRecordsMs = sinceStart.elapsed();
+  EXPECT_TRUE(measured) << "records " << form_->SampleCount() << " after " << sinceStart.elapsed()
+                        << " ms, state " << int(form_->State()) << ": " << Texts().toStdString()
+                        << " | ser2net: " << ser2net.Output().toStdString();
   // The records are the device's burst, still coming.
   const std::int64_t seen = form_->SampleCount();
   EXPECT_TRUE(WaitForEvents([&] { return form_->SampleCount() > seen + 50; }, 10000, EventPump::EventLoop));
@@ -134,6 +135,8 @@ TEST_F(MainWindowNetworkPortTest, ASingleColourDeviceBehindSer2netConnectsAndMea
   const std::vector<double> gaps = RequestGapsMs(device->Requests());
   EXPECT_GT(gaps.size(), 50u);
   EXPECT_LT(Median(gaps), 25.0) << "median gap between requests, ms";
+  RecordProperty("median_gap_ms", std::to_string(Median(gaps)));
+  RecordProperty("first_records_ms", std::to_string(firstRecordsMs));
 }
 
 // What one connect of the window to a first-generation Brio served with or
