@@ -116,9 +116,10 @@ TEST_F(MainWindowNetworkPortTest, ASingleColourDeviceBehindSer2netConnectsAndMea
   sinceStart.start();
   form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
   form_->show();
-  // About 5 s on an idle machine (the exchanges take 4 ms each behind
-  // ser2net); before, nothing was measured in 30 s.
-  const int bound = static_cast<int>(20000 * test_support::kInstrumentedSlowdown);
+  // About 5 s on an idle machine, 6 s on two cores under stalls (the
+  // exchanges take 4 ms each behind ser2net); before, nothing was measured
+  // ever. The bound only ends a wait that would not end.
+  const int bound = static_cast<int>(40000 * test_support::kInstrumentedSlowdown);
   const bool measured = WaitForEvents([&] { return form_->SampleCount() > 50; }, bound, EventPump::EventLoop);
   const qint64 firstRecordsMs = sinceStart.elapsed();
   EXPECT_TRUE(measured) << "records " << form_->SampleCount() << " after " << sinceStart.elapsed()
