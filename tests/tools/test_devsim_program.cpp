@@ -33,6 +33,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
     int port;
     const char* modelOptions;
     int busyAfterCloseMs = 0;
+    bool nagle = false;
   };
   const Case cases[] = {
       {"--model loopback --pty", DevsimOptions::Transport::Pty, 0, ""},
@@ -44,6 +45,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
        ""},
       {"--model argo --pty --ports-file p.ini --com 3 --usb-ids none", DevsimOptions::Transport::Pty, 0, ""},
       {"--model brio2 --rfc2217 0 --busy-after-close 1500", DevsimOptions::Transport::Rfc2217, 0, "", 1500},
+      {"--model brio --rfc2217 0 --nagle", DevsimOptions::Transport::Rfc2217, 0, "", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -54,6 +56,7 @@ TEST(DevsimOptions, AcceptsValidCommandLines) {
     EXPECT_EQ(o.tcpPort, c.port);
     EXPECT_EQ(o.modelOptions, Args(c.modelOptions));
     EXPECT_EQ(o.busyAfterCloseMs, c.busyAfterCloseMs);
+    EXPECT_EQ(o.nagle, c.nagle);
   }
 }
 
@@ -78,6 +81,7 @@ TEST(DevsimOptions, RefusesBrokenCommandLines) {
       "--model loopback --pty --busy-after-close 100",
       "--model loopback --rfc2217 0 --busy-after-close -1",
       "--model loopback --rfc2217 0 --busy-after-close",
+      "--model loopback --pty --nagle",
       "--model",
   };
   for (const char* line : cases) {
