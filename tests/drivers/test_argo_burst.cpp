@@ -240,6 +240,54 @@ TEST_F(ArgoBurstTest, DeviceFallingSilentAfterAWholeFrameIsAskedOnceMore) {
             (std::vector<QString>{QStringLiteral("error 5"), QStringLiteral("disconnect")}));
 }
 
+// A stop the owner cancels 100 ms after it went out ends at once: before a
+// device that takes the stop late stops streaming, and without waiting out
+// the quiet after a frame cut one byte short and answered. The records
+// handed on are frames the device sent, in order (the cut frame, which the
+// answer completes, is dropped), and no stop command goes out again.
+TEST_F(ArgoBurstTest, CancelledStopEndsAtOnce) {
+  StartDevice();
+  ArgoDeviceState state = model_->State();
+  state.actualTemp = 0x0501;  // the frames' last byte is never the answer
+  model_->SetState(state);
+  OpenAndConnect();
+  struct Case {
+    int streamOnMs;
+    int cut;
+  };
+  for (const Case c : {Case{800, 0}, Case{0, 9}}) {
+    SCOPED_TRACE(::testing::Message() << "streams on " << c.streamOnMs << " ms, cut after " << c.cut);
+    SetFaults([](ArgoFaults& f) { f.streamOnAfterStopMs = 0; });
+    taken_.clear();
+    model_->ClearSentFrames();
+    StartBurst({1, 2, 3, 4, 0, 0, 0, 0});
+    ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 5); }, 20000));
+    model_->ClearRequests();
+    SetFaults([&c](ArgoFaults& f) {
+      f.streamOnAfterStopMs = c.streamOnMs;
+      f.cutFrameAtStop = c.cut;
+    });
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    driver_->SetCancelCheck([&sinceStop] { return sinceStop.elapsed() > 100; });
+    ASSERT_TRUE(driver_->SetBurstMode(false));
+    driver_->SetCancelCheck({});
+    if (c.streamOnMs > 0) EXPECT_TRUE(model_->Streaming());
+    Drain();
+    EXPECT_EQ(StopRequests(), 1);
+    ASSERT_TRUE(WaitForEvents([&] { return !model_->Streaming(); }, 5000));
+    const auto sent = model_->SentFrames();
+    const std::size_t i0 = Align(sent);
+    ASSERT_NE(i0, SIZE_MAX);
+    ASSERT_LE(i0 + taken_.size(), sent.size());
+    for (std::size_t j = 0; j < taken_.size(); ++j)
+      ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
+    if (c.streamOnMs == 0) EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
+    // The next exchange finds the device.
+    EXPECT_NE(driver_->GetFirmwareRevision(), 0xFFFF);
+  }
+}
+
 // Switching the mode off takes every frame the device sent before it
 // answered the stop command: the records end with the last frame sent
 // before the device saw the stop, with no gap, whatever the frame layout.
