@@ -151,6 +151,9 @@ int main(int argc, char** argv) {
             TArgoBurstRecord r;
             while (driver.GetNextBurstEntry(r)) taken.push_back(r);
           };
+          // An answer later than the stop waited for lands before the
+          // start's purge.
+          Pump(300);
           model->ClearSentFrames();
           if (!driver.SetBurstMode(true)) {
             std::fprintf(stderr, "burst did not start\n");
@@ -175,8 +178,10 @@ int main(int argc, char** argv) {
           times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
           drain();
           stops = std::max(stops, StopRequests(*model));
-          faults.silent = false;
-          model->SetFaults(faults);
+          if (answer == Answer::Silent) {
+            faults.silent = false;
+            model->SetFaults(faults);
+          }
           if (!connected && answer != Answer::Silent) std::fprintf(stderr, "not connected after the stop\n");
           // The records end with the last frame sent before the stop: what
           // is missing at the end is lost.
