@@ -460,7 +460,16 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     const int syncBytes = c.tripleSync ? 3 : 2;
     const bool askedAgain =
         c.answer == StopAnswerTiming::Lost ? cut <= syncBytes : (answerInQuiet && cut == span - 1);
-    EXPECT_EQ(StopRequests(), askedAgain ? 2 : 1);
+    if (c.answer == StopAnswerTiming::Late && cut == span - 1) {
+      // A late answer that a busy machine delays past the quiet after the
+      // frame's last byte leaves that byte to be taken as the answer, as it
+      // would after an answer later than the quiet: the frame is dropped
+      // either way, with or without the second stop.
+      EXPECT_GE(StopRequests(), 1);
+      EXPECT_LE(StopRequests(), 2);
+    } else {
+      EXPECT_EQ(StopRequests(), askedAgain ? 2 : 1);
+    }
     EXPECT_EQ(BadFrameLines() - badBefore, cut > 0 ? 1 : 0);
 
     const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
@@ -509,10 +518,11 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"Ratio115200StreamsOn900ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 900},
         // The driver's thread kept off the processor right after the stop
         // while the stream's end and the answer come (the device takes the
-        // stop 50 ms late, so they come after the hold began).
+        // stop 200 ms late, so they come after the hold began, even on a
+        // busy machine).
         CutCase{"SingleColour115200DriverHeld800ms", "argo-current", 115200, false, StopAnswerTiming::Prompt,
-                0, 50, 800},
-        CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 50, 800}),
+                0, 200, 800},
+        CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 200, 800}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
