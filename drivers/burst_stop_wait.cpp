@@ -11,7 +11,12 @@ BurstStopWait::End BurstStopWait::Look(double nowMs, double lastArrivalMs, const
     case State::Streaming:
       break;
     case State::Quiet:
-      if (arrived) return Finish(End::StillStreaming);
+      // One arrival may be the answer, late after the stream's end; one
+      // more shows the stream still going.
+      if (arrived) {
+        if (lastDecision_) return Finish(End::StillStreaming);
+        lastDecision_ = true;
+      }
       break;
     case State::WaitingForAnswer:
       if (!arrived) {

@@ -13,10 +13,11 @@
 //                     stream counts as ended once the line was quiet for
 //                     the settle time; then the bytes are looked at.
 //   Quiet             the stream limit passed while the line was not yet
-//                     quiet for the settle time. A byte that comes now
-//                     shows a device still streaming, and the wait ends;
-//                     otherwise the quiet is waited out and the bytes are
-//                     looked at.
+//                     quiet for the settle time. The quiet is waited out
+//                     and the bytes are looked at; the first bytes that
+//                     come meanwhile may be a late answer and are waited
+//                     out anew, but bytes that come once more show a
+//                     device still streaming, and the wait ends.
 //   WaitingForAnswer  the bytes end without an answer, or in a whole frame
 //                     whose last byte may as well be the answer: an answer
 //                     may still come within the reply time of the stream's
@@ -71,8 +72,8 @@ class BurstStopWait {
   State state_ = State::Streaming;
   // The newest arrival seen; the stream's end while none follows.
   double streamEnd_ = 0.0;
-  // A byte came past the stream limit after the stream had ended: the
-  // next decision is the last.
+  // Bytes came past the stream limit after the line had paused: the next
+  // decision is the last, and more bytes end the wait.
   bool lastDecision_ = false;
   BurstStreamEnd::StopAnswer pending_ = BurstStreamEnd::StopAnswer::None;
 };

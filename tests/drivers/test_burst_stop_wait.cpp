@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"StreamsOn800msReaderHeldAtTheLimit", Every(0, 800, 1), StopAnswer::Last, kNever,
                  StopAnswer::Last, 900, 1400, End::Answered, 1400},
         WaitCase{"StreamNeverStops", Every(0, 5000, 1), StopAnswer::None, kNever, StopAnswer::None, 0, 0,
-                 End::StillStreaming, 1001},
+                 End::StillStreaming, 1002},
         WaitCase{"StreamStopsJustPastTheLimit", Every(0, 1100, 1), StopAnswer::Last, kNever, StopAnswer::Last,
-                 0, 0, End::StillStreaming, 1001},
+                 0, 0, End::StillStreaming, 1002},
         WaitCase{"WholeFrameNoAnswer", Every(0, 5, 1), StopAnswer::Undecided, kNever, StopAnswer::Undecided,
                  0, 0, End::Undecided, 505},
         WaitCase{"WholeFrameAnswer300msLate", Join(Every(0, 5, 1), {305}), StopAnswer::Undecided, 305,
@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the limit the answer is waited out once.
         WaitCase{"StreamsOn900msAnswer300msLate", Join(Every(0, 900, 1), {1200}), StopAnswer::Undecided, 1200,
                  StopAnswer::Last, 0, 0, End::Answered, 1450},
+        WaitCase{"StreamsOn900msAnswer150msLate", Join(Every(0, 900, 1), {1050}), StopAnswer::Undecided, 1050,
+                 StopAnswer::Last, 0, 0, End::Answered, 1300},
         WaitCase{"StreamsOn900msThenBytesResume", Join(Every(0, 900, 1), {1200, 1210}), StopAnswer::Undecided,
                  1200, StopAnswer::Undecided, 0, 0, End::StillStreaming, 1210},
         // A byte every 300 ms never reads as an answer: bounded all the same.
@@ -133,7 +135,9 @@ TEST(BurstStopWaitDeadline, EachStateHasItsOwn) {
   EXPECT_EQ(wait.Look(1000, 995, never), End::Waiting);
   EXPECT_EQ(wait.CurrentState(), BurstStopWait::State::Quiet);
   EXPECT_DOUBLE_EQ(wait.Deadline(), 1245);
-  EXPECT_EQ(wait.Look(1001, 1001, never), End::StillStreaming);
+  EXPECT_EQ(wait.Look(1001, 1001, never), End::Waiting);
+  EXPECT_DOUBLE_EQ(wait.Deadline(), 1251);
+  EXPECT_EQ(wait.Look(1002, 1002, never), End::StillStreaming);
 }
 
 }  // namespace
