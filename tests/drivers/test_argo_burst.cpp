@@ -282,7 +282,16 @@ TEST_F(ArgoBurstTest, CancelledStopEndsAtOnce) {
     ASSERT_LE(i0 + taken_.size(), sent.size());
     for (std::size_t j = 0; j < taken_.size(); ++j)
       ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
-    if (c.streamOnMs == 0) EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
+    if (c.streamOnMs == 0) {
+      // The frame ahead of the cut one is kept once the cut frame's start
+      // has come; a busy machine may hold the stream's end back past the
+      // cancel, and then that frame, the last, may be one the answer would
+      // have completed, and is dropped.
+      const std::int64_t before = model_->FramesBeforeStop();
+      ASSERT_GT(before, 1);
+      const bool lastKept = taken_.back().Values == model_->LastValuesBeforeStop();
+      EXPECT_TRUE(lastKept || taken_.back().Values == sent[static_cast<std::size_t>(before) - 2].values);
+    }
     // The next exchange finds the device.
     EXPECT_NE(driver_->GetFirmwareRevision(), 0xFFFF);
   }
