@@ -524,7 +524,10 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 800},
         CutCase{"SingleColour9600StreamsOn800ms", "argo-current", 9600, false, StopAnswerTiming::Prompt, 0,
                 800},
-        CutCase{"Ratio115200StreamsOn900ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 900},
+        // (Not much later: a busy machine holding the device's thread back
+        // would have it stream past the limit; the stop wait's own test
+        // has the stream end at 980 ms.)
+        CutCase{"Ratio115200StreamsOn800ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 800},
         // The driver's thread kept off the processor right after the stop
         // while the stream's end and the answer come (the device takes the
         // stop 200 ms late, so they come after the hold began, even on a
