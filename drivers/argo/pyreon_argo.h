@@ -13,6 +13,7 @@
 
 #include "drivers/argo/argo_burst_parser.h"
 #include "drivers/argo/argo_types.h"
+#include "drivers/burst_stop_wait.h"
 #include "drivers/burst_stream_end.h"
 
 class QTimer;
@@ -327,14 +328,14 @@ class TpyreonArgo : public QObject {
   void EndBurstAutomatically();
   // Reads what the port holds into the ring buffer; the bytes read.
   int ReadBurstInput();
-  // Switching a burst off: sends the stop command and takes every frame the
-  // device sent before its answer; Last when the answer came after them,
-  // Undecided (the ring left as it is) when the stream ended on a whole
-  // frame that no answer followed.
-  BurstStreamEnd::StopAnswer TakeStreamUpToStopAnswer();
-  // Decides an undecided stream end by the device's answer to a second
-  // stop and takes what is left; Last when the device answered it.
-  BurstStreamEnd::StopAnswer SettleStopAnswer();
+  // Switching a burst off: sends the stop command, waits for the stream's
+  // end (BurstStopWait) and takes every frame the device sent before its
+  // answer, handing them on as they come. Undecided leaves the ring as it
+  // is: the stream ended on a whole frame that no answer followed.
+  BurstStopWait::End TakeStreamUpToStopAnswer();
+  // Decides an undecided stream end by the device's answer to one more
+  // stop (one try) and takes what is left; true when the device answered.
+  bool SettleStopAnswer();
   // Takes the stop's answer from the ring and logs it.
   void LogStopAnswer();
 

@@ -8,6 +8,7 @@
 #include "drivers/argo/argo_codec.h"
 #include "drivers/argo/pyreon_argo.h"
 #include "drivers/arrival_stamps.h"
+#include "drivers/burst_stop_wait.h"
 #include "drivers/burst_stream_end.h"
 #include "drivers/driver_port.h"
 #include "platform/clock.h"
@@ -25,17 +26,21 @@ namespace {
 constexpr int kBurstInputBatchMs = 50;
 
 // A device stops streaming within this long of the stop command: at a stop,
-// the stream counts as ended (and its last byte as the answer) after this
-// long without input, and a stop that was answered is followed by this
-// long a wait before the line counts as quiet. As long as that, too, the
-// line's reading thread may be kept off the processor in the middle of the
-// stream without the stream's end being misread.
+// the stream counts as ended (and its last byte as the answer) once the
+// line was this long without input, by the times the bytes arrived, and a
+// stop answered by an exchange is followed by this long a wait before the
+// line counts as quiet.
 constexpr int kStopSettleMs = 250;
 // A device still streaming this long after the stop command did not take it.
 constexpr int kStopStreamLimitMs = 1000;
-// The answer's start, when nothing streams ahead of it (generous: frames the
-// device sent before it saw the stop are lost to the purges that follow).
+// The answer's start after the stream's end, or after the stop when nothing
+// streams ahead of it (generous: frames the device sent before it saw the
+// stop are lost to the purges that follow).
 constexpr int kStopReplyWaitMs = 500;
+
+double MsBetween(Clock::TimePoint from, Clock::TimePoint to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 QString HexText(const std::uint8_t* data, int count) {
   QString s;
@@ -153,20 +158,26 @@ bool TpyreonArgo::SetBurstMode(bool on) {
   burstActive_ = false;
   port_->OnRxChar = nullptr;
   port_->SetInputBatchInterval(0);
-  // The frames the device sent before it answered the stop are data like
-  // any other: they are parsed and queued before anything is purged.
-  using StopAnswer = BurstStreamEnd::StopAnswer;
-  StopAnswer seen = StopAnswer::None;
+  // A device that answers no stop is asked once more, and no more.
+  int unansweredStopsLeft = 2;
+  bool answered = false;
+  // The line's quiet after the answer was waited out already.
   bool settled = false;
   if (streamed) {
-    seen = TakeStreamUpToStopAnswer();
-    // The stream's end was waited out up to its answer.
-    settled = seen == StopAnswer::Last;
-    if (seen == StopAnswer::Undecided) seen = SettleStopAnswer();
+    // The frames the device sent before it answered the stop are data like
+    // any other: they are parsed and handed on before anything is purged.
+    using End = BurstStopWait::End;
+    const End end = TakeStreamUpToStopAnswer();
+    answered = settled = end == End::Answered;
+    if (!answered) --unansweredStopsLeft;
+    if (end == End::Undecided) {
+      answered = SettleStopAnswer();
+      if (!answered) unansweredStopsLeft = 0;
+    }
     if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
   }
   ring_->Clear(0);
-  if (seen == StopAnswer::Last) {
+  if (answered) {
     if (!settled) SleepMs(kStopSettleMs);
     if (PortInputCount() <= 1) {
       ClearPortBuffers(true, true);
@@ -174,10 +185,10 @@ bool TpyreonArgo::SetBurstMode(bool on) {
     }
   }
   // Bounded: a device that keeps streaming, or stops answering, ends the loop.
-  for (int pass = 0; pass < kMaxStopPasses && PortOpen(); ++pass) {
+  for (int pass = 0; pass < kMaxStopPasses && unansweredStopsLeft > 0 && PortOpen() && !Cancelled(); ++pass) {
     ClearPortBuffers(true, true);
     TArgoReply r;
-    SendAndReceive(QByteArray("\x52\x00", 2), 20, r, retries_, 1);
+    SendAndReceive(QByteArray("\x52\x00", 2), 20, r, unansweredStopsLeft, 1);
     if (r.NoAnswer) break;
     SleepMs(kStopSettleMs);
     if (PortInputCount() <= 1) break;
@@ -220,99 +231,100 @@ int TpyreonArgo::ReadBurstInput() {
   return total;
 }
 
-BurstStreamEnd::StopAnswer TpyreonArgo::TakeStreamUpToStopAnswer() {
+BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
+  using End = BurstStopWait::End;
   using StopAnswer = BurstStreamEnd::StopAnswer;
   // The mode is off: no parser pass runs beside this one.
   ParserSink sink(*this);
-  StopAnswer seen = StopAnswer::None;
+  End end = End::NoAnswer;
+  const auto answerSeen = [this] { return BurstStreamEnd::FindStopAnswer(*ring_, parser_.ChannelCount()); };
   try {
-    ReadBurstInput();
-    parser_.Pass(*ring_, sink);
-    // The stop goes out without a purge ahead of it: what is on its way
-    // from the device is read up to the answer, which follows the last frame.
+    // The stop goes out at once and without a purge ahead of it: what is on
+    // its way from the device is read up to the answer, which follows the
+    // last frame.
     const QByteArray framed = ArgoCodec::FrameRequest(QByteArray("\x52\x00", 2), rs485Addr_);
     WriteLog(QStringLiteral("Senden :\t") + HexText(reinterpret_cast<const std::uint8_t*>(framed.constData()),
                                                     static_cast<int>(framed.size())));
     port_->Write(reinterpret_cast<const std::uint8_t*>(framed.constData()), static_cast<int>(framed.size()));
-    // The answer comes within a reply's time once the device stopped; the
-    // stream ahead of it is bounded by what the line held.
+    const auto written = Clock::Now();
+    const std::int64_t pausedAtWrite = pausedMs_;
+    // The answer comes within a reply's time once the device stopped.
     const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);
     const int byteMs = 10 / bitsPerMs + 1;
-    const int replyWaitMs = kStopReplyWaitMs + 4 * byteMs;
-    const auto start = Clock::Now();
-    const std::int64_t pausedAtStart = pausedMs_;
-    auto lastByte = start;
-    std::int64_t pausedAtLastByte = pausedAtStart;
-    bool any = false;
-    while (PortOpen() && !Cancelled()) {
-      if (ReadBurstInput() > 0) {
-        any = true;
-        seen = StopAnswer::None;
-        lastByte = Clock::Now();
-        pausedAtLastByte = pausedMs_;
+    BurstStopWait wait({kStopSettleMs, kStopStreamLimitMs, kStopReplyWaitMs + 4 * byteMs});
+    // The newest arrival the port reports, in the wait's time (pauses
+    // taken by pause_ count from when the arrival was first seen).
+    auto arrival = port_->LastArrival();
+    double arrivalMs = MsBetween(written, arrival);
+    for (;;) {
+      if (!PortOpen() || Cancelled()) {
+        // No more waiting: what the bytes show decides, and a frame that
+        // may end in the answer is dropped (SettleStopAnswer sends nothing
+        // now).
+        ReadBurstInput();
         parser_.Pass(*ring_, sink);
-        // Handed on as they come: an owner that cannot wait for the answer
-        // still gets what came before it.
-        if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
-        continue;
+        const StopAnswer seen = answerSeen();
+        end = seen == StopAnswer::Last ? End::Answered
+                                       : (seen == StopAnswer::Undecided ? End::Undecided : End::NoAnswer);
+        break;
       }
-      const double waited = WaitedMs(start, pausedAtStart);
-      if (!any && waited > replyWaitMs) break;
-      if (any) {
-        const double quiet = WaitedMs(lastByte, pausedAtLastByte);
-        if (quiet >= kStopSettleMs) seen = BurstStreamEnd::FindStopAnswer(*ring_, parser_.ChannelCount());
-        if (seen == StopAnswer::Last) break;
-        // The stream ended on a whole frame: its answer may still be on its
-        // way, as late as an answer may be. Only a byte that comes tells a
-        // whole frame from one cut a byte short and answered.
-        if (seen == StopAnswer::Undecided) {
-          if (quiet >= replyWaitMs) break;
-          SleepMs(1);
-          continue;
-        }
+      // The arrival is taken before the read: every byte that came by then
+      // is in the ring when the wait looks at it.
+      const auto newest = port_->LastArrival();
+      if (newest != arrival) {
+        arrival = newest;
+        arrivalMs = MsBetween(written, arrival) + static_cast<double>(pausedMs_ - pausedAtWrite);
       }
-      if (waited > kStopStreamLimitMs) break;
+      const bool read = ReadBurstInput() > 0;
+      if (read) parser_.Pass(*ring_, sink);
+      end = wait.Look(WaitedMs(written, pausedAtWrite), arrivalMs, answerSeen);
+      if (end != End::Waiting) break;
+      // Handed on as they come (after the look: the owner's handler may
+      // take its time): an owner that cannot wait for the answer still
+      // gets what came before it.
+      if (read && !burstBuffer_.empty() && OnBurstData) OnBurstData(this);
       SleepMs(1);
     }
-    // An undecided end stays in the ring for SettleStopAnswer.
-    if (seen != StopAnswer::Undecided) {
-      parser_.Finish(*ring_, sink, seen == StopAnswer::Last ? 1 : 0);
-      if (seen == StopAnswer::Last) LogStopAnswer();
+    // An undecided end stays in the ring for SettleStopAnswer; a stream
+    // still going gave what its passes took, the rest is purged.
+    if (end == End::Answered || end == End::NoAnswer) {
+      parser_.Finish(*ring_, sink, end == End::Answered ? 1 : 0);
+      if (end == End::Answered) LogStopAnswer();
     }
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst stop"), e);
-    seen = StopAnswer::None;
+    end = End::NoAnswer;
   }
-  return seen;
+  return end;
 }
 
-BurstStreamEnd::StopAnswer TpyreonArgo::SettleStopAnswer() {
-  using StopAnswer = BurstStreamEnd::StopAnswer;
+bool TpyreonArgo::SettleStopAnswer() {
   // The stream ended on a whole frame and no byte followed within the
   // answer's time: either the frame was whole and the stop's answer was
   // lost, or the device cut the frame one byte short and its last byte is
-  // the answer. The device, stopped by now, is asked once more. It answers
-  // the stop alike each time, so a last byte unlike that answer is a data
-  // byte and the frame is taken whole. A last byte equal to it (or no
-  // answer at all) reads as the answer and the cut frame is dropped: that
-  // may cost the rare whole frame whose last byte equals the answer after
-  // a lost answer, but no value the device did not send is ever recorded.
+  // the answer. The device, stopped by now, is asked once more (one try).
+  // It answers the stop alike each time, so a last byte unlike that answer
+  // is a data byte and the frame is taken whole. A last byte equal to it (or
+  // no answer at all) reads as the answer and the cut frame is dropped: that
+  // may cost the rare whole frame whose last byte equals the answer after a
+  // lost answer, and the last frame of a device that stopped answering, but
+  // no value the device did not send is ever recorded.
   ParserSink sink(*this);
-  StopAnswer seen = StopAnswer::None;
+  bool answered = false;
   try {
     QByteArray bytes;
     ring_->PeekString(bytes, static_cast<std::uint8_t>(std::min<std::uint32_t>(ring_->Available(), 255)));
     TArgoReply reply;
-    if (PortOpen() && !Cancelled()) SendAndReceive(QByteArray("\x52\x00", 2), 20, reply, retries_, 1);
+    if (PortOpen() && !Cancelled()) SendAndReceive(QByteArray("\x52\x00", 2), 20, reply, 1, 1);
     const bool lastIsAnswer =
         reply.NoAnswer || (!bytes.isEmpty() && static_cast<std::uint8_t>(bytes.back()) == reply.Data[0]);
     parser_.Finish(*ring_, sink, lastIsAnswer ? 1 : 0);
     if (lastIsAnswer) LogStopAnswer();
-    if (!reply.NoAnswer) seen = StopAnswer::Last;
+    answered = !reply.NoAnswer;
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst stop"), e);
   }
-  return seen;
+  return answered;
 }
 
 void TpyreonArgo::LogStopAnswer() {

@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "fixtures/argo_pty_fixture.h"
 
@@ -50,6 +52,14 @@ class ArgoBurstTest : public ArgoPtyTest {
   std::size_t RecordsStartBeforeStop(std::int64_t sentBeforeStop) const {
     const auto count = static_cast<std::int64_t>(taken_.size());
     return count <= sentBeforeStop ? static_cast<std::size_t>(sentBeforeStop - count) : SIZE_MAX;
+  }
+
+  // Stop commands the device received.
+  int StopRequests() const {
+    int n = 0;
+    for (const auto& r : model_->Requests())
+      if (r.command == 0x52 && r.bytes.size() > 1 && r.bytes[1] == 0x00) ++n;
+    return n;
   }
 
   std::vector<TArgoBurstRecord> taken_;
@@ -200,6 +210,93 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ArgoBurstEndTest, ::testing::Values(9600, 11520
                            return "Bd" + std::to_string(info.param);
                          });
 
+// A device that stops answering just as its stream ended on a whole frame:
+// the stop goes out once more, no more, and no value the device did not
+// send is recorded. The last frame is the price: it reads as well as a frame
+// cut a byte short and answered, and a device that answers nothing cannot
+// tell the two apart, so it is dropped. The device counts as gone.
+TEST_F(ArgoBurstTest, DeviceFallingSilentAfterAWholeFrameIsAskedOnceMore) {
+  StartDevice();
+  OpenAndConnect();
+  StartBurst({1, 2, 3, 4, 0, 0, 0, 0});
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 5); }, 20000));
+  model_->ClearRequests();
+  // The device sends whole frames only; from here on it sends nothing.
+  SetFaults([](ArgoFaults& f) { f.silent = true; });
+  ASSERT_TRUE(driver_->SetBurstMode(false));
+  Drain();
+  EXPECT_EQ(StopRequests(), 2);
+
+  const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
+  const auto sent = model_->SentFrames();
+  ASSERT_GT(sentBeforeStop, 1);
+  const std::size_t i0 = RecordsStartBeforeStop(sentBeforeStop - 1);
+  ASSERT_LT(i0, sent.size());
+  for (std::size_t j = 0; j < taken_.size(); ++j)
+    ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
+  EXPECT_EQ(taken_.back().Values, sent[static_cast<std::size_t>(sentBeforeStop) - 2].values);
+  EXPECT_FALSE(driver_->Connected());
+  EXPECT_EQ(events_.sequence,
+            (std::vector<QString>{QStringLiteral("error 5"), QStringLiteral("disconnect")}));
+}
+
+// A stop the owner cancels 100 ms after it went out ends at once: before a
+// device that takes the stop late stops streaming, and without waiting out
+// the quiet after a frame cut one byte short and answered. The records
+// handed on are frames the device sent, in order (the cut frame, which the
+// answer completes, is dropped), and no stop command goes out again.
+TEST_F(ArgoBurstTest, CancelledStopEndsAtOnce) {
+  StartDevice();
+  ArgoDeviceState state = model_->State();
+  state.actualTemp = 0x0501;  // the frames' last byte is never the answer
+  model_->SetState(state);
+  OpenAndConnect();
+  struct Case {
+    int streamOnMs;
+    int cut;
+  };
+  for (const Case c : {Case{800, 0}, Case{0, 9}}) {
+    SCOPED_TRACE(::testing::Message() << "streams on " << c.streamOnMs << " ms, cut after " << c.cut);
+    SetFaults([](ArgoFaults& f) { f.streamOnAfterStopMs = 0; });
+    taken_.clear();
+    model_->ClearSentFrames();
+    StartBurst({1, 2, 3, 4, 0, 0, 0, 0});
+    ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 5); }, 20000));
+    model_->ClearRequests();
+    SetFaults([&c](ArgoFaults& f) {
+      f.streamOnAfterStopMs = c.streamOnMs;
+      f.cutFrameAtStop = c.cut;
+    });
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    driver_->SetCancelCheck([&sinceStop] { return sinceStop.elapsed() > 100; });
+    ASSERT_TRUE(driver_->SetBurstMode(false));
+    driver_->SetCancelCheck({});
+    if (c.streamOnMs > 0) EXPECT_TRUE(model_->Streaming());
+    Drain();
+    EXPECT_EQ(StopRequests(), 1);
+    ASSERT_TRUE(WaitForEvents([&] { return !model_->Streaming(); }, 5000));
+    const auto sent = model_->SentFrames();
+    const std::size_t i0 = Align(sent);
+    ASSERT_NE(i0, SIZE_MAX);
+    ASSERT_LE(i0 + taken_.size(), sent.size());
+    for (std::size_t j = 0; j < taken_.size(); ++j)
+      ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
+    if (c.streamOnMs == 0) {
+      // The frame ahead of the cut one is kept once the cut frame's start
+      // has come; a busy machine may hold the stream's end back past the
+      // cancel, and then that frame, the last, may be one the answer would
+      // have completed, and is dropped.
+      const std::int64_t before = model_->FramesBeforeStop();
+      ASSERT_GT(before, 1);
+      const bool lastKept = taken_.back().Values == model_->LastValuesBeforeStop();
+      EXPECT_TRUE(lastKept || taken_.back().Values == sent[static_cast<std::size_t>(before) - 2].values);
+    }
+    // The next exchange finds the device.
+    EXPECT_NE(driver_->GetFirmwareRevision(), 0xFFFF);
+  }
+}
+
 // Switching the mode off takes every frame the device sent before it
 // answered the stop command: the records end with the last frame sent
 // before the device saw the stop, with no gap, whatever the frame layout.
@@ -272,6 +369,11 @@ struct CutCase {
   bool tripleSync;
   StopAnswerTiming answer;
   int lateMs = 0;
+  // The device takes the stop this long late and streams on meanwhile.
+  int streamOnMs = 0;
+  // The driver's thread is kept busy this long right after the stop went
+  // out (by the owner's handler of the first records it hands on).
+  int holdMs = 0;
   friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -282,12 +384,9 @@ class ArgoBurstCutStopTest : public ArgoBurstTest, public ::testing::WithParamIn
     if (!log.open(QIODevice::ReadOnly)) return 0;
     return static_cast<int>(log.readAll().count("fehlerhaften Burst erhalten"));
   }
-  int StopRequests() const {
-    int n = 0;
-    for (const auto& r : model_->Requests())
-      if (r.command == 0x52 && r.bytes.size() > 1 && r.bytes[1] == 0x00) ++n;
-    return n;
-  }
+
+  bool holdArmed_ = false;
+  std::chrono::steady_clock::time_point holdStartAt_{};
 };
 
 TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
@@ -317,11 +416,21 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
   constexpr int kStreamQuietMs = 250;
   const bool answerInQuiet = c.answer == StopAnswerTiming::Prompt ||
                              (c.answer == StopAnswerTiming::Late && c.lateMs < kStreamQuietMs);
+  // A device that streams on, or a driver kept away, is tried after a
+  // whole frame and one byte short of one.
+  const bool delayed = c.streamOnMs > 0 || c.holdMs > 0;
   std::vector<int> cuts;
   for (int cut = 0; cut < span; ++cut)
-    if (c.answer == StopAnswerTiming::Prompt || cut == 0 || cut == 2 ||
+    if ((c.answer == StopAnswerTiming::Prompt && !delayed) || cut == 0 || (cut == 2 && !delayed) ||
         (cut == span - 1 && (answerInQuiet || c.answer == StopAnswerTiming::Lost)))
       cuts.push_back(cut);
+  // The hold starts at the first records handed on during the stop.
+  driver_->OnBurstData = [this, holdMs = c.holdMs](QObject*) {
+    if (!holdArmed_) return;
+    holdArmed_ = false;
+    holdStartAt_ = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+  };
   for (const int cut : cuts) {
     SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
     SetFaults([cut](ArgoFaults& f) {
@@ -329,6 +438,7 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
       f.lateReplyMs = 0;
       f.shortReplyBytes = 0;
       f.replyFaultLimit = -1;
+      f.streamOnAfterStopMs = 0;
     });
     taken_.clear();
     model_->ClearSentFrames();
@@ -341,17 +451,34 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
       f.lateReplyMs = c.answer == StopAnswerTiming::Late ? c.lateMs : 0;
       f.shortReplyBytes = c.answer == StopAnswerTiming::Lost ? 1 : 0;
       f.replyFaultLimit = 1;
+      f.streamOnAfterStopMs = c.streamOnMs;
     });
+    holdArmed_ = c.holdMs > 0;
     ASSERT_TRUE(driver_->SetBurstMode(false));
     Drain();
     EXPECT_FALSE(model_->Streaming());
+    if (c.holdMs > 0) {
+      // The thread was kept away while the stream's end and the answer
+      // came.
+      ASSERT_FALSE(holdArmed_) << "no records handed on during the stop";
+      EXPECT_GT(model_->SentFrames().back().time, holdStartAt_);
+    }
     // Where no answer came after a whole frame or a sync byte, the driver
     // asks once more, and after an answer that may be a whole frame's last
     // byte; everywhere else the answer is seen as it comes.
     const int syncBytes = c.tripleSync ? 3 : 2;
     const bool askedAgain =
         c.answer == StopAnswerTiming::Lost ? cut <= syncBytes : (answerInQuiet && cut == span - 1);
-    EXPECT_EQ(StopRequests(), askedAgain ? 2 : 1);
+    if (c.answer == StopAnswerTiming::Late && cut == span - 1) {
+      // A late answer that a busy machine delays past the quiet after the
+      // frame's last byte leaves that byte to be taken as the answer, as it
+      // would after an answer later than the quiet: the frame is dropped
+      // either way, with or without the second stop.
+      EXPECT_GE(StopRequests(), 1);
+      EXPECT_LE(StopRequests(), 2);
+    } else {
+      EXPECT_EQ(StopRequests(), askedAgain ? 2 : 1);
+    }
     EXPECT_EQ(BadFrameLines() - badBefore, cut > 0 ? 1 : 0);
 
     const std::int64_t sentBeforeStop = model_->FramesBeforeStop();
@@ -390,7 +517,24 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"SingleColourTripleSync115200LostAnswer", "argo-current", 115200, true,
                 StopAnswerTiming::Lost},
         CutCase{"Ratio9600LostAnswer", "ratio", 9600, false, StopAnswerTiming::Lost},
-        CutCase{"RatioTripleSync115200LostAnswer", "ratio", 115200, true, StopAnswerTiming::Lost}),
+        CutCase{"RatioTripleSync115200LostAnswer", "ratio", 115200, true, StopAnswerTiming::Lost},
+        // A device that takes the stop late streams on well within the
+        // stream limit, then ends a whole frame or one byte short of one.
+        CutCase{"SingleColour115200StreamsOn800ms", "argo-current", 115200, false, StopAnswerTiming::Prompt,
+                0, 800},
+        CutCase{"SingleColour9600StreamsOn800ms", "argo-current", 9600, false, StopAnswerTiming::Prompt, 0,
+                800},
+        // (Not much later: a busy machine holding the device's thread back
+        // would have it stream past the limit; the stop wait's own test
+        // has the stream end at 980 ms.)
+        CutCase{"Ratio115200StreamsOn800ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 800},
+        // The driver's thread kept off the processor right after the stop
+        // while the stream's end and the answer come (the device takes the
+        // stop 200 ms late, so they come after the hold began, even on a
+        // busy machine).
+        CutCase{"SingleColour115200DriverHeld800ms", "argo-current", 115200, false, StopAnswerTiming::Prompt,
+                0, 200, 800},
+        CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 200, 800}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

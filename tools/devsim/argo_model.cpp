@@ -380,6 +380,7 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
   } else {
     std::vector<std::uint8_t> reply;
     Action action = Action::None;
+    bool answerLater = false;
     if (!Execute(command, args, state_, reply, record.name, action)) {
       record.outcome = ArgoRequestOutcome::BadArgument;
     } else {
@@ -391,6 +392,14 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
           StartStream(now);
           break;
         case Action::BurstStop:
+          // Taken late: the stream goes on, the answer waits for its end.
+          if (streaming_ && !faults_.ignoreBurstStop &&
+              (faults_.streamOnAfterStopMs > 0 || !stopReplies_.empty())) {
+            if (stopReplies_.empty()) stopDue_ = now + std::chrono::milliseconds(faults_.streamOnAfterStopMs);
+            stopReplies_.push_back(reply);
+            answerLater = true;
+            break;
+          }
           if (streaming_) {
             NoteStop();
             if (!faults_.ignoreBurstStop) SendCutFrame(link);
@@ -405,7 +414,8 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
         record.outcome = ArgoRequestOutcome::NotAnswered;
       } else {
         record.outcome = ArgoRequestOutcome::Answered;
-        QueueReply(std::move(reply), now, link);
+        // A stop taken late is answered when the stream ends.
+        if (!answerLater) QueueReply(std::move(reply), now, link);
       }
     }
   }
@@ -972,10 +982,24 @@ void ArgoModel::StreamFrames(Clock::time_point now, DeviceLink& link) {
   if (!going) DoVanish(link);
 }
 
+void ArgoModel::TakeStop(std::vector<std::uint8_t> reply, Clock::time_point now, DeviceLink& link) {
+  NoteStop();
+  SendCutFrame(link);
+  streaming_ = false;
+  if (!faults_.silent) QueueReply(std::move(reply), now, link);
+}
+
 void ArgoModel::Tick(Clock::time_point now, DeviceLink& link) {
   std::lock_guard lock(mutex_);
   if (vanished_) return;
   ExpireInput(now);
+  if (!stopReplies_.empty() && now >= stopDue_) {
+    auto replies = std::move(stopReplies_);
+    stopReplies_.clear();
+    if (streaming_) TakeStop(std::move(replies.front()), now, link);
+    for (std::size_t i = 1; i < replies.size(); ++i)
+      if (!faults_.silent) QueueReply(std::move(replies[i]), now, link);
+  }
   while (!delayed_.empty() && delayed_.front().due <= now) {
     Emit(delayed_.front().bytes, link);
     delayed_.pop_front();
@@ -986,7 +1010,8 @@ void ArgoModel::Tick(Clock::time_point now, DeviceLink& link) {
 bool ArgoModel::WantsTicks() const {
   std::lock_guard lock(mutex_);
   if (vanished_) return false;
-  return streaming_ || !delayed_.empty() || parse_ != ParseState::Idle || pendingAddress_ >= 0;
+  return streaming_ || !delayed_.empty() || !stopReplies_.empty() || parse_ != ParseState::Idle ||
+         pendingAddress_ >= 0;
 }
 
 // --- Options ---------------------------------------------------------------
@@ -1010,6 +1035,7 @@ QString ArgoModel::OptionsHelp() {
              "  --noise N                 N random bytes ahead of every reply\n"
              "  --ignore-stop             keep streaming after the stop command\n"
              "  --cut-at-stop N           the stop cuts the frame in flight after N bytes\n"
+             "  --stream-after-stop MS    stream on MS milliseconds after the stop command, then stop\n"
              "  --vanish-after-bytes N    hang up after N streamed bytes\n"
              "  --vanish-after-requests N hang up on the N-th request\n"
              "  --stop-report FILE        write the frames sent before each stop command to FILE\n")
@@ -1045,6 +1071,7 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
                                       QStringLiteral("--vanish-after-bytes"),
                                       QStringLiteral("--vanish-after-requests"),
                                       QStringLiteral("--cut-at-stop"),
+                                      QStringLiteral("--stream-after-stop"),
                                       QStringLiteral("--stop-report")};
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& name = args.at(i);
@@ -1099,6 +1126,8 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
       faults.vanishAfterRequests = int(std::min<long long>(number, 1'000'000'000));
     } else if (name == QStringLiteral("--cut-at-stop")) {
       faults.cutFrameAtStop = int(std::min<long long>(number, 64));
+    } else if (name == QStringLiteral("--stream-after-stop")) {
+      faults.streamOnAfterStopMs = int(std::min<long long>(number, 600'000));
     } else if (name == QStringLiteral("--stop-report")) {
       opts.stopReportFile = value;
     } else if (name == QStringLiteral("--triple-sync")) {

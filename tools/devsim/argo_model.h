@@ -28,6 +28,9 @@ struct ArgoFaults : ModelFaults {
   // stream ends on a whole frame. A cut at the frame's length or beyond
   // leaves its last byte off.
   int cutFrameAtStop = 0;
+  // The device takes the stop command this many milliseconds late: it
+  // streams on meanwhile, then stops as above (cutFrameAtStop) and answers.
+  int streamOnAfterStopMs = 0;
 };
 
 // What became of a request.
@@ -107,7 +110,8 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   // Options: --profile NAME, --firmware N, --serial N, --address N (on a
   // bus), --baud N, --frame-period-us N, --triple-sync, --burst-on-start,
   // --no-ramp, and the faults --silent, --late MS, --short N, --extra N,
-  // --noise N, --ignore-stop, --cut-at-stop N, --vanish-after-bytes N,
+  // --noise N, --ignore-stop, --cut-at-stop N, --stream-after-stop MS,
+  // --vanish-after-bytes N,
   // --vanish-after-requests N, and --stop-report FILE. Returns null and sets `error` when an option
   // is unknown or its value invalid.
   static std::unique_ptr<ArgoModel> Create(const QStringList& options, QString* error);
@@ -138,7 +142,7 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   // Stream bytes sent, over all streams.
   std::uint64_t StreamBytesSent() const;
   // The frames of the stream the last stop command ended that the device
-  // sent before it saw the command (-1 before such a stop), and the values
+  // sent before it took the command (-1 before such a stop), and the values
   // of the last of them.
   std::int64_t FramesBeforeStop() const;
   std::array<std::uint16_t, 8> LastValuesBeforeStop() const;
@@ -198,6 +202,12 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   void NoteStop();
   // The start of one more frame, cut short by the stop (cutFrameAtStop).
   void SendCutFrame(DeviceLink& link);
+  // Ends the stream as the stop command says and queues its answer.
+  void TakeStop(std::vector<std::uint8_t> reply, Clock::time_point now, DeviceLink& link);
+  // A stop taken late (streamOnAfterStopMs): when, and the answers owed to
+  // the stop commands received meanwhile.
+  Clock::time_point stopDue_{};
+  std::vector<std::vector<std::uint8_t>> stopReplies_;
 
   std::uint64_t idleBytes_ = 0;
 };
