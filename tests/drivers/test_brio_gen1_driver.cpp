@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/logger.h"
 #include "tests/drivers/fixtures/brio_gen1_on_fake_line.h"
+#include "tests/drivers/fixtures/brio_request_check.h"
 #include "tests/drivers/fixtures/late_answers.h"
 #include "tests/support/wait_for.h"
 #include "transport/com_port.h"
@@ -83,6 +84,7 @@ struct RequestCase {
   const char* what;
   std::function<void(TpyreonBrio&)> call;
   std::vector<Bytes> expected;
+  int repliesMissed = 0;  // the device leaves this many requests unanswered first
 };
 
 TEST_F(BrioGen1Driver, RequestsPerOperation) {
@@ -96,6 +98,11 @@ TEST_F(BrioGen1Driver, RequestsPerOperation) {
       {"verified write",
        [](TpyreonBrio& d) { d.WriteMemoryByteVerified(0x0264, 0x02); },
        {{0x3D, 0x02, 0x64, 0x02}, {0x3D, 0x02, 0x64, 0x02}}},
+      // Its first try's reply missed: the request goes a third time, after the time-out.
+      {"verified write, a reply missed",
+       [](TpyreonBrio& d) { d.WriteMemoryByteVerified(0x0264, 0x02); },
+       {{0x3D, 0x02, 0x64, 0x02}, {0x3D, 0x02, 0x64, 0x02}},
+       1},
       {"loop output 25.0",
        [](TpyreonBrio& d) { d.SetLoopOutputTemperature(25.0f); },
        {{0x3A, 0x02, 0x12, 0x04, 0xE2}}},
@@ -121,13 +128,18 @@ TEST_F(BrioGen1Driver, RequestsPerOperation) {
        [](TpyreonBrio& d) { d.LeaveLoopMaintenance(); },
        {{0x3D, 0x02, 0x61, 0x80}}},
   };
+  // A try waits five times its exchange's time-out for the reply: 50 ms
+  // for the shortest here (the verified write's 10 ms). A request repeated
+  // sooner is not a retry.
+  constexpr std::chrono::milliseconds kShortestTryWait{5 * 10};
   OpenAndPower();
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.what);
+    SetFaults([&](BrioFaults& f) { f.ignoreRequests = c.repliesMissed; });
     model_->ClearRequests();
     c.call(*driver_);
     ASSERT_TRUE(WaitFor([&] { return model_->Requests().size() >= c.expected.size(); }));
-    EXPECT_EQ(Requests(), c.expected);
+    EXPECT_TRUE(briotest::SentAsExpected(model_->Requests(), c.expected, kShortestTryWait));
   }
   EXPECT_TRUE(errors_.empty());
 }
