@@ -80,6 +80,11 @@ class BrioGen1Driver : public ::testing::Test {
   int allLoaded_ = 0;
 };
 
+// A try waits five times its exchange's time-out for the reply: 50 ms for
+// the shortest (the verified write's 10 ms). A request repeated sooner is
+// not a retry.
+constexpr std::chrono::milliseconds kShortestTryWait{5 * 10};
+
 struct RequestCase {
   const char* what;
   std::function<void(TpyreonBrio&)> call;
@@ -128,10 +133,6 @@ TEST_F(BrioGen1Driver, RequestsPerOperation) {
        [](TpyreonBrio& d) { d.LeaveLoopMaintenance(); },
        {{0x3D, 0x02, 0x61, 0x80}}},
   };
-  // A try waits five times its exchange's time-out for the reply: 50 ms
-  // for the shortest here (the verified write's 10 ms). A request repeated
-  // sooner is not a retry.
-  constexpr std::chrono::milliseconds kShortestTryWait{5 * 10};
   OpenAndPower();
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,7 +266,7 @@ TEST_F(BrioGen1Driver, PowerOnConfiguresTheDevice) {
   const std::vector<Bytes> expected = {
       {0x3D, 0x02, 0x61, 0x8C}, {0x3D, 0x02, 0x61, 0x8C}, {0x3C, 0x02, 0x5F},       {0x3C, 0x02, 0x5F},
       {0x3D, 0x02, 0x5F, 0x11}, {0x3D, 0x02, 0x5F, 0x11}, {0x3D, 0x02, 0x61, 0x80}, {0x3D, 0x02, 0x61, 0x80}};
-  EXPECT_EQ(Requests(), expected);
+  EXPECT_TRUE(briotest::SentAsExpected(model_->Requests(), expected, kShortestTryWait));
 }
 
 // The device goes away before its mode is restored: no success is reported
@@ -462,7 +463,8 @@ TEST_F(BrioGen1Driver, ConnectPollAndLoopMaintenance) {
   driver_->EnterLoopMaintenance();
   EXPECT_TRUE(driver_->HoldPoll());
   ASSERT_TRUE(WaitFor([&] { return model_->Requests().size() >= 2; }));
-  EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x3D, 0x02, 0x61, 0x90}, {0x3D, 0x02, 0x64, 0x02}}));
+  EXPECT_TRUE(briotest::SentAsExpected(
+      model_->Requests(), {{0x3D, 0x02, 0x61, 0x90}, {0x3D, 0x02, 0x64, 0x02}}, kShortestTryWait));
   EXPECT_EQ(Memory(0x0261, 1), Bytes{0x90});
   EXPECT_EQ(Memory(0x0264, 1), Bytes{0x02});
 }

@@ -313,7 +313,8 @@ TEST_F(BrioGen2Test, WriteRequestsOnTheWire) {
     model_->ClearRequests();
     c.call(*driver_);
     ASSERT_TRUE(test_support::WaitFor([&] { return model_->Requests().size() >= c.expected.size(); }));
-    EXPECT_EQ(RequestBytes(), c.expected);
+    // A request goes again only after its try's time-out (10 ms at the least).
+    EXPECT_TRUE(SentAsExpected(model_->Requests(), c.expected, std::chrono::milliseconds(10)));
     if (c.unreadAnswer) {
       ASSERT_TRUE(test_support::WaitFor([&] { return driver_->Port()->InputCount() > 0; }));
     }
