@@ -381,7 +381,9 @@ TEST_F(BrioGen1Driver, StartBurstStreamsTheChannelsBeforeTheFirstZero) {
   TBrioBurstRecord entry;
   while (driver_->GetNextBurstEntry(entry)) got.push_back(entry);
   EXPECT_FLOAT_EQ(got.front().Time, 0.0f);
-  for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GT(got[i].Time, got[i - 1].Time);
+  // A frame is timed by the arrival of its bytes: frames that came in one
+  // piece (the emulator's thread held, then catching up) share a time.
+  for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GE(got[i].Time, got[i - 1].Time);
   // The entries are a run of the frames the device sent.
   const std::vector<BrioSentFrame> sent = model_->SentFrames();
   std::size_t offset = 0;
