@@ -159,7 +159,8 @@ void TBrioDeviceSetupDLg::eAvgExit() {
 void TBrioDeviceSetupDLg::btnOKClick() {
   // The press on OK left a control, whose exit step started the change
   // timer: its rules apply to the controls before the encode reads them.
-  ChangeTimer->RunPending();
+  // A change a busy rule put off is waited for: OK comes back once it fired.
+  if (!ChangeTimer->RunPendingOrWait([this] { btnOKClick(); })) return;
   if (ControlsToParams()) accept();
 }
 
@@ -411,8 +412,9 @@ BrioConfigFileProfile TBrioDeviceSetupDLg::FileProfile() {
 
 bool TBrioDeviceSetupDLg::SaveConfig(const QString& fileName) {
   // The file takes the controls as they stand: a pending change's rules
-  // apply to them first, as they do before OK.
-  ChangeTimer->RunPending();
+  // apply to them first, as they do before OK (and a change put off by a
+  // busy rule is waited for: the save comes back once it fired).
+  if (!ChangeTimer->RunPendingOrWait([this, fileName] { SaveConfig(fileName); })) return false;
   return BrioConfigFile::SaveReporting(fileName, FileProfile(), Registry(), context_.RangeLow,
                                        context_.RangeHigh, FLng,
                                        [this](const QString& text) { Message(text); });

@@ -69,6 +69,8 @@ class TBrioDeviceSetupDLg : public QDialog, public TBrioSetupDialog {
   void btnDefaultClick(QObject* sender);
   void btnOKClick();
   // The configuration file, by name (the buttons ask for the name first).
+  // False after a failure, which has been reported, and while a save waits
+  // for a change a busy rule put off (it is made once the change fired).
   bool SaveConfig(const QString& fileName);
   bool LoadConfig(const QString& fileName);
 

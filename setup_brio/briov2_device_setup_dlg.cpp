@@ -375,7 +375,8 @@ void TBriov2DeviceSetupDLg::ChangeTimerTimer() {
 void TBriov2DeviceSetupDLg::btnOKClick() {
   // The press on OK left a control, whose exit step started the change
   // timer: its rules apply to the controls before the encode reads them.
-  ChangeTimer->RunPending();
+  // A change a busy rule put off is waited for: OK comes back once it fired.
+  if (!ChangeTimer->RunPendingOrWait([this] { btnOKClick(); })) return;
   if (ControlsToParams(true)) accept();
 }
 
@@ -429,8 +430,9 @@ BrioConfigFileProfile TBriov2DeviceSetupDLg::FileProfile() {
 
 bool TBriov2DeviceSetupDLg::SaveConfig(const QString& fileName) {
   // The file takes the controls as they stand: a pending change's rules
-  // apply to them first, as they do before OK.
-  ChangeTimer->RunPending();
+  // apply to them first, as they do before OK (and a change put off by a
+  // busy rule is waited for: the save comes back once it fired).
+  if (!ChangeTimer->RunPendingOrWait([this, fileName] { SaveConfig(fileName); })) return false;
   return SaveConfigReporting(fileName, FileProfile(), Registry(), context_);
 }
 

@@ -150,7 +150,8 @@ class TBriov2DeviceSetupDLg : public QDialog,
   // The configuration file: saves the controls and the range pair; loads
   // them (the IN mode last, then the ambient-source exit and the common
   // exit with the load button as sender). False after a failure, which has
-  // been reported.
+  // been reported, and while a save waits for a change a busy rule put off
+  // (it is made once the change fired).
   bool SaveConfig(const QString& fileName);
   bool LoadConfig(const QString& fileName);
   // The controls the file carries, reached through the binder.

@@ -312,7 +312,8 @@ void TDazo4_20DeviceSetupDLg::ShowSwitchReading(std::optional<std::uint8_t> read
 void TDazo4_20DeviceSetupDLg::btnOKClick() {
   // The press on OK left a control, whose exit step started the change
   // timer: its rules apply to the controls before the encode reads them.
-  ChangeTimer->RunPending();
+  // A change a busy rule put off is waited for: OK comes back once it fired.
+  if (!ChangeTimer->RunPendingOrWait([this] { btnOKClick(); })) return;
   if (ControlsToParams(true)) accept();
 }
 

@@ -132,7 +132,9 @@ class TKora_DeviceSetupDLg : public QDialog,
   // The configuration file ("Duna2Wv2_<serial>.cfg"): saves the controls
   // and the range pair; loads them (the IN mode last, then the
   // ambient-source exit and the common exit with the load button as
-  // sender). False after a failure, which has been reported.
+  // sender). False after a failure, which has been reported, and while a
+  // save waits for a change a busy rule put off (it is made once the
+  // change fired).
   bool SaveConfig(const QString& fileName);
   bool LoadConfig(const QString& fileName);
   BrioControlRegistry Registry();

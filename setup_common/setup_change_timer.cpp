@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 SetupChangeTimer::SetupChangeTimer(QWidget* owner, const QString& name, const TRules& rules)
     : QObject(owner), rules_(rules), timer_(new QTimer(this)) {
@@ -49,25 +50,37 @@ void SetupChangeTimer::FireNow() {
   Timeout();
 }
 
-bool SetupChangeTimer::RunPending() {
-  if (!timer_->isActive()) return false;
-  FireNow();
-  return true;
+SetupChangeTimer::PendingRun SetupChangeTimer::RunPending() {
+  if (!timer_->isActive()) return PendingRun::NonePending;
+  timer_->stop();
+  return Timeout() ? PendingRun::Fired : PendingRun::PutOff;
 }
 
-void SetupChangeTimer::Timeout() {
+bool SetupChangeTimer::RunPendingOrWait(std::function<void()> again) {
+  if (RunPending() != PendingRun::PutOff) return true;
+  afterFiring_ = std::move(again);
+  return false;
+}
+
+bool SetupChangeTimer::Timeout() {
   if (rules_.retryWhileBusy && Busy && Busy()) {
     timer_->start();
-    return;
+    return false;
   }
   const int tag = tag_;
   tag_ = 0;
+  // Taken before the firing: a firing that discards what is pending does
+  // not drop the step that waited for it.
+  const std::function<void()> after = std::exchange(afterFiring_, nullptr);
   if (OnFire) OnFire(tag);
+  if (after) after();
+  return true;
 }
 
 void SetupChangeTimer::Discard() {
   timer_->stop();
   tag_ = 0;
+  afterFiring_ = nullptr;
 }
 
 bool SetupChangeTimer::isActive() const { return timer_->isActive(); }

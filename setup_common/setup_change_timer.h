@@ -53,10 +53,23 @@ class SetupChangeTimer : public QObject {
   void ControlLeft();
   // Fires a pending change now (the rules' busy check included).
   void FireNow();
+  // What RunPending did.
+  enum class PendingRun {
+    NonePending,  // nothing was pending
+    Fired,        // the pending change fired
+    PutOff,       // a busy rule put it off: it is still pending
+  };
   // Fires the pending change now, if there is one, so what reads the
-  // controls next sees them as the change's firing leaves them; nothing
-  // when none is pending. True when one was pending.
-  bool RunPending();
+  // controls next sees them as the change's firing leaves them.
+  PendingRun RunPending();
+  // RunPending for a step that reads the controls (OK, saving a file):
+  // true when nothing is left pending, so the step goes on at once. When a
+  // busy rule put the change off, false: `again` runs right after the
+  // change fired, once (a later call's `again` takes the place of an
+  // earlier one's). Dropping the change (Discard, closing the dialog)
+  // drops `again` with it. Nothing waits in the meantime: the step comes
+  // back from the timer's own firing.
+  bool RunPendingOrWait(std::function<void()> again);
   // Drops the pending change without writing it.
   void Discard();
 
@@ -70,9 +83,12 @@ class SetupChangeTimer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Timeout();
+  // Fires the pending change unless a busy rule puts it off; true when it fired.
+  bool Timeout();
 
   TRules rules_;
   QTimer* timer_;
   int tag_ = 0;
+  // The step waiting for a change that was put off.
+  std::function<void()> afterFiring_;
 };

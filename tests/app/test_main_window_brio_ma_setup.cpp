@@ -15,12 +15,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,6 +55,62 @@ using test_support::WaitForEvents;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kDevicePort = 9;
+
+// The time a widget got its show event (the first one), which is where a
+// setup dialog starts its switch reads: taken by the widget's own event,
+// however late the test gets to look.
+class ShowEventTime : public QObject {
+ public:
+  explicit ShowEventTime(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~ShowEventTime() override {
+    if (widget_) widget_->removeEventFilter(this);
+  }
+  std::optional<DeviceModel::Clock::time_point> at;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Show && !at) at = DeviceModel::Clock::now();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+};
+
+// Every text a label showed, in order: each is taken from the label's own
+// paint events (the window repaints its status at once when a write
+// reports), so a later text, such as the reconnect's, does not hide an
+// earlier one from the test, however late it looks.
+class ShownTexts : public QObject {
+ public:
+  explicit ShownTexts(QLabel* label) : label_(label) {
+    texts_.push_back(label->text());
+    label->installEventFilter(this);
+  }
+  ~ShownTexts() override {
+    if (label_) label_->removeEventFilter(this);
+  }
+
+  bool AnyEndsWith(const QString& end) const {
+    return std::any_of(texts_.begin(), texts_.end(), [&](const QString& t) { return t.endsWith(end); });
+  }
+  std::string Describe() const {
+    std::string out;
+    for (const QString& t : texts_) out += "\n  \"" + t.toStdString() + "\"";
+    return out;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint && label_->text() != texts_.back())
+      texts_.push_back(label_->text());
+    return false;
+  }
+
+ private:
+  QPointer<QLabel> label_;
+  std::vector<QString> texts_;
+};
 
 // The configuration a test device holds: as a user would leave it.
 using ConfigOf = BrioConfigImage (*)(std::uint8_t code);
@@ -163,6 +221,7 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   ASSERT_TRUE(eEmiss && btnOK && pControl);
   EXPECT_EQ(dlg_->FLng, f.LIS());
   EXPECT_EQ(kora_->FLng, f.LIS());
+  const ShownTexts status(f.StatusBar()->Panel(4));
 
   QString emissivity;
   bool shown = false;
@@ -197,9 +256,9 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   RecordProperty("write_stall_ms", static_cast<int>(writeGap));
   EXPECT_LT(writeGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
       << "the write stalled the window";
-  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
-                            60000, EventPump::EventLoop))
-      << f.StatusBar()->PanelText(4).toStdString();
+  ASSERT_TRUE(
+      WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("OK!")); }, 60000, EventPump::EventLoop))
+      << status.Describe();
   EXPECT_TRUE(emulator_.LoaderUsed());
   Bytes expected = config_;
   expected[0] = 800 & 0xFF;
@@ -462,10 +521,22 @@ TEST_F(MainWindowBrioMaSetupTest, TypeSevenReadsTheSwitchesOnlyWhileShown) {
   bool shown = false;
   QString answered, failed, modeAnswered, modeFailed;
   std::size_t readsWhileShown = 0;
-  DeviceModel::Clock::time_point shownAt{};
+  const ShowEventTime shownAt(dlg_);
+  // When the dialog starts its reads. The device may see more requests
+  // than reads: the driver sends a request again after a missed reply.
+  using ReadStart = decltype(dlg_->StartSwitchRead);
+  std::vector<DeviceModel::Clock::time_point> readsStarted;
+  struct Restore {
+    TDazo4_20DeviceSetupDLg* dialog;
+    ReadStart start;
+    ~Restore() { dialog->StartSwitchRead = start; }
+  } restore{dlg_, dlg_->StartSwitchRead};
+  dlg_->StartSwitchRead = [&readsStarted, start = restore.start](auto done) {
+    readsStarted.push_back(DeviceModel::Clock::now());
+    start(std::move(done));
+  };
   test_support::WhenShown(dlg_, [&] {
     shown = true;
-    shownAt = DeviceModel::Clock::now();
     // Three answered reads, then reads that fail.
     if (!WaitForEvents(
             [&] { return AnsweredSwitchReads().size() >= 3 && dlg_->lblSwitches->text().endsWith("0.95"); },
@@ -493,12 +564,20 @@ TEST_F(MainWindowBrioMaSetupTest, TypeSevenReadsTheSwitchesOnlyWhileShown) {
   EXPECT_TRUE(failed.endsWith(QStringLiteral("-----"))) << failed.toStdString();
   EXPECT_EQ(modeFailed, modeAnswered);
 
-  // A read every half second at the most: the n-th read no earlier than
-  // n - 1 periods after the dialog was shown.
-  const std::vector<BrioRequestRecord> reads = AnsweredSwitchReads();
-  for (std::size_t i = 1; i < reads.size(); ++i)
-    EXPECT_GE(reads[i].time - shownAt, std::chrono::milliseconds(500 * static_cast<int>(i) - 50))
-        << "read " << i;
+  // A read every half second at the most: the n-th read starts no earlier
+  // than n - 1 periods after the dialog's show event started the periods
+  // (a period and 50 ms of leeway: the poller's coarse timer may fire 5 %
+  // early each time).
+  ASSERT_TRUE(shownAt.at.has_value());
+  std::string starts;
+  for (const auto& t : readsStarted)
+    starts +=
+        " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t - *shownAt.at).count());
+  // At least one answered read and one that failed.
+  ASSERT_GE(readsStarted.size(), 2u) << starts;
+  for (std::size_t i = 0; i < readsStarted.size(); ++i)
+    EXPECT_GE(readsStarted[i] - *shownAt.at, std::chrono::milliseconds(500 * static_cast<int>(i) - 50))
+        << "read " << i << ", started (ms after the show event):" << starts;
   // None after the dialog closed (a read in flight then runs to its end):
   // wait out two periods.
   ASSERT_TRUE(WaitForEvents([&] { return !f.Family()->Busy(); }, 10000, EventPump::EventLoop));

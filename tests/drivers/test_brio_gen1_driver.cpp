@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/logger.h"
 #include "tests/drivers/fixtures/brio_gen1_on_fake_line.h"
+#include "tests/drivers/fixtures/brio_request_check.h"
 #include "tests/drivers/fixtures/late_answers.h"
 #include "tests/support/wait_for.h"
 #include "transport/com_port.h"
@@ -79,10 +80,16 @@ class BrioGen1Driver : public ::testing::Test {
   int allLoaded_ = 0;
 };
 
+// A try waits five times its exchange's time-out for the reply: 50 ms for
+// the shortest (the verified write's 10 ms). A request repeated sooner is
+// not a retry.
+constexpr std::chrono::milliseconds kShortestTryWait{5 * 10};
+
 struct RequestCase {
   const char* what;
   std::function<void(TpyreonBrio&)> call;
   std::vector<Bytes> expected;
+  int repliesMissed = 0;  // the device leaves this many requests unanswered first
 };
 
 TEST_F(BrioGen1Driver, RequestsPerOperation) {
@@ -96,6 +103,11 @@ TEST_F(BrioGen1Driver, RequestsPerOperation) {
       {"verified write",
        [](TpyreonBrio& d) { d.WriteMemoryByteVerified(0x0264, 0x02); },
        {{0x3D, 0x02, 0x64, 0x02}, {0x3D, 0x02, 0x64, 0x02}}},
+      // Its first try's reply missed: the request goes a third time, after the time-out.
+      {"verified write, a reply missed",
+       [](TpyreonBrio& d) { d.WriteMemoryByteVerified(0x0264, 0x02); },
+       {{0x3D, 0x02, 0x64, 0x02}, {0x3D, 0x02, 0x64, 0x02}},
+       1},
       {"loop output 25.0",
        [](TpyreonBrio& d) { d.SetLoopOutputTemperature(25.0f); },
        {{0x3A, 0x02, 0x12, 0x04, 0xE2}}},
@@ -124,10 +136,11 @@ TEST_F(BrioGen1Driver, RequestsPerOperation) {
   OpenAndPower();
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.what);
+    SetFaults([&](BrioFaults& f) { f.ignoreRequests = c.repliesMissed; });
     model_->ClearRequests();
     c.call(*driver_);
     ASSERT_TRUE(WaitFor([&] { return model_->Requests().size() >= c.expected.size(); }));
-    EXPECT_EQ(Requests(), c.expected);
+    EXPECT_TRUE(briotest::SentAsExpected(model_->Requests(), c.expected, kShortestTryWait));
   }
   EXPECT_TRUE(errors_.empty());
 }
@@ -253,7 +266,7 @@ TEST_F(BrioGen1Driver, PowerOnConfiguresTheDevice) {
   const std::vector<Bytes> expected = {
       {0x3D, 0x02, 0x61, 0x8C}, {0x3D, 0x02, 0x61, 0x8C}, {0x3C, 0x02, 0x5F},       {0x3C, 0x02, 0x5F},
       {0x3D, 0x02, 0x5F, 0x11}, {0x3D, 0x02, 0x5F, 0x11}, {0x3D, 0x02, 0x61, 0x80}, {0x3D, 0x02, 0x61, 0x80}};
-  EXPECT_EQ(Requests(), expected);
+  EXPECT_TRUE(briotest::SentAsExpected(model_->Requests(), expected, kShortestTryWait));
 }
 
 // The device goes away before its mode is restored: no success is reported
@@ -368,7 +381,9 @@ TEST_F(BrioGen1Driver, StartBurstStreamsTheChannelsBeforeTheFirstZero) {
   TBrioBurstRecord entry;
   while (driver_->GetNextBurstEntry(entry)) got.push_back(entry);
   EXPECT_FLOAT_EQ(got.front().Time, 0.0f);
-  for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GT(got[i].Time, got[i - 1].Time);
+  // A frame is timed by the arrival of its bytes: frames that came in one
+  // piece (the emulator's thread held, then catching up) share a time.
+  for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GE(got[i].Time, got[i - 1].Time);
   // The entries are a run of the frames the device sent.
   const std::vector<BrioSentFrame> sent = model_->SentFrames();
   std::size_t offset = 0;
@@ -450,7 +465,8 @@ TEST_F(BrioGen1Driver, ConnectPollAndLoopMaintenance) {
   driver_->EnterLoopMaintenance();
   EXPECT_TRUE(driver_->HoldPoll());
   ASSERT_TRUE(WaitFor([&] { return model_->Requests().size() >= 2; }));
-  EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x3D, 0x02, 0x61, 0x90}, {0x3D, 0x02, 0x64, 0x02}}));
+  EXPECT_TRUE(briotest::SentAsExpected(
+      model_->Requests(), {{0x3D, 0x02, 0x61, 0x90}, {0x3D, 0x02, 0x64, 0x02}}, kShortestTryWait));
   EXPECT_EQ(Memory(0x0261, 1), Bytes{0x90});
   EXPECT_EQ(Memory(0x0264, 1), Bytes{0x02});
 }

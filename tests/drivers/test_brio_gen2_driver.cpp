@@ -13,6 +13,7 @@
 
 #include "drivers/device_session.h"
 #include "test_brio_gen2_fixture.h"
+#include "tests/drivers/fixtures/brio_request_check.h"
 #include "tests/drivers/fixtures/late_answers.h"
 #include "tools/devsim/brio_wire.h"
 #include "transport/com_port.h"
@@ -187,6 +188,8 @@ TEST_F(BrioGen2Test, ValueReadsPostTheirChannelsAndScaledValues) {
     float value;
     std::int32_t posted;
   };
+  // What a value read's reply is given before the request goes again.
+  constexpr std::chrono::milliseconds kValueReplyTime{50};
   StartDevice();
   OpenAndPowerOn();
   const Case cases[] = {
@@ -206,9 +209,7 @@ TEST_F(BrioGen2Test, ValueReadsPostTheirChannelsAndScaledValues) {
     // One request, sent again only when its reply missed the 50 ms it has
     // (the emulator's thread kept off the CPU on a loaded machine); the
     // value is posted once all the same.
-    const auto requests = RequestBytes();
-    ASSERT_FALSE(requests.empty());
-    for (const Bytes& r : requests) EXPECT_EQ(r, Bytes{c.command});
+    EXPECT_TRUE(briotest::SentAsExpected(model_->Requests(), {Bytes{c.command}}, kValueReplyTime));
     Deliver();
     ASSERT_EQ(sink_.got.size(), 1u);
     EXPECT_EQ(sink_.got[0].msg, MsgBrioNewValues);
@@ -312,7 +313,8 @@ TEST_F(BrioGen2Test, WriteRequestsOnTheWire) {
     model_->ClearRequests();
     c.call(*driver_);
     ASSERT_TRUE(test_support::WaitFor([&] { return model_->Requests().size() >= c.expected.size(); }));
-    EXPECT_EQ(RequestBytes(), c.expected);
+    // A request goes again only after its try's time-out (10 ms at the least).
+    EXPECT_TRUE(SentAsExpected(model_->Requests(), c.expected, std::chrono::milliseconds(10)));
     if (c.unreadAnswer) {
       ASSERT_TRUE(test_support::WaitFor([&] { return driver_->Port()->InputCount() > 0; }));
     }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "setup_common/setup_change_timer.h"
@@ -10,6 +12,7 @@
 namespace {
 
 using Rule = SetupChangeTimer::TagRule;
+using Run = SetupChangeTimer::PendingRun;
 using test_support::WaitForEvents;
 
 struct Fixture {
@@ -52,12 +55,12 @@ TEST(SetupChangeTimerTest, TagRules) {
     EXPECT_EQ(f.fired, c.firedByChange) << static_cast<int>(c.rule);
     EXPECT_EQ(f.timer->PendingTag(), c.pending);
     // Running what is pending fires it once; with nothing pending, nothing.
-    EXPECT_TRUE(f.timer->RunPending());
+    EXPECT_EQ(f.timer->RunPending(), Run::Fired);
     EXPECT_EQ(f.fired.back(), c.pending);
     EXPECT_FALSE(f.timer->isActive());
     EXPECT_EQ(f.timer->PendingTag(), 0);
     const std::size_t fired = f.fired.size();
-    EXPECT_FALSE(f.timer->RunPending());
+    EXPECT_EQ(f.timer->RunPending(), Run::NonePending);
     EXPECT_EQ(f.fired.size(), fired);
   }
 }
@@ -101,12 +104,70 @@ TEST(SetupChangeTimerTest, RetryWhileBusy) {
     bool busy = true;
     f.timer->Busy = [&] { return busy; };
     f.timer->Change(5);
-    f.timer->FireNow();
+    EXPECT_EQ(f.timer->RunPending(), rule ? Run::PutOff : Run::Fired);
     EXPECT_EQ(f.timer->Pending(5), rule);
     EXPECT_EQ(f.fired.size(), rule ? 0u : 1u);
     busy = false;
     if (rule) f.timer->FireNow();
     EXPECT_EQ(f.fired, std::vector<int>{5});
+  }
+}
+
+// OK as the setup dialogs write it: the change's rule sets the field, then
+// OK reads it. A change a busy rule put off is waited for, without a wait
+// of OK's own: OK comes back from the timer's firing and reads the field
+// as the rule left it. Closing the dialog (or dropping the change) drops
+// the waiting OK.
+TEST(SetupChangeTimerTest, OkWaitsForAChangePutOff) {
+  enum class End { Fires, Closed, Discarded };
+  for (const End end : {End::Fires, End::Closed, End::Discarded}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    SetupChangeTimer::TRules rules = Rules(Rule::LastWins);
+    rules.intervalMs = 20;
+    rules.retryWhileBusy = true;
+    Fixture f(rules);
+    QString field = QStringLiteral("typed");
+    f.timer->OnFire = [&](int tag) {
+      f.fired.push_back(tag);
+      field = QStringLiteral("ruled");
+    };
+    std::vector<std::string> readByOk;
+    std::function<void()> ok = [&] {
+      if (!f.timer->RunPendingOrWait(ok)) return;
+      readByOk.push_back(field.toStdString());
+      f.dialog.accept();
+    };
+    bool busy = true;
+    f.timer->Busy = [&] { return busy; };
+    f.dialog.show();
+    f.timer->Change(6);
+    ok();
+    ok();  // pressed again while it waits: still one OK
+    EXPECT_TRUE(readByOk.empty());
+    EXPECT_TRUE(f.dialog.isVisible());
+    EXPECT_TRUE(f.timer->Pending(6));
+    // Busy through more than one retry.
+    WaitForEvents([] { return false; }, 60);
+    EXPECT_TRUE(readByOk.empty());
+    if (end == End::Closed) f.dialog.reject();
+    if (end == End::Discarded) f.timer->Discard();
+    busy = false;
+    if (end == End::Fires) {
+      ASSERT_TRUE(WaitForEvents([&] { return !readByOk.empty(); }, 5000));
+      EXPECT_EQ(readByOk, std::vector<std::string>{"ruled"});
+      EXPECT_EQ(f.fired, std::vector<int>{6});
+      EXPECT_EQ(f.dialog.result(), QDialog::Accepted);
+    } else {
+      WaitForEvents([] { return false; }, 60);
+      EXPECT_TRUE(readByOk.empty());
+      EXPECT_TRUE(f.fired.empty());
+    }
+    EXPECT_FALSE(f.timer->isActive());
+    // With nothing pending OK reads at once.
+    readByOk.clear();
+    f.dialog.show();
+    ok();
+    EXPECT_EQ(readByOk.size(), 1u);
   }
 }
 
