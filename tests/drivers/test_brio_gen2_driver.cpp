@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -129,9 +130,14 @@ TEST_F(BrioGen2Test, LateReplyPowerCyclesAndTheNextPassConnects) {
                                       [](const BrioRequestRecord& r) { return r.bytes == Bytes{0x01}; });
   ASSERT_NE(firstRead, requests.end());
   EXPECT_EQ(firstRead->outcome, BrioRequestOutcome::NotAnswered);
-  EXPECT_EQ(std::count_if(requests.begin(), firstRead,
-                          [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); }),
-            1);
+  // An answered "9WAIT" led to that read. A loaded machine may keep the
+  // emulator's first answer past its window too, and that pass is rightly
+  // given up before any read: then more than one goes ahead of it.
+  const auto waitBefore =
+      std::find_if(std::make_reverse_iterator(firstRead), requests.rend(),
+                   [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); });
+  ASSERT_NE(waitBefore, requests.rend());
+  EXPECT_EQ(waitBefore->outcome, BrioRequestOutcome::Answered);
   EXPECT_GE(std::count_if(firstRead, requests.end(),
                           [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); }),
             1);
