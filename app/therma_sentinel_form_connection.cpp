@@ -280,13 +280,25 @@ void TThermaSentinelForm::mDisconnectClick(QObject* Sender) {
 void TThermaSentinelForm::ConnectTimeOutTimerTimer() {
   // A Brio device's power-on and image reads run longer than the time-out:
   // it counts only while no device job runs (as the window could not count
-  // it while those ran on its own thread).
+  // it while those ran on its own thread). A single-colour device's time-out
+  // counts its silence instead (see SingleColourDeviceAnswered).
   if (DeviceType::IsBrio(deviceTypeCode_) && family_ != nullptr && family_->Busy()) return;
   ConnectTimeOutTimer->stop();
   if (state_ == csWaiting || state_ == csOpened) {
     mDisconnectClick(this);
     ResumeWaitingClose();
   }
+}
+
+void TThermaSentinelForm::SingleColourDeviceAnswered() {
+  // The read of the whole configuration is about a hundred exchanges; behind
+  // a slow line (a network serial server) it outlasts the time-out while the
+  // device answers every one. Each answer starts the time-out again, so it
+  // ends a connection only after that long without one: a device that never
+  // answers is still given up that long after its port opened, and a read
+  // that a device stopped answering that long after its last answer.
+  if (ConnectTimeOutTimer->isActive() && (state_ == csWaiting || state_ == csOpened))
+    ConnectTimeOutTimer->start();
 }
 
 void TThermaSentinelForm::ReadConfigTimeOutTimerTimer() {
@@ -299,6 +311,7 @@ void TThermaSentinelForm::ReadConfigTimeOutTimerTimer() {
 
 void TThermaSentinelForm::pyreonArgoConnect(QObject*) {
   if (family_ == nullptr) return;
+  SingleColourDeviceAnswered();
   ReadConfigTimeOutTimer->start();
   const int closes = closeCount_;
   configReadPending_ = true;
@@ -401,6 +414,8 @@ void TThermaSentinelForm::pyreonArgoLoadConfigData(QObject*, bool success) {
 }
 
 void TThermaSentinelForm::pyreonArgoProgress(QObject*, int Percent, const QString& caption) {
+  // The driver reports a step of a sequence once the device answered it.
+  SingleColourDeviceAnswered();
   SetProgress(Percent);
   // The driver names the sequence that runs ("READ", "WRITE").
   ProgressBar->setFormat(caption + QStringLiteral(" %p%"));
