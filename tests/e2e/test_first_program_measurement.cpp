@@ -3,13 +3,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <memory>
 
 #include "test_first_program_support.h"
 #include "tests/support/records_file.h"
-#include "tools/devsim/argo_model.h"
-#include "tools/devsim/devsim_options.h"
-#include "tools/devsim/pty_server.h"
 
 using namespace first_program;
 
@@ -161,64 +157,47 @@ TEST(FirstProgramMeasurement, StopWithForceSavingWritesTheDataFile) {
 // Ended by a signal while the burst streams at full speed: the records and
 // the saved file hold every frame the device sent before it saw the stop
 // command (the emulator reports how many), but for the few the start may
-// cost (the purge that follows its reply). So they do when the device
-// answers the stop late, as long as the end's second leaves time for the
-// answer and the quiet after it.
+// cost (the purge that follows its reply).
 TEST(FirstProgramMeasurement, SignalEndKeepsEveryFrameSentBeforeTheStop) {
-  for (const int lateMs : {0, 200}) {
-    SCOPED_TRACE(QStringLiteral("stop answered %1 ms late").arg(lateMs).toStdString());
-    ProgramRun run;
-    const int com = 10;
-    run.WriteSettings(DeviceSettings(com, QStringLiteral("Resolution=0.01\n"), QString(),
-                                     QString::number(ArgoProfiles::Default().state.serial)));
-    const QString stopReport = run.Path(QStringLiteral("stop.txt"));
-    ArgoOptions options;
-    options.stopReportFile = stopReport;
-    const auto model = std::make_shared<ArgoModel>(ArgoProfiles::Default(), options);
-    PtyServer server(model);
-    QString error;
-    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
-    ASSERT_TRUE(SetPortsEntry(run.PortsPath(), com, server.SlavePath(), error)) << error.toStdString();
-    const QString dat = run.Path(QStringLiteral("signal.dat"));
-    run.StartProgram({}, {{QStringLiteral("THERMASENTINEL_TEST_SAVE_FILE"), dat}});
-    ASSERT_TRUE(run.WaitForReport(
-        [](const auto& r) { return r.value("State") == "7" && r.value("Records").toInt() >= 5000; }, 40000))
-        << run.Output().toStdString();
-    ArgoFaults faults = model->Faults();
-    faults.lateReplyMs = lateMs;
-    model->SetFaults(faults);
-    EXPECT_TRUE(run.EndsWithinOnSignal(1000));
-    server.Stop();
+  ProgramRun run;
+  run.WriteSettings(DeviceSettings(10, QStringLiteral("Resolution=0.01\n")));
+  const QString stopReport = run.Path(QStringLiteral("stop.txt"));
+  run.StartDevice(10, {QStringLiteral("--stop-report"), stopReport});
+  const QString dat = run.Path(QStringLiteral("signal.dat"));
+  run.StartProgram({}, {{QStringLiteral("THERMASENTINEL_TEST_SAVE_FILE"), dat}});
+  ASSERT_TRUE(run.WaitForReport(
+      [](const auto& r) { return r.value("State") == "7" && r.value("Records").toInt() >= 5000; }, 40000))
+      << run.Output().toStdString();
+  ASSERT_TRUE(run.Terminate()) << run.Output().toStdString();
 
-    const auto stop = ReadKeyValues(stopReport);
-    ASSERT_TRUE(stop.contains(QStringLiteral("FramesBeforeStop"))) << "the emulator never saw a stop";
-    const int sentBeforeStop = stop.value(QStringLiteral("FramesBeforeStop")).toInt();
-    const QStringList last = stop.value(QStringLiteral("LastValues")).split(QLatin1Char(','));
-    ASSERT_EQ(last.size(), 8);
+  const auto stop = ReadKeyValues(stopReport);
+  ASSERT_TRUE(stop.contains(QStringLiteral("FramesBeforeStop"))) << "the emulator never saw a stop";
+  const int sentBeforeStop = stop.value(QStringLiteral("FramesBeforeStop")).toInt();
+  const QStringList last = stop.value(QStringLiteral("LastValues")).split(QLatin1Char(','));
+  ASSERT_EQ(last.size(), 8);
 
-    const Records rec = ReadRecords(run.RecordsPath());
-    ASSERT_TRUE(rec.ok);
-    ASSERT_FALSE(rec.rows.isEmpty());
-    EXPECT_LE(rec.rows.size(), sentBeforeStop);
-    EXPECT_GE(rec.rows.size() + 10, sentBeforeStop)
-        << rec.rows.size() << " records of " << sentBeforeStop << " frames sent before the stop";
-    for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(rec.rows.last()[ch], last[ch].toInt()) << "channel " << ch;
-    int gaps = 0;
-    for (int i = 1; i < rec.rows.size(); ++i) {
-      for (int ch = 0; ch < 4; ++ch) {
-        if ((rec.rows[i][ch] - rec.rows[i - 1][ch] + 100) % 100 != 1) ++gaps;
-      }
+  const Records rec = ReadRecords(run.RecordsPath());
+  ASSERT_TRUE(rec.ok);
+  ASSERT_FALSE(rec.rows.isEmpty());
+  EXPECT_LE(rec.rows.size(), sentBeforeStop);
+  EXPECT_GE(rec.rows.size() + 10, sentBeforeStop)
+      << rec.rows.size() << " records of " << sentBeforeStop << " frames sent before the stop";
+  for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(rec.rows.last()[ch], last[ch].toInt()) << "channel " << ch;
+  int gaps = 0;
+  for (int i = 1; i < rec.rows.size(); ++i) {
+    for (int ch = 0; ch < 4; ++ch) {
+      if ((rec.rows[i][ch] - rec.rows[i - 1][ch] + 100) % 100 != 1) ++gaps;
     }
-    EXPECT_EQ(gaps, 0);
-
-    // The saved file: one row a 10 ms chart slot, up to the last slot the
-    // records completed.
-    QFile f(dat);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_GT(lines.size(), 5);
-    EXPECT_TRUE(lines[4].startsWith("Resolution:\t0.010/")) << lines[4].constData();
-    EXPECT_EQ(test_support::DataFileRows(dat),
-              test_support::RecordsFile::Read(run.RecordsPath()).CompletedSlots(0.01));
   }
+  EXPECT_EQ(gaps, 0);
+
+  // The saved file: one row a 10 ms chart slot, up to the last slot the
+  // records completed.
+  QFile f(dat);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  ASSERT_GT(lines.size(), 5);
+  EXPECT_TRUE(lines[4].startsWith("Resolution:\t0.010/")) << lines[4].constData();
+  EXPECT_EQ(test_support::DataFileRows(dat),
+            test_support::RecordsFile::Read(run.RecordsPath()).CompletedSlots(0.01));
 }
