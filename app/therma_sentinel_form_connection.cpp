@@ -278,11 +278,14 @@ void TThermaSentinelForm::mDisconnectClick(QObject* Sender) {
 }
 
 void TThermaSentinelForm::ConnectTimeOutTimerTimer() {
-  // A Brio device's power-on and image reads run longer than the time-out:
-  // it counts only while no device job runs (as the window could not count
-  // it while those ran on its own thread). A single-colour device's time-out
-  // counts its silence instead (see SingleColourDeviceAnswered).
-  if (DeviceType::IsBrio(deviceTypeCode_) && family_ != nullptr && family_->Busy()) return;
+  // A Brio device's power-on and image reads, and a single-colour device's
+  // read of the whole configuration behind a slow line, run longer than the
+  // time-out: it counts only while no device job runs. Those jobs are
+  // bounded: the read gives up at the first request left unanswered after
+  // its tries, so a device that falls silent is given up at the next tick.
+  // A single-colour device's answers also start the time-out again (see
+  // SingleColourDeviceAnswered).
+  if (family_ != nullptr && family_->Busy()) return;
   ConnectTimeOutTimer->stop();
   if (state_ == csWaiting || state_ == csOpened) {
     mDisconnectClick(this);
