@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "app/end_clock.h"
 #include "app/therma_sentinel_application.h"
 #include "app/therma_sentinel_form.h"
 #include "platform/logger.h"
@@ -14,11 +15,16 @@ int main(int argc, char** argv) {
 
   // SIGTERM / SIGINT never wait on a question or a box: unsaved data are
   // saved into the data folder, the window closes (writing its settings),
-  // and every event loop ends, also one a box is running.
+  // and every event loop ends, also one a box is running. The end has one
+  // second from the signal's arrival, on the program's own clock; how long
+  // it took is reported at the exit.
   TerminationWatcher watcher(&app);
+  EndClock::NoteSignals();
+  EndClock::ReportAtExit();
   TThermaSentinelForm* form = nullptr;
   watcher.OnTerminationRequested = [&form] {
-    if (form != nullptr) form->TerminateBySignal();
+    const auto signal = EndClock::SignalTime();
+    if (form != nullptr) form->TerminateBySignal(signal.value_or(EndClock::Clock::now()));
     QCoreApplication::exit(0);
   };
 

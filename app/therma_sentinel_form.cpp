@@ -578,10 +578,14 @@ void TThermaSentinelForm::FormClose() {
   if (config_ == nullptr || closed_) return;
   closed_ = true;
   if (terminating_ && family_ != nullptr) {
-    // Ending on a signal: the device gets a moment for what is queued (a
-    // burst stop), then its thread ends, before anything else is written.
-    if (state_ > csConnected) family_->StopBurst({});
-    if (!family_->Shutdown(150, 400)) LeaveStuckFamily();
+    // Ending on a signal: the device thread ends, before anything else is
+    // written, within what the end has left before its reserve. A poll
+    // measurement's stop queued here gets half of it to reach the device.
+    const bool stopQueued = state_ > csConnected;
+    if (stopQueued) family_->StopBurst({});
+    const int left = endClock_ ? endClock_->DeviceEndMs() : EndClock::kDeviceEndLeastMs;
+    const int drain = stopQueued ? left / 2 : 0;
+    if (!family_->Shutdown(drain, left - drain)) LeaveStuckFamily();
   }
   // Everything written below replaces the settings file once.
   const TConfig::Batch settingsBatch(*config_);

@@ -16,6 +16,7 @@
 #include "app/brio_loop_maintenance.h"
 #include "app/brio_setup_dispatch.h"
 #include "app/command_line.h"
+#include "app/end_clock.h"
 #include "app/value_panels.h"
 #include "measurement/channel_values.h"
 #include "measurement/config.h"
@@ -127,9 +128,6 @@ class TThermaSentinelForm : public QMainWindow {
   // The longest a start, a file load or a close waits for a stopped
   // burst's last records.
   static constexpr int kLastRecordsWaitMs = 2000;
-  // The same when a termination signal ends the program, which must end
-  // within a second whatever the device does.
-  static constexpr int kSignalLastRecordsWaitMs = 400;
   // The pause of a disconnected Brio device before the close goes on.
   static constexpr int kBrioDisconnectPauseMs = 500;
   // Between two tries of a port in use (see RetryBusyPortFor).
@@ -259,10 +257,13 @@ class TThermaSentinelForm : public QMainWindow {
   void MsgScanRequest();
   void MsgStartRequest();
 
-  // SIGTERM / SIGINT: unsaved measurement data are saved into the data
+  // SIGTERM / SIGINT, which arrived at `signal`: a running burst's last
+  // records are taken, unsaved measurement data are saved into the data
   // folder under a timestamped name (no question, no box), then the window
-  // closes whatever box is open. Returns the file written (empty: none).
-  QString TerminateBySignal();
+  // closes whatever box is open; the device's waits share the second from
+  // the signal (EndClock). Returns the file written (empty: none).
+  QString TerminateBySignal(EndClock::Clock::time_point signal);
+  QString TerminateBySignal() { return TerminateBySignal(EndClock::Clock::now()); }
 
   // ---- external displays (therma_sentinel_form_displays.cpp) ----
   TDisplayLink* DisplayLinks() const { return displayLink_; }
@@ -419,6 +420,9 @@ class TThermaSentinelForm : public QMainWindow {
   // connected and its port stored.
   void ScanDialogClosed(int result);
   void ConnectTimeOutTimerTimer();
+  // A single-colour device answered while it is being connected: the
+  // connect time-out counts from here.
+  void SingleColourDeviceAnswered();
   void ReadConfigTimeOutTimerTimer();
   void pyreonArgoConnect(QObject* Sender);
   void pyreonArgoDisconnect(QObject* Sender);
@@ -717,6 +721,8 @@ class TThermaSentinelForm : public QMainWindow {
   // A configuration read is queued or running.
   bool configReadPending_ = false;
   bool terminating_ = false;
+  // The end on a termination signal, from the signal's arrival.
+  std::optional<EndClock> endClock_;
   bool closed_ = false;
   // Every error event of the device (the test report shows it).
   int errorsReported_ = 0;

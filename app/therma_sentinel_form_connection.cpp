@@ -278,15 +278,30 @@ void TThermaSentinelForm::mDisconnectClick(QObject* Sender) {
 }
 
 void TThermaSentinelForm::ConnectTimeOutTimerTimer() {
-  // A Brio device's power-on and image reads run longer than the time-out:
-  // it counts only while no device job runs (as the window could not count
-  // it while those ran on its own thread).
-  if (DeviceType::IsBrio(deviceTypeCode_) && family_ != nullptr && family_->Busy()) return;
+  // A Brio device's power-on and image reads, and a single-colour device's
+  // read of the whole configuration behind a slow line, run longer than the
+  // time-out: it counts only while no device job runs. Those jobs are
+  // bounded: the read gives up at the first request left unanswered after
+  // its tries, so a device that falls silent is given up at the next tick.
+  // A single-colour device's answers also start the time-out again (see
+  // SingleColourDeviceAnswered).
+  if (family_ != nullptr && family_->Busy()) return;
   ConnectTimeOutTimer->stop();
   if (state_ == csWaiting || state_ == csOpened) {
     mDisconnectClick(this);
     ResumeWaitingClose();
   }
+}
+
+void TThermaSentinelForm::SingleColourDeviceAnswered() {
+  // The read of the whole configuration is about a hundred exchanges; behind
+  // a slow line (a network serial server) it outlasts the time-out while the
+  // device answers every one. Each answer starts the time-out again, so it
+  // ends a connection only after that long without one: a device that never
+  // answers is still given up that long after its port opened, and a read
+  // that a device stopped answering that long after its last answer.
+  if (ConnectTimeOutTimer->isActive() && (state_ == csWaiting || state_ == csOpened))
+    ConnectTimeOutTimer->start();
 }
 
 void TThermaSentinelForm::ReadConfigTimeOutTimerTimer() {
@@ -299,6 +314,7 @@ void TThermaSentinelForm::ReadConfigTimeOutTimerTimer() {
 
 void TThermaSentinelForm::pyreonArgoConnect(QObject*) {
   if (family_ == nullptr) return;
+  SingleColourDeviceAnswered();
   ReadConfigTimeOutTimer->start();
   const int closes = closeCount_;
   configReadPending_ = true;
@@ -401,6 +417,8 @@ void TThermaSentinelForm::pyreonArgoLoadConfigData(QObject*, bool success) {
 }
 
 void TThermaSentinelForm::pyreonArgoProgress(QObject*, int Percent, const QString& caption) {
+  // The driver reports a step of a sequence once the device answered it.
+  SingleColourDeviceAnswered();
   SetProgress(Percent);
   // The driver names the sequence that runs ("READ", "WRITE").
   ProgressBar->setFormat(caption + QStringLiteral(" %p%"));

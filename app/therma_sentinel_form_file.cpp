@@ -132,11 +132,14 @@ bool TThermaSentinelForm::AskSaveUnsavedData(const std::function<void()>& before
   return goOn;
 }
 
-QString TThermaSentinelForm::TerminateBySignal() {
+QString TThermaSentinelForm::TerminateBySignal(EndClock::Clock::time_point signal) {
   QString saved;
   if (terminating_) return saved;
   terminating_ = true;
-  StopBurstWithLastRecords(kSignalLastRecordsWaitMs);
+  endClock_.emplace(signal);
+  // The last records come first: they get what the end leaves but the
+  // device thread's least share (FormClose ends the thread with the rest).
+  StopBurstWithLastRecords(endClock_->LastRecordsMs());
   if (unsavedData_ && config_ != nullptr) {
     // No question and no box: the data go to the data folder under a name
     // that does not overwrite anything, through the same atomic save.

@@ -418,6 +418,48 @@ TEST_F(MainWindowSilentBusDeviceTest, StartWaitsForItAndGivesUp) {
   EXPECT_TRUE(f.mScan->isEnabled());
 }
 
+// A device whose every answer comes 80 ms late, as behind a slow network
+// serial server: the read of its whole configuration (about a hundred
+// exchanges) outlasts the 4 s connect time-out while the device answers
+// each exchange. It is connected at start, without the port closed in
+// between, and measured.
+class MainWindowLateDeviceTest : public MainWindowDeviceTest {
+ protected:
+  void SetUp() override { Prepare({QStringLiteral("--late"), QStringLiteral("80")}, QString()); }
+};
+
+TEST_F(MainWindowLateDeviceTest, ConnectsAndMeasuresThoughTheReadOutlastsTheTimeOut) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
+  form_->show();
+  TThermaSentinelForm& f = *form_;
+  ASSERT_TRUE(WaitForEvents([&] { return f.State() == csWaiting; }, 10000, EventPump::EventLoop))
+      << int(f.State());
+  // Every state the window passes through until the device is connected.
+  std::vector<int> states;
+  ASSERT_TRUE(WaitForEvents(
+      [&] {
+        if (states.empty() || states.back() != f.State()) states.push_back(f.State());
+        return f.State() == csConnected;
+      },
+      40000, EventPump::EventLoop))
+      << "state " << int(f.State()) << " after " << sinceStart.elapsed() << " ms";
+  // The case at hand: the read lasted longer than the time-out.
+  EXPECT_GT(sinceStart.elapsed(), 5000);
+  EXPECT_EQ(std::count(states.begin(), states.end(), int(csClosed)), 0) << "the connection was given up";
+  EXPECT_EQ(f.ErrorCount(), 0);
+  EXPECT_EQ(f.DeviceTypeCode(), 1);
+
+  f.mStartClick(f.mStart);
+  ASSERT_EQ(f.State(), csMeasuring);
+  ASSERT_TRUE(WaitForEvents([&] { return f.SampleCount() > 100; }, 15000, EventPump::EventLoop));
+  f.mStopClick(f.mStop);
+  EXPECT_EQ(f.State(), csConnected);
+  ASSERT_TRUE(WaitForEvents([&] { return !f.Family()->Busy(); }, 10000, EventPump::EventLoop));
+  EXPECT_TRUE(f.Family()->Snapshot().PortOpen);
+}
+
 // The ratio model set to display mode 2 gives its object value as a
 // percentage: the panel shows "%" and the external displays get the
 // percent flag instead of a temperature, while polled and in a burst.

@@ -3,7 +3,6 @@
 // error, a window that stays responsive, no measurement started on a dead
 // device, and an end within a second of SIGTERM.
 
-#include <QElapsedTimer>
 #include <memory>
 
 #include "test_first_program_support.h"
@@ -69,13 +68,6 @@ void WriteAutoStartSettings(ProgramRun& run, int com, int baud, bool askForSavin
                         .arg(ArgoProfiles::Default().state.serial));
 }
 
-bool TerminatesWithin(ProgramRun& run, int ms) {
-  QElapsedTimer t;
-  t.start();
-  const bool ended = run.Terminate(5000);
-  return ended && t.elapsed() <= ms;
-}
-
 }  // namespace
 
 TEST(DeviceStopsAnswering, OneErrorNoStartResponsiveAndPromptEnd) {
@@ -136,7 +128,7 @@ TEST(DeviceStopsAnswering, OneErrorNoStartResponsiveAndPromptEnd) {
         << "a call on a line ran on the window's thread";
     EXPECT_LT(r.value("MaxTickGap").toInt(), test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
         << "the window stalled";
-    EXPECT_TRUE(TerminatesWithin(run, 1000)) << run.Output().toStdString();
+    EXPECT_TRUE(run.EndsWithinOnSignal(1000));
   }
 }
 
@@ -151,10 +143,7 @@ TEST(DeviceStopsAnswering, SignalWithUnsavedDataSavesAndEnds) {
   ASSERT_TRUE(run.WaitForReport(
       [](const auto& r) { return r.value("Samples").toInt() >= 200 && r.value("Unsaved") == "1"; }, 30000))
       << run.Output().toStdString();
-  QElapsedTimer t;
-  t.start();
-  ASSERT_TRUE(run.Terminate(5000)) << run.Output().toStdString();
-  EXPECT_LE(t.elapsed(), 1000);
+  EXPECT_TRUE(run.EndsWithinOnSignal(1000));
   const QString output = run.Output();
   EXPECT_TRUE(output.contains(QStringLiteral("unsaved measurement data saved to"))) << output.toStdString();
   const QStringList files =
@@ -188,7 +177,7 @@ TEST(DeviceStopsAnswering, LostOnTheStopOfTheEnd) {
     else
       faults.vanishAfterRequests = 1;
     device.Model().SetFaults(faults);
-    EXPECT_TRUE(TerminatesWithin(run, 1000)) << run.Output().toStdString();
+    EXPECT_TRUE(run.EndsWithinOnSignal(1000));
     if (fault == Fault::Vanish) {
       EXPECT_TRUE(device.Vanished()) << "the device never got the stop";
     }

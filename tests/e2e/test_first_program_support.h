@@ -12,11 +12,14 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace first_program {
 
@@ -125,7 +128,36 @@ class ProgramRun {
 
   QProcess& Program() { return program_; }
   QProcess& Devsim() { return devsim_; }
-  QString Output() { return QString::fromLocal8Bit(program_.readAll()); }
+  // Everything the program wrote so far (stdout and stderr).
+  QString Output() {
+    output_ += QString::fromLocal8Bit(program_.readAll());
+    return output_;
+  }
+
+  // How long after the termination signal the program ended, by its own
+  // clock (its last line on stderr); nothing when it did not say.
+  std::optional<int> EndMs() {
+    static const QRegularExpression line(QStringLiteral("end: ended (\\d+) ms after the termination signal"));
+    const QRegularExpressionMatch m = line.match(Output());
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toInt();
+  }
+
+  // SIGTERM: the program ends cleanly (exit code 0) within `ms` of the
+  // signal by its own clock. The test process only bounds the wait, so a
+  // test process kept off the processor does not count against the program.
+  ::testing::AssertionResult EndsWithinOnSignal(int ms) {
+    if (!Terminate(10000))
+      return ::testing::AssertionFailure() << "no clean end within 10 s of SIGTERM\n"
+                                           << Output().toStdString();
+    const std::optional<int> took = EndMs();
+    if (!took) return ::testing::AssertionFailure() << "no end time reported\n" << Output().toStdString();
+    std::printf("ended %d ms after SIGTERM\n", *took);
+    if (*took > ms)
+      return ::testing::AssertionFailure() << "ended " << *took << " ms after SIGTERM\n"
+                                           << Output().toStdString();
+    return ::testing::AssertionSuccess();
+  }
 
  private:
   static void Stop(QProcess& p) {
@@ -140,6 +172,7 @@ class ProgramRun {
   QTemporaryDir dir_;
   QProcess devsim_;
   QProcess program_;
+  QString output_;
 };
 
 // The serial number of the emulated single-colour device unless its
