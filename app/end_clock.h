@@ -21,8 +21,8 @@ class EndClock {
   static constexpr int kEndMs = 1000;
   // Saving the data and the settings, and the exit: about 20 ms on an idle
   // machine, up to 260 ms on two cores that real-time loads took away for
-  // 50-150 ms at a time.
-  static constexpr int kReserveMs = 350;
+  // 50-150 ms at a time; one more such stall still fits.
+  static constexpr int kReserveMs = 400;
   // The least the device thread gets to end (cancel its job, close its
   // port) after the last records had theirs.
   static constexpr int kDeviceEndLeastMs = 100;
