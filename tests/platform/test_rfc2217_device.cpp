@@ -86,6 +86,42 @@ class Listener {
 
 QString PathFor(int port) { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port); }
 
+// Opens `device` on a scripted server that takes up the COM port option
+// and, when it `answersCommands`, confirms a baud rate, as a server that
+// answers its commands does. Returns the server's end of the connection
+// (-1 on failure, with the test's assertion already failed).
+int OpenOnScriptedServer(Listener& listener, Rfc2217Device& device, bool answersCommands) {
+  std::atomic<int> server{-1};
+  std::thread accepter([&] { server = listener.Accept(Ms(3000)); });
+  const int opened = device.Open(PathFor(listener.Port()));
+  accepter.join();
+  EXPECT_EQ(opened, SerialStatus::Ok);
+  EXPECT_GE(server.load(), 0);
+  const int s = server.load();
+  if (opened != SerialStatus::Ok || s < 0) {
+    if (s >= 0) ::close(s);
+    return -1;
+  }
+  Bytes hello;
+  Telnet::AppendNegotiation(hello, Telnet::DO, Telnet::OptComPort);
+  if (answersCommands) {
+    const std::uint8_t baud[] = {Telnet::ServerOffset + Telnet::CpSetBaudRate, 0x00, 0x00, 0x25, 0x80};
+    Telnet::AppendSubnegotiation(hello, Telnet::OptComPort, baud);
+  }
+  const bool sent = ::send(s, hello.data(), hello.size(), 0) == static_cast<ssize_t>(hello.size());
+  EXPECT_TRUE(sent);
+  const bool accepted = sent && WaitFor([&] { return device.ServerAcceptedComPort(); });
+  EXPECT_TRUE(accepted);
+  const bool acknowledged =
+      !answersCommands || (accepted && WaitFor([&] { return device.Acknowledgements() > 0; }));
+  EXPECT_TRUE(acknowledged);
+  if (!accepted || !acknowledged) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
 TEST(Rfc2217Device, ParsesPaths) {
   struct Case {
     const char* path;
@@ -278,23 +314,8 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
     SCOPED_TRACE(c.what);
     Listener listener;
     Rfc2217Device device;
-    std::atomic<int> server{-1};
-    std::thread accepter([&] { server = listener.Accept(Ms(3000)); });
-    ASSERT_EQ(device.Open(PathFor(listener.Port())), SerialStatus::Ok);
-    accepter.join();
-    ASSERT_GE(server.load(), 0);
-    const int s = server.load();
-    Bytes hello;
-    Telnet::AppendNegotiation(hello, Telnet::DO, Telnet::OptComPort);
-    if (c.answersCommands) {
-      const std::uint8_t baud[] = {Telnet::ServerOffset + Telnet::CpSetBaudRate, 0x00, 0x00, 0x25, 0x80};
-      Telnet::AppendSubnegotiation(hello, Telnet::OptComPort, baud);
-    }
-    ASSERT_EQ(::send(s, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
-    ASSERT_TRUE(WaitFor([&] { return device.ServerAcceptedComPort(); }));
-    if (c.answersCommands) {
-      ASSERT_TRUE(WaitFor([&] { return device.Acknowledgements() > 0; }));
-    }
+    const int s = OpenOnScriptedServer(listener, device, c.answersCommands);
+    ASSERT_GE(s, 0);
 
     for (int i = 0; i < c.purges; ++i) {
       ASSERT_EQ(device.Purge(SerialPurge::RxClear | SerialPurge::TxClear), SerialStatus::Ok);
@@ -342,18 +363,8 @@ TEST(Rfc2217Device, AServerThatAnswersNoPurgeLosesNoReply) {
     SCOPED_TRACE(c.what);
     Listener listener;
     Rfc2217Device device;
-    std::atomic<int> server{-1};
-    std::thread accepter([&] { server = listener.Accept(Ms(3000)); });
-    ASSERT_EQ(device.Open(PathFor(listener.Port())), SerialStatus::Ok);
-    accepter.join();
-    ASSERT_GE(server.load(), 0);
-    const int s = server.load();
-    Bytes hello;
-    Telnet::AppendNegotiation(hello, Telnet::DO, Telnet::OptComPort);
-    const std::uint8_t baud[] = {Telnet::ServerOffset + Telnet::CpSetBaudRate, 0x00, 0x00, 0x25, 0x80};
-    Telnet::AppendSubnegotiation(hello, Telnet::OptComPort, baud);
-    ASSERT_EQ(::send(s, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
-    ASSERT_TRUE(WaitFor([&] { return device.Acknowledgements() > 0; }));
+    const int s = OpenOnScriptedServer(listener, device, true);
+    ASSERT_GE(s, 0);
 
     // The device: each request {0xC0, n} is answered {0x8C, n, ~n} at once.
     std::atomic<bool> serving{true};
