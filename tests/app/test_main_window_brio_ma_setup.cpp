@@ -78,9 +78,10 @@ class ShowEventTime : public QObject {
 };
 
 // Every text a label showed, in order: each is taken from the label's own
-// paint events (the window repaints its status at once when a write
-// reports), so a later text, such as the reconnect's, does not hide an
-// earlier one from the test, however late it looks.
+// events (its paint events above all: the window repaints its status at
+// once when a write reports) and from every look the test takes, so a
+// later text, such as the reconnect's, does not hide an earlier one from
+// the test, however late it looks.
 class ShownTexts : public QObject {
  public:
   explicit ShownTexts(QLabel* label) : label_(label) {
@@ -91,7 +92,8 @@ class ShownTexts : public QObject {
     if (label_) label_->removeEventFilter(this);
   }
 
-  bool AnyEndsWith(const QString& end) const {
+  bool AnyEndsWith(const QString& end) {
+    Take();
     return std::any_of(texts_.begin(), texts_.end(), [&](const QString& t) { return t.endsWith(end); });
   }
   std::string Describe() const {
@@ -101,13 +103,16 @@ class ShownTexts : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == label_ && event->type() == QEvent::Paint && label_->text() != texts_.back())
-      texts_.push_back(label_->text());
+  bool eventFilter(QObject* watched, QEvent*) override {
+    if (watched == label_) Take();
     return false;
   }
 
  private:
+  void Take() {
+    if (label_ && label_->text() != texts_.back()) texts_.push_back(label_->text());
+  }
+
   QPointer<QLabel> label_;
   std::vector<QString> texts_;
 };
@@ -221,7 +226,7 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   ASSERT_TRUE(eEmiss && btnOK && pControl);
   EXPECT_EQ(dlg_->FLng, f.LIS());
   EXPECT_EQ(kora_->FLng, f.LIS());
-  const ShownTexts status(f.StatusBar()->Panel(4));
+  ShownTexts status(f.StatusBar()->Panel(4));
 
   QString emissivity;
   bool shown = false;
