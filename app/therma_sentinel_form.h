@@ -420,9 +420,9 @@ class TThermaSentinelForm : public QMainWindow {
   // connected and its port stored.
   void ScanDialogClosed(int result);
   void ConnectTimeOutTimerTimer();
-  // A single-colour device answered while it is being connected: the
-  // connect time-out counts from here.
-  void SingleColourDeviceAnswered();
+  // The device answered while it is being connected: the connect time-out
+  // counts from here.
+  void ConnectingDeviceAnswered();
   void ReadConfigTimeOutTimerTimer();
   void pyreonArgoConnect(QObject* Sender);
   void pyreonArgoDisconnect(QObject* Sender);

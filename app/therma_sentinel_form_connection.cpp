@@ -283,8 +283,8 @@ void TThermaSentinelForm::ConnectTimeOutTimerTimer() {
   // time-out: it counts only while no device job runs. Those jobs are
   // bounded: the read gives up at the first request left unanswered after
   // its tries, so a device that falls silent is given up at the next tick.
-  // A single-colour device's answers also start the time-out again (see
-  // SingleColourDeviceAnswered).
+  // The device's answers also start the time-out again (see
+  // ConnectingDeviceAnswered).
   if (family_ != nullptr && family_->Busy()) return;
   ConnectTimeOutTimer->stop();
   if (state_ == csWaiting || state_ == csOpened) {
@@ -293,13 +293,17 @@ void TThermaSentinelForm::ConnectTimeOutTimerTimer() {
   }
 }
 
-void TThermaSentinelForm::SingleColourDeviceAnswered() {
-  // The read of the whole configuration is about a hundred exchanges; behind
-  // a slow line (a network serial server) it outlasts the time-out while the
-  // device answers every one. Each answer starts the time-out again, so it
-  // ends a connection only after that long without one: a device that never
-  // answers is still given up that long after its port opened, and a read
-  // that a device stopped answering that long after its last answer.
+void TThermaSentinelForm::ConnectingDeviceAnswered() {
+  // A single-colour device's read of the whole configuration is about a
+  // hundred exchanges; behind a slow line (a network serial server) it
+  // outlasts the time-out while the device answers every one. A Brio device
+  // is looked for by a poll a second after its power-on, which itself takes
+  // over two seconds and longer on a busy machine; a time-out counted from
+  // the port's opening could end between the two. Each answer starts the
+  // time-out again, so it ends a connection only after that long without
+  // one: a device that never answers is still given up that long after its
+  // port opened, and one that stopped answering that long after its last
+  // answer.
   if (ConnectTimeOutTimer->isActive() && (state_ == csWaiting || state_ == csOpened))
     ConnectTimeOutTimer->start();
 }
@@ -314,7 +318,7 @@ void TThermaSentinelForm::ReadConfigTimeOutTimerTimer() {
 
 void TThermaSentinelForm::pyreonArgoConnect(QObject*) {
   if (family_ == nullptr) return;
-  SingleColourDeviceAnswered();
+  ConnectingDeviceAnswered();
   ReadConfigTimeOutTimer->start();
   const int closes = closeCount_;
   configReadPending_ = true;
@@ -418,7 +422,7 @@ void TThermaSentinelForm::pyreonArgoLoadConfigData(QObject*, bool success) {
 
 void TThermaSentinelForm::pyreonArgoProgress(QObject*, int Percent, const QString& caption) {
   // The driver reports a step of a sequence once the device answered it.
-  SingleColourDeviceAnswered();
+  ConnectingDeviceAnswered();
   SetProgress(Percent);
   // The driver names the sequence that runs ("READ", "WRITE").
   ProgressBar->setFormat(caption + QStringLiteral(" %p%"));

@@ -684,3 +684,27 @@ INSTANTIATE_TEST_SUITE_P(Families, MainWindowBrioLastRecords,
                          });
 
 }  // namespace
+
+// A Brio device is looked for by a poll a second after its power-on, and the
+// power-on alone takes over two seconds, longer on a busy machine. The
+// connect time-out starts again when the device answers the power-on, so
+// it cannot end in the second before the poll.
+TEST_F(MainWindowBrioTest, ThePowerOnsAnswerStartsTheConnectTimeOutAgain) {
+  Prepare(1, QStringLiteral("voduz1"), 1, false);
+  MakeForm();
+  form_->show();
+  // The moment the power-on's job ended: the port open, no job running.
+  bool powerOnRunning = false;
+  ASSERT_TRUE(WaitForEvents(
+      [&] {
+        const bool opened = form_->State() == csOpened && form_->Family() != nullptr;
+        if (opened && form_->Family()->Busy()) powerOnRunning = true;
+        return opened && powerOnRunning && !form_->Family()->Busy();
+      },
+      30000, EventPump::EventLoop))
+      << int(form_->State());
+  ASSERT_TRUE(form_->ConnectTimeOutTimer->isActive());
+  EXPECT_GT(form_->ConnectTimeOutTimer->remainingTime(), 3000);
+  EXPECT_TRUE(WaitForEvents([&] { return form_->State() == csConnected; }, 30000, EventPump::EventLoop))
+      << int(form_->State()) << " " << StatusTexts().toStdString();
+}

@@ -17,7 +17,12 @@ namespace {
 class ArgoBurstTest : public ArgoPtyTest {
  protected:
   void StartBurst(const std::array<std::uint8_t, 8>& slots) {
-    driver_->SetBurstChannels(slots);
+    // The emulator shares the test's cores; one kept off them through all
+    // the write's tries leaves the channels unconfirmed (and the driver's
+    // cached slots empty), so the write is made again until it is echoed.
+    TArgoWriteResult written = TArgoWriteResult::Unconfirmed;
+    for (int i = 0; i < 5 && written == TArgoWriteResult::Unconfirmed; ++i) written = driver_->SetBurstChannels(slots);
+    ASSERT_EQ(written, TArgoWriteResult::Confirmed);
     ASSERT_TRUE(driver_->SetBurstMode(true));
     ASSERT_TRUE(driver_->BurstActive());
   }
