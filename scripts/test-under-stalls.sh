@@ -13,6 +13,9 @@
 #
 # STALLS is "free-min free-max stall-min stall-max" in ms (default
 # "30 100 20 80"); STALL_CORES the two cores (default the last two).
+# The emulated devices stand for hardware of their own: their serving
+# threads run at a real-time priority above the stalls
+# (DEVSIM_REALTIME_PRIORITY), so only the program is kept waiting.
 set -uo pipefail
 [ $# -gt 0 ] || { sed -n '2,16p' "$0"; exit 2; }
 cores="${STALL_CORES:-$(( $(nproc) - 2 )) $(( $(nproc) - 1 ))}"
@@ -37,6 +40,7 @@ taskset -c "$c1,$c2" yes >/dev/null & pids+=($!)
 taskset -c "$c1,$c2" yes >/dev/null & pids+=($!)
 trap 'kill "${pids[@]}" 2>/dev/null' EXIT
 start=$(date +%s)
+DEVSIM_REALTIME_PRIORITY="${DEVSIM_REALTIME_PRIORITY:-20}" \
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" taskset -c "$c1,$c2" "$@"
 rc=$?
 echo "== $(( $(date +%s) - start )) s on cores $c1,$c2 under stalls of ${stall_min}-${stall_max} ms, exit $rc"

@@ -1,10 +1,14 @@
 #include "tools/devsim/model_server.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/devsim/model_line.h"
@@ -55,7 +59,33 @@ bool ModelServer::StartServing(QString* error, const std::function<const char*()
   return true;
 }
 
+namespace {
+
+// The emulated device stands for hardware of its own, which a loaded host
+// never keeps waiting. A run that takes the host's cores away on purpose
+// (scripts/test-under-stalls.sh) names a real-time priority in
+// DEVSIM_REALTIME_PRIORITY, above its own busy loops, so the device still
+// answers on time while the program under test is kept off its cores.
+void TakeDevicePriority() {
+  const char* value = std::getenv("DEVSIM_REALTIME_PRIORITY");
+  if (value == nullptr || *value == '\0') return;
+  char* end = nullptr;
+  const long priority = std::strtol(value, &end, 10);
+  if (*end != '\0' || priority < sched_get_priority_min(SCHED_FIFO) ||
+      priority > sched_get_priority_max(SCHED_FIFO)) {
+    std::fprintf(stderr, "devsim: DEVSIM_REALTIME_PRIORITY=%s is not a real-time priority\n", value);
+    return;
+  }
+  sched_param param{};
+  param.sched_priority = static_cast<int>(priority);
+  if (const int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); err != 0)
+    std::fprintf(stderr, "devsim: real-time priority %ld not taken: %s\n", priority, std::strerror(err));
+}
+
+}  // namespace
+
 void ModelServer::RunThread() {
+  TakeDevicePriority();
   nextTick_ = Clock::now();
   Serve();
   if (modelLine_->Vanished()) {
