@@ -121,6 +121,10 @@ void FakeSerialDevice::Run() {
       continue;
     }
     const auto now = std::chrono::steady_clock::now();
+    if (line.deliveryHeld_) {
+      line.deviceWake_.wait(lock);
+      continue;
+    }
     if (!line.pending_.empty() && line.pending_.front().due <= now) {
       lock.unlock();
       std::uint32_t events = 0;

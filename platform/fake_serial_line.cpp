@@ -68,6 +68,14 @@ void FakeSerialLine::SetImmediateInput(bool on) {
   immediateInput_ = on;
 }
 
+void FakeSerialLine::SetDeliveryHeld(bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    deliveryHeld_ = held;
+  }
+  deviceWake_.notify_all();
+}
+
 void FakeSerialLine::InjectErrors(std::uint32_t errors) {
   std::lock_guard lock(mutex_);
   injectedErrors_ |= errors;

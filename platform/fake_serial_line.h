@@ -72,6 +72,11 @@ class FakeSerialLine : public std::enable_shared_from_this<FakeSerialLine> {
   // For single-threaded exchanges that must not wait for a thread hand-off,
   // such as fuzzing a driver's exchanges.
   void SetImmediateInput(bool on);
+  // With `held`, the open device's I/O thread takes nothing off the line,
+  // as when the program's reading thread is kept off its core: the bytes
+  // wait on the line, and only a read that its deadline ended takes them
+  // (see QueuedSerialDevice::DoRead).
+  void SetDeliveryHeld(bool held);
 
   // Input as if it arrived on the line now (or after `delay`). Bytes
   // injected while no device is open are dropped, as on a closed port.
@@ -146,4 +151,5 @@ class FakeSerialLine : public std::enable_shared_from_this<FakeSerialLine> {
   Responder responder_;
   CallObserver observer_;
   bool immediateInput_ = false;
+  bool deliveryHeld_ = false;
 };

@@ -578,10 +578,24 @@ bool TpyreonBrio_mA::PowerOnHandshake(bool wait) {
         ReportProgress(HandshakePercent(pass, kAnswered + (kWaited - kAnswered) * step / kWaitingSteps));
       }
       WriteRaw(QByteArray(1, '\x01'));
-      // The two reply bytes are due within 10 ms.
+      // The two reply bytes are due within 10 ms. They are read with that
+      // deadline rather than counted in the input queue: a read its deadline
+      // ended also takes what the line holds by then, so a reply that came
+      // in time counts even when this thread, or the one that fills the
+      // queue, was kept waiting meanwhile.
       const auto sent = Clock::Now();
-      while (InputCount() < 2 && Clock::MillisecondsSince(sent) < 10.0) QThread::usleep(500);
-      ready = InputCount() == 2;
+      std::uint8_t reply[2] = {};
+      int got = 0;
+      try {
+        port_->Timeouts().SetReadInterval(0);
+        port_->Timeouts().SetReadTotalMultiplier(0);
+        const double left = 10.0 - Clock::MillisecondsSince(sent);
+        port_->Timeouts().SetReadTotalConstant(std::max(1, static_cast<int>(std::ceil(left))));
+        got = port_->Read(reply, 2);
+      } catch (const std::exception& e) {
+        LogFailure(QStringLiteral("reading the handshake's reply"), e);
+      }
+      ready = got == 2 && InputCount() == 0;
       if (!ready) PowerCycle(100);
     }
     if (!ready) {

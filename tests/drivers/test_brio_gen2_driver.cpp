@@ -114,6 +114,34 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
   EXPECT_TRUE(log.contains(QStringLiteral("\tSende : 0E \t\t\tEmpfangen : 00 29 05 \n")));
 }
 
+// The device's two bytes after the second of waiting are due within 10 ms.
+// They count when they came in time, though this program's threads were
+// kept waiting then (the I/O thread took nothing off the line): the first
+// pass connects, and the device is not power-cycled.
+TEST_F(BrioGen2Test, AReplyInTimeCountsThoughTheProgramWasHeldUp) {
+  StartDevice(QStringLiteral("brio-2w"));
+  ASSERT_TRUE(driver_->OpenPort());
+  // Reports: the start, "9WAIT" answered, the ten tenths of the second; the
+  // device's bytes are held on the line from the last tenth (just before
+  // the 01 goes out) to the pass's end.
+  int reports = 0;
+  driver_->SetProgressHandler([&](int) {
+    ++reports;
+    if (reports == 12) line_->SetDeliveryHeld(true);
+    if (reports == 13) line_->SetDeliveryHeld(false);
+  });
+  ASSERT_TRUE(driver_->PowerOnHandshake(true));
+  line_->SetDeliveryHeld(false);
+  EXPECT_TRUE(driver_->Connected());
+  const auto requests = model_->Requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const BrioRequestRecord& r) { return r.bytes == Bytes{0x01}; }),
+            1);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); }),
+            1);
+}
+
 TEST_F(BrioGen2Test, LateReplyPowerCyclesAndTheNextPassConnects) {
   BrioFaults f;
   f.ignoreTargetReads = 1;
