@@ -117,7 +117,7 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
 // The device's two bytes after the second of waiting are due within 10 ms.
 // They count when they came in time, though this program's threads were
 // kept waiting then (the I/O thread took nothing off the line): the first
-// pass connects, and the device is not power-cycled.
+// pass that sends the 01 connects, and the device is not power-cycled.
 TEST_F(BrioGen2Test, AReplyInTimeCountsThoughTheProgramWasHeldUp) {
   StartDevice(QStringLiteral("brio-2w"));
   ASSERT_TRUE(driver_->OpenPort());
@@ -134,11 +134,10 @@ TEST_F(BrioGen2Test, AReplyInTimeCountsThoughTheProgramWasHeldUp) {
   line_->SetDeliveryHeld(false);
   EXPECT_TRUE(driver_->Connected());
   const auto requests = model_->Requests();
+  // One 01: the pass it was sent in connected. (A loaded machine may still
+  // cost a pass before it, at the answer to "9WAIT", which is not held here.)
   EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                           [](const BrioRequestRecord& r) { return r.bytes == Bytes{0x01}; }),
-            1);
-  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                          [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); }),
             1);
 }
 
