@@ -2,10 +2,13 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <numeric>
 #include <ostream>
 #include <thread>
+
+#include <QByteArray>
 
 #include "host_tty.h"
 #include "recording_model.h"
@@ -206,6 +209,30 @@ TEST(PtyServer, StopAndStartFromSeveralThreads) {
   for (auto& t : threads) t.join();
   server.Stop();
   EXPECT_FALSE(server.IsRunning());
+}
+
+// Tests change the environment while devices serve (ports files, config
+// folders). A serving thread that read the environment as it started could
+// read it while setenv() moved it.
+TEST(PtyServer, StartsWhileAnotherThreadChangesTheEnvironment) {
+  std::atomic<bool> done{false};
+  std::thread changer([&done] {
+    for (int round = 0; !done; ++round) {
+      // Enough new names to make the C library grow the environment anew.
+      for (int i = 0; i < 64; ++i) {
+        const QByteArray name = "DEVSIM_TEST_CHANGING_" + QByteArray::number(i);
+        qputenv(name.constData(), QByteArray::number(round));
+      }
+      for (int i = 0; i < 64; ++i) qunsetenv(("DEVSIM_TEST_CHANGING_" + QByteArray::number(i)).constData());
+    }
+  });
+  for (int k = 0; k < 200; ++k) {
+    PtyServer server(std::make_shared<LoopbackModel>(9600));
+    ASSERT_TRUE(server.Start());
+    server.Stop();
+  }
+  done = true;
+  changer.join();
 }
 
 }  // namespace

@@ -66,20 +66,32 @@ namespace {
 // (scripts/test-under-stalls.sh) names a real-time priority in
 // DEVSIM_REALTIME_PRIORITY, above its own busy loops, so the device still
 // answers on time while the program under test is kept off its cores.
-void TakeDevicePriority() {
+//
+// The variable is read once, while the program loads and before any thread
+// runs: the tests change other variables of the environment while devices
+// are serving, and getenv() on one thread beside setenv() on another reads
+// freed memory.
+int ReadDevicePriority() {
   const char* value = std::getenv("DEVSIM_REALTIME_PRIORITY");
-  if (value == nullptr || *value == '\0') return;
+  if (value == nullptr || *value == '\0') return 0;
   char* end = nullptr;
   const long priority = std::strtol(value, &end, 10);
   if (*end != '\0' || priority < sched_get_priority_min(SCHED_FIFO) ||
       priority > sched_get_priority_max(SCHED_FIFO)) {
     std::fprintf(stderr, "devsim: DEVSIM_REALTIME_PRIORITY=%s is not a real-time priority\n", value);
-    return;
+    return 0;
   }
+  return static_cast<int>(priority);
+}
+
+const int kDevicePriority = ReadDevicePriority();
+
+void TakeDevicePriority() {
+  if (kDevicePriority == 0) return;
   sched_param param{};
-  param.sched_priority = static_cast<int>(priority);
+  param.sched_priority = kDevicePriority;
   if (const int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); err != 0)
-    std::fprintf(stderr, "devsim: real-time priority %ld not taken: %s\n", priority, std::strerror(err));
+    std::fprintf(stderr, "devsim: real-time priority %d not taken: %s\n", kDevicePriority, std::strerror(err));
 }
 
 }  // namespace
