@@ -563,11 +563,23 @@ bool TpyreonBrio_mA::PowerOnHandshake(bool wait) {
     BrioMaReply none;
     SendAndReceive(QByteArrayLiteral("9WAIT"), 50, none, 0);
     SleepMs(100);
+    // What came in the 100 ms is taken with a read whose deadline ends at
+    // once rather than counted in the input queue, for the same reason as
+    // the reply to the 01 below: such a read also takes what the line holds.
     QByteArray answer;
     try {
-      const int waiting = port_->InputCount();
-      port_->Timeouts().SetReadTotalConstant(0);
-      if (waiting > 0) port_->ReadStr(answer, waiting);
+      port_->Timeouts().SetReadInterval(0);
+      port_->Timeouts().SetReadTotalMultiplier(0);
+      port_->Timeouts().SetReadTotalConstant(1);
+      std::uint8_t arrived[16] = {};
+      const int got = port_->Read(arrived, static_cast<int>(sizeof arrived));
+      answer = QByteArray(reinterpret_cast<const char*>(arrived), got);
+      if (const int more = InputCount(); more > 0) {
+        QByteArray rest;
+        port_->Timeouts().SetReadTotalConstant(0);
+        port_->ReadStr(rest, more);
+        answer += rest;
+      }
     } catch (const std::exception& e) {
       LogFailure(QStringLiteral("reading the handshake"), e);
     }

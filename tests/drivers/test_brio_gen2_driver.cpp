@@ -121,21 +121,24 @@ TEST_F(BrioGen2Test, PowerOnHandshakeSequenceAndTiming) {
 TEST_F(BrioGen2Test, AReplyInTimeCountsThoughTheProgramWasHeldUp) {
   StartDevice(QStringLiteral("brio-2w"));
   ASSERT_TRUE(driver_->OpenPort());
-  // Reports: the start, "9WAIT" answered, the ten tenths of the second; the
-  // device's bytes are held on the line from the last tenth (just before
-  // the 01 goes out) to the pass's end.
+  // Reports: the start, "9WAIT" answered, the ten tenths of the second.
+  // The device's bytes are held on the line from the start to the moment
+  // its answer to "9WAIT" is taken, and again from the last tenth (just
+  // before the 01 goes out) to the pass's end.
   int reports = 0;
   driver_->SetProgressHandler([&](int) {
     ++reports;
-    if (reports == 12) line_->SetDeliveryHeld(true);
-    if (reports == 13) line_->SetDeliveryHeld(false);
+    if (reports == 1 || reports == 12) line_->SetDeliveryHeld(true);
+    if (reports == 2 || reports == 13) line_->SetDeliveryHeld(false);
   });
   ASSERT_TRUE(driver_->PowerOnHandshake(true));
   line_->SetDeliveryHeld(false);
   EXPECT_TRUE(driver_->Connected());
   const auto requests = model_->Requests();
-  // One 01: the pass it was sent in connected. (A loaded machine may still
-  // cost a pass before it, at the answer to "9WAIT", which is not held here.)
+  // One pass: one "9WAIT" and one 01.
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); }),
+            1);
   EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                           [](const BrioRequestRecord& r) { return r.bytes == Bytes{0x01}; }),
             1);
