@@ -30,6 +30,7 @@
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_profiles.h"
 #include "ui/panel_status_bar.h"
@@ -204,15 +205,16 @@ TEST_P(BrioFactorySettings, SetupOpensSavesLoadsAndWritesBackUnchanged) {
 
   // OK without a change programs the same configuration block.
   f.StatusBar()->SetPanelText(4, QString());
+  test_support::ShownTexts status(f.StatusBar()->Panel(4));
   ASSERT_TRUE(RunSetup(f, [&](QDialog& d) {
     auto* ok = d.findChild<QPushButton*>(QStringLiteral("btnOK"));
     ASSERT_NE(ok, nullptr);
     ok->click();
   }));
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
-  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
-                            60000, EventPump::EventLoop))
-      << f.StatusBar()->PanelText(4).toStdString();
+  ASSERT_TRUE(
+      WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("OK!")); }, 60000, EventPump::EventLoop))
+      << status.Describe();
   EXPECT_TRUE(emulator_.LoaderUsed());
   EXPECT_EQ(emulator_.Model().Configuration(), factory);
   EXPECT_EQ(emulator_.Model().Calibration(), calibration);

@@ -33,6 +33,7 @@
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
 #include "tests/support/setup_dialog_input.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
@@ -188,6 +189,7 @@ TEST_F(MainWindowBrioGen1SetupTest, OkProgramsTheEditedConfigurationAndKeepsTheC
     probe.Start();
     dlg_->btnOK->click();
   });
+  test_support::ShownTexts status(f.StatusBar()->Panel(4));
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(
       WaitForEvents([&] { return dialogGap >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
@@ -203,8 +205,7 @@ TEST_F(MainWindowBrioGen1SetupTest, OkProgramsTheEditedConfigurationAndKeepsTheC
   EXPECT_TRUE(test_support::NoLineCall(probe)) << "while the flash was written";
   EXPECT_LT(writeGap, test_support::StallLimitMs(test_support::kWindowPauseLimitMs))
       << "the write stalled the window";
-  EXPECT_TRUE(f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")))
-      << f.StatusBar()->PanelText(4).toStdString();
+  EXPECT_TRUE(status.AnyEndsWith(QStringLiteral("OK!"))) << status.Describe();
 
   const Bytes written = model_->Configuration();
   EXPECT_EQ(written, Bytes(expected.Data.begin(), expected.Data.end()));

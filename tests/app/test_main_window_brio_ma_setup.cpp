@@ -40,6 +40,7 @@
 #include "tests/support/program_home.h"
 #include "tests/support/ser2net_proxy.h"
 #include "tests/support/setup_dialog_input.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
@@ -75,46 +76,6 @@ class ShowEventTime : public QObject {
 
  private:
   QPointer<QWidget> widget_;
-};
-
-// Every text a label showed, in order: each is taken from the label's own
-// events (its paint events above all: the window repaints its status at
-// once when a write reports) and from every look the test takes, so a
-// later text, such as the reconnect's, does not hide an earlier one from
-// the test, however late it looks.
-class ShownTexts : public QObject {
- public:
-  explicit ShownTexts(QLabel* label) : label_(label) {
-    texts_.push_back(label->text());
-    label->installEventFilter(this);
-  }
-  ~ShownTexts() override {
-    if (label_) label_->removeEventFilter(this);
-  }
-
-  bool AnyEndsWith(const QString& end) {
-    Take();
-    return std::any_of(texts_.begin(), texts_.end(), [&](const QString& t) { return t.endsWith(end); });
-  }
-  std::string Describe() const {
-    std::string out;
-    for (const QString& t : texts_) out += "\n  \"" + t.toStdString() + "\"";
-    return out;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent*) override {
-    if (watched == label_) Take();
-    return false;
-  }
-
- private:
-  void Take() {
-    if (label_ && label_->text() != texts_.back()) texts_.push_back(label_->text());
-  }
-
-  QPointer<QLabel> label_;
-  std::vector<QString> texts_;
 };
 
 // The configuration a test device holds: as a user would leave it.
@@ -226,7 +187,7 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   ASSERT_TRUE(eEmiss && btnOK && pControl);
   EXPECT_EQ(dlg_->FLng, f.LIS());
   EXPECT_EQ(kora_->FLng, f.LIS());
-  ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar()->Panel(4));
 
   QString emissivity;
   bool shown = false;
@@ -299,11 +260,12 @@ TEST_F(MainWindowBrioMaSetupTest, NoLayoutWritesNothingAndSaysSo) {
     emulator_.Model().ClearRequests();
     dlg_->btnOK->click();
   });
+  test_support::ShownTexts status(f.StatusBar()->Panel(4));
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
-  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("Failed!")); },
-                            60000, EventPump::EventLoop))
-      << f.StatusBar()->PanelText(4).toStdString();
+  ASSERT_TRUE(WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("Failed!")); }, 60000,
+                            EventPump::EventLoop))
+      << status.Describe();
   ASSERT_TRUE(WaitCommandOver(f));
   EXPECT_FALSE(emulator_.LoaderUsed());
   EXPECT_EQ(emulator_.Model().Configuration(), config_);

@@ -33,6 +33,7 @@
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/wait_for.h"
 #include "ui/panel_status_bar.h"
 
@@ -188,14 +189,17 @@ TEST_P(MainWindowBrioUnit, FahrenheitStaysThroughMeasuringPollingSetupAndExit) {
     emulator_.Model().ClearRequests();
     dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
   });
+  // The rewrite after the stop left its own "OK!" there.
+  f.StatusBar()->SetPanelText(4, QString());
+  test_support::ShownTexts status(f.StatusBar()->Panel(4));
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(WaitForEvents([&] { return shown && !dialog->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_EQ(tmin, QString::fromLatin1(GetParam().tmin));
   EXPECT_EQ(tmax, QString::fromLatin1(GetParam().tmax));
   EXPECT_TRUE(unitLabel);
-  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
-                            60000, EventPump::EventLoop))
-      << f.StatusBar()->PanelText(4).toStdString();
+  ASSERT_TRUE(
+      WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("OK!")); }, 60000, EventPump::EventLoop))
+      << status.Describe();
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_TRUE(emulator_.LoaderUsed());
   EXPECT_EQ(emulator_.Model().Configuration(), config_);

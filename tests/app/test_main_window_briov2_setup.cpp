@@ -41,6 +41,7 @@
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
 #include "tests/support/setup_dialog_input.h"
+#include "tests/support/shown_texts.h"
 #include "tests/support/stall_limit.h"
 #include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
@@ -183,6 +184,7 @@ TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
     emulator_.Model().ClearRequests();
     dlg_->btnOK->click();
   });
+  test_support::ShownTexts status(f.StatusBar()->Panel(4));
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(WaitForEvents([&] { return page >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_EQ(emissivity, QStringLiteral("0.950"));
@@ -200,9 +202,9 @@ TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_TRUE(questions_.empty()) << questions_.front().toStdString();
 
-  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
-                            60000, EventPump::EventLoop))
-      << f.StatusBar()->PanelText(4).toStdString();
+  ASSERT_TRUE(
+      WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("OK!")); }, 60000, EventPump::EventLoop))
+      << status.Describe();
   EXPECT_TRUE(emulator_.LoaderUsed());
   Bytes expected = config_;
   PutWord(expected, 0, c.expectedWord0);
@@ -280,6 +282,7 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
     probe.Start();
     dlg_->btnOK->click();
   });
+  test_support::ShownTexts status(f.StatusBar()->Panel(4));
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(
       WaitForEvents([&] { return dialogGap >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
@@ -297,9 +300,9 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
       << "the write stalled the window";
   std::printf("longest pause of the window: %lld ms while the dialog was edited, %lld ms during the write\n",
               static_cast<long long>(dialogGap), static_cast<long long>(writeGap));
-  ASSERT_TRUE(WaitForEvents([&] { return f.StatusBar()->PanelText(4).endsWith(QStringLiteral("OK!")); },
-                            60000, EventPump::EventLoop))
-      << f.StatusBar()->PanelText(4).toStdString();
+  ASSERT_TRUE(
+      WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("OK!")); }, 60000, EventPump::EventLoop))
+      << status.Describe();
 
   EXPECT_EQ(emulator_.Model().Configuration(), config);
   EXPECT_EQ(emulator_.Model().ReadMemory(BrioWire::kExtendedAddress, 256), extended);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QEvent>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Every text a label showed, in order: each is taken from the label's own
+// events (its paint events above all: the window repaints its status at
+// once when a write reports) and from every look the test takes, so a
+// later text, such as the reconnect's, does not hide an earlier one from
+// the test, however late it looks.
+class ShownTexts : public QObject {
+ public:
+  explicit ShownTexts(QLabel* label) : label_(label) {
+    texts_.push_back(label->text());
+    label->installEventFilter(this);
+  }
+  ~ShownTexts() override {
+    if (label_) label_->removeEventFilter(this);
+  }
+
+  bool AnyEndsWith(const QString& end) {
+    Take();
+    return std::any_of(texts_.begin(), texts_.end(), [&](const QString& t) { return t.endsWith(end); });
+  }
+  std::string Describe() const {
+    std::string out;
+    for (const QString& t : texts_) out += "\n  \"" + t.toStdString() + "\"";
+    return out;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent*) override {
+    if (watched == label_) Take();
+    return false;
+  }
+
+ private:
+  void Take() {
+    if (label_ && label_->text() != texts_.back()) texts_.push_back(label_->text());
+  }
+
+  QPointer<QLabel> label_;
+  std::vector<QString> texts_;
+};
+
+}  // namespace test_support
