@@ -11,14 +11,16 @@
 
 namespace test_support {
 
-// Every text a label showed, in order: each is taken from the label's own
-// events (its paint events above all: the window repaints its status at
-// once when a write reports) and from every look the test takes, so a
-// later text, such as the reconnect's, does not hide an earlier one from
-// the test, however late it looks.
+// Every text a label showed, in order: each is taken from the label's paint
+// events (the window repaints its status at once when a write reports) and
+// from every look the test takes, so a later text, such as the
+// reconnect's, does not hide an earlier one from the test, however late it
+// looks. Only paint events are read: the label may be destroyed while this
+// still listens, and the events of its destruction reach a QWidget that is
+// no longer a QLabel.
 class ShownTexts : public QObject {
  public:
-  explicit ShownTexts(QLabel* label) : label_(label) {
+  explicit ShownTexts(QLabel* label) : label_(label), watched_(label) {
     texts_.push_back(label->text());
     label->installEventFilter(this);
   }
@@ -37,8 +39,8 @@ class ShownTexts : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent*) override {
-    if (watched == label_) Take();
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == watched_ && event->type() == QEvent::Paint) Take();
     return false;
   }
 
@@ -48,6 +50,7 @@ class ShownTexts : public QObject {
   }
 
   QPointer<QLabel> label_;
+  const QObject* watched_;  // compared only, never followed
   std::vector<QString> texts_;
 };
 
