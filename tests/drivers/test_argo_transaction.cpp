@@ -11,6 +11,7 @@
 #include "fixtures/argo_pty_fixture.h"
 #include "platform/logger.h"
 #include "platform/serial_device.h"
+#include "tests/support/wait_for.h"
 
 namespace argotest {
 namespace {
@@ -73,8 +74,10 @@ TEST_F(ArgoTransactionTest, ThreeTriesThenDisconnectThenComingBack) {
   const auto requests = model_->Requests();
   ASSERT_EQ(requests.size(), 3u);
   for (const auto& r : requests) EXPECT_EQ(r.bytes, std::vector<std::uint8_t>{0x04});
-  // Each failed try is followed by 50 idle bytes.
-  EXPECT_GE(model_->IdleBytes() - idleBefore, 150u);
+  // Each failed try is followed by 50 idle bytes. The last ones may still
+  // be on their way to the device when the call returns.
+  EXPECT_TRUE(test_support::WaitFor([&] { return model_->IdleBytes() - idleBefore >= 150u; }))
+      << model_->IdleBytes() - idleBefore;
   EXPECT_EQ(events_.sequence,
             (std::vector<QString>{QStringLiteral("error 5"), QStringLiteral("disconnect")}));
   EXPECT_FALSE(driver_->Connected());
