@@ -37,6 +37,12 @@ void DriverPort::SetReadQueuedAtOnce(TComPort& port) {
   port.Timeouts().SetReadTotalConstant(0);
 }
 
+void DriverPort::SetReadDeadline(TComPort& port, int ms) {
+  port.Timeouts().SetReadInterval(0);
+  port.Timeouts().SetReadTotalMultiplier(0);
+  port.Timeouts().SetReadTotalConstant(ms);
+}
+
 TRingBuffer* DriverPort::CreateRing(QObject* owner, std::uint32_t count) {
   auto* ring = new TRingBuffer(owner);
   ring->SetCount(count);

@@ -38,6 +38,10 @@ class DriverPort {
   // Reads take whatever is queued at once, without waiting.
   static void SetReadQueuedAtOnce(TComPort& port);
 
+  // Reads end `ms` after they began unless they got their count sooner; a
+  // read its deadline ended also takes what the line holds by then.
+  static void SetReadDeadline(TComPort& port, int ms);
+
   // The ring buffer received bytes wait in for the parser, owned by `owner`.
   static TRingBuffer* CreateRing(QObject* owner, std::uint32_t count);
 

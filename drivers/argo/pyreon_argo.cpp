@@ -311,9 +311,7 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
     const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);
     const int lineMs = static_cast<int>((framed.size() + replyLength) * 10 / bitsPerMs) + 1;
     const int replyWaitMs = lineMs + kReplyWaitMs + constant;
-    port_->Timeouts().SetReadInterval(0);
-    port_->Timeouts().SetReadTotalMultiplier(0);
-    port_->Timeouts().SetReadTotalConstant(kReadSliceMs);
+    DriverPort::SetReadDeadline(*port_, kReadSliceMs);
 
     int attempt = 0;
     bool ok = false;

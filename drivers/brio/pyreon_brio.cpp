@@ -195,9 +195,7 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
   bool ok = false;
   try {
     lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
-    port_->Timeouts().SetReadInterval(0);
-    port_->Timeouts().SetReadTotalMultiplier(0);
-    port_->Timeouts().SetReadTotalConstant(kReadSliceMs);
+    DriverPort::SetReadDeadline(*port_, kReadSliceMs);
     const int waitMs = timeoutMs * 5;
     for (int attempt = 0; attempt < kTries && !ok && !Cancelled(); ++attempt) {
       WriteLog(QStringLiteral("Senden :\t") + text + QStringLiteral(" Versuch : ") +

@@ -281,12 +281,10 @@ void TpyreonBrio_mA::SendAndReceive(const QByteArray& request, int timeoutMs, Br
   bool ok = false;
   try {
     lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
-    port_->Timeouts().SetReadInterval(0);
-    port_->Timeouts().SetReadTotalMultiplier(0);
     // The time-out runs from when the request has left the line. A write
     // returns before its bytes are on the wire, so the request's own line
     // time is added, as a drained real port would have spent it already.
-    port_->Timeouts().SetReadTotalConstant(timeoutMs + LineTimeMs(static_cast<int>(request.size())));
+    DriverPort::SetReadDeadline(*port_, timeoutMs + LineTimeMs(static_cast<int>(request.size())));
     for (int t = 0; t < kTries && !ok && !Cancelled(); ++t) {
       WriteLog(QStringLiteral("Senden :\t") + text + QStringLiteral(" Versuch : ") + QString::number(t));
       try {
@@ -568,15 +566,13 @@ bool TpyreonBrio_mA::PowerOnHandshake(bool wait) {
     // the reply to the 01 below: such a read also takes what the line holds.
     QByteArray answer;
     try {
-      port_->Timeouts().SetReadInterval(0);
-      port_->Timeouts().SetReadTotalMultiplier(0);
-      port_->Timeouts().SetReadTotalConstant(1);
+      DriverPort::SetReadDeadline(*port_, 1);
       std::uint8_t arrived[16] = {};
       const int got = port_->Read(arrived, static_cast<int>(sizeof arrived));
       answer = QByteArray(reinterpret_cast<const char*>(arrived), got);
       if (const int more = InputCount(); more > 0) {
         QByteArray rest;
-        port_->Timeouts().SetReadTotalConstant(0);
+        DriverPort::SetReadQueuedAtOnce(*port_);
         port_->ReadStr(rest, more);
         answer += rest;
       }
@@ -599,10 +595,8 @@ bool TpyreonBrio_mA::PowerOnHandshake(bool wait) {
       std::uint8_t reply[2] = {};
       int got = 0;
       try {
-        port_->Timeouts().SetReadInterval(0);
-        port_->Timeouts().SetReadTotalMultiplier(0);
         const double left = 10.0 - Clock::MillisecondsSince(sent);
-        port_->Timeouts().SetReadTotalConstant(std::max(1, static_cast<int>(std::ceil(left))));
+        DriverPort::SetReadDeadline(*port_, std::max(1, static_cast<int>(std::ceil(left))));
         got = port_->Read(reply, 2);
       } catch (const std::exception& e) {
         LogFailure(QStringLiteral("reading the handshake's reply"), e);
