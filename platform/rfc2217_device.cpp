@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -178,7 +179,7 @@ int Rfc2217Device::DoOpen(const QString& path) {
   parser_.Reset();
   {
     std::lock_guard lock(rxMutex_);
-    purgesDue_.clear();
+    purgesDue_ = 0;
     held_.clear();
     purgesAnswered_ = true;
   }
@@ -247,8 +248,8 @@ FdSerialDevice::Arrival Rfc2217Device::TakeArrived(std::uint32_t& events) {
   std::vector<std::uint8_t> data;
   std::vector<TelnetStreamParser::Command> commands;
   const std::uint64_t generation = queue_.Generation();
-  const bool released = ReleaseOverdueHold(generation, events);
   const ssize_t r = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+  if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return Arrival::Gone;
   if (r > 0) {
     AcknowledgeAtOnce(fd_);
     parser_.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(r)), data, commands);
@@ -256,10 +257,11 @@ FdSerialDevice::Arrival Rfc2217Device::TakeArrived(std::uint32_t& events) {
     // line state the server reported before it.
     for (const auto& command : commands) HandleCommand(command, events);
     PlaceReceived(data, commands, generation, events);
-    return data.empty() && !released ? Arrival::Nothing : Arrival::Data;
   }
-  if (r == 0 || (errno != EAGAIN && errno != EINTR)) return Arrival::Gone;
-  return released ? Arrival::Data : Arrival::Nothing;
+  // Only after the answers that arrived are taken: a thread held past the
+  // wait must not take an answer waiting in the socket for one not coming.
+  const bool released = ReleaseOverdueHold(generation, events);
+  return data.empty() && !released ? Arrival::Nothing : Arrival::Data;
 }
 
 namespace {
@@ -279,14 +281,14 @@ void Rfc2217Device::PlaceReceived(std::vector<std::uint8_t>& data,
                                   std::uint64_t generation, std::uint32_t& events) {
   std::size_t from = 0;
   for (const auto& command : commands) {
-    if (purgesDue_.empty() || !AnswersInputPurge(command)) continue;
+    if (purgesDue_ == 0 || !AnswersInputPurge(command)) continue;
     // The server sent all before this answer ahead of the purge.
     held_.clear();
     from = command.dataBefore;
-    purgesDue_.pop_front();
+    --purgesDue_;
   }
   data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(from));
-  if (!purgesDue_.empty()) {
+  if (purgesDue_ > 0) {
     held_.insert(held_.end(), data.begin(), data.end());
     data.clear();
     return;
@@ -295,9 +297,11 @@ void Rfc2217Device::PlaceReceived(std::vector<std::uint8_t>& data,
 }
 
 bool Rfc2217Device::ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& events) {
-  if (purgesDue_.empty() || std::chrono::steady_clock::now() - purgesDue_.front() < kPurgeAnswerWait)
-    return false;
-  purgesDue_.clear();
+  if (purgesDue_ == 0 || std::chrono::steady_clock::now() - dueSince_ < kPurgeAnswerWait) return false;
+  // What the socket holds is read first: it may hold the answers.
+  int unread = 0;
+  if (::ioctl(fd_, FIONREAD, &unread) == 0 && unread > 0) return false;
+  purgesDue_ = 0;
   purgesAnswered_ = false;
   const bool any = !held_.empty();
   if (any) events |= queue_.Append(held_, generation);
@@ -307,8 +311,8 @@ bool Rfc2217Device::ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& 
 
 int Rfc2217Device::HoldTimeoutMs() {
   std::lock_guard lock(rxMutex_);
-  if (purgesDue_.empty()) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(purgesDue_.front() + kPurgeAnswerWait -
+  if (purgesDue_ == 0) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(dueSince_ + kPurgeAnswerWait -
                                                                  std::chrono::steady_clock::now());
   return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
@@ -622,10 +626,11 @@ int Rfc2217Device::DoPurge(std::uint32_t flags) {
     // Bytes the server sent before it read this purge are still on their
     // way. A server that answers commands answers the purge too, behind
     // them: until then what comes is held back, and it is dropped with
-    // the answer. The wait for the answers runs from the oldest purge still
-    // unanswered: purges that follow it move it no further.
-    if (rx && purgesAnswered_ && acknowledgements_ > 0)
-      purgesDue_.push_back(std::chrono::steady_clock::now());
+    // the answer. The wait for the answers runs from when an answer last
+    // became due with none due before: neither later purges nor answers
+    // move it while any is still due (see purgesDue_).
+    if (rx && purgesAnswered_ && acknowledgements_ > 0 && purgesDue_++ == 0)
+      dueSince_ = std::chrono::steady_clock::now();
     const std::uint8_t value =
         rx && tx ? Telnet::PurgeBoth : (rx ? Telnet::PurgeReceive : Telnet::PurgeTransmit);
     SendComPort(Telnet::CpPurgeData, std::span<const std::uint8_t>(&value, 1));

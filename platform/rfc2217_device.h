@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -22,7 +21,7 @@
 // signals). An input purge cannot reach the bytes already on their way over
 // the connection: the data the server sent before it answers the purge are
 // held back and dropped with its answer, as a local purge would have dropped
-// them (see DoPurge); when the oldest answer still due is 2 s overdue,
+// them (see DoPurge); when some answer has been due for 2 s on end,
 // nothing is held back any more for the rest of the connection. What
 // arrives is acknowledged at once, so a server that leaves Nagle's
 // algorithm on does not hold a reply back for the delayed acknowledgement.
@@ -78,9 +77,10 @@ class Rfc2217Device : public FdSerialDevice {
   void PlaceReceived(std::vector<std::uint8_t>& data,
                      const std::vector<TelnetStreamParser::Command>& commands, std::uint64_t generation,
                      std::uint32_t& events);
-  // The oldest purge answer still due is overdue: it is not coming. The
+  // Some purge answer has been due for too long: one is not coming. The
   // held data go to the queue, and later purges of this open wait for no
-  // answer. Call with rxMutex_ held. True when data went to the queue.
+  // answer. Decided only with the socket read empty. Call with rxMutex_
+  // held. True when data went to the queue.
   bool ReleaseOverdueHold(std::uint64_t generation, std::uint32_t& events);
   // Milliseconds until a due purge answer is overdue; -1 when none is due.
   int HoldTimeoutMs();
@@ -103,10 +103,15 @@ class Rfc2217Device : public FdSerialDevice {
   std::atomic<int> confirmedBaud_{0};
   std::atomic<std::uint64_t> acknowledgements_{0};
 
-  // Under rxMutex_: the times of the input purges whose answer has not
-  // come, oldest first; the data received meanwhile; and whether purges of
-  // this open are answered at all.
-  std::deque<std::chrono::steady_clock::time_point> purgesDue_;
+  // Under rxMutex_: how many input purges have no answer yet, and since
+  // when that number has not been 0; the data received meanwhile; and
+  // whether purges of this open are answered at all. An answer carries no
+  // more than the purge's value, so it is taken for the oldest purge due:
+  // after one answer is lost, each later one is taken for the purge before
+  // its own, and the number stays above 0 however the answers go on. A
+  // server that merges two purges into one answer leaves it the same way.
+  int purgesDue_ = 0;
+  std::chrono::steady_clock::time_point dueSince_;
   std::vector<std::uint8_t> held_;
   bool purgesAnswered_ = true;
 

@@ -11,7 +11,12 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/pty_pair.h"
@@ -121,6 +126,77 @@ int OpenOnScriptedServer(Listener& listener, Rfc2217Device& device, bool answers
   }
   return s;
 }
+
+// The device's reply to the request {0xC0, n}.
+Bytes ReplyTo(std::uint8_t n) { return {0x8C, n, static_cast<std::uint8_t>(~n)}; }
+
+// The server's end of a connection opened by OpenOnScriptedServer, with a
+// device behind it that answers each request {0xC0, n} at once with
+// ReplyTo(n). The server answers the k-th input purge of the connection
+// (counted from 1) when `answersPurge(k)`, in stream order with the data
+// around it, as a server that reads its connection in order does; other
+// commands go unanswered.
+class ScriptedLine {
+ public:
+  ScriptedLine(int s, std::function<bool(int)> answersPurge)
+      : s_(s), answersPurge_(std::move(answersPurge)), thread_([this] { Serve(); }) {}
+  ~ScriptedLine() {
+    serving_ = false;
+    thread_.join();
+  }
+
+  // When the server took the first purge it left unanswered.
+  std::optional<SteadyClock::time_point> FirstUnanswered() {
+    std::lock_guard lock(mutex_);
+    return firstUnanswered_;
+  }
+
+ private:
+  void Serve() {
+    TelnetStreamParser parser;
+    Bytes data;
+    std::vector<TelnetStreamParser::Command> commands;
+    int purges = 0;
+    while (serving_) {
+      pollfd p{s_, POLLIN, 0};
+      if (::poll(&p, 1, 20) != 1) continue;
+      std::uint8_t buf[1024];
+      const ssize_t n = ::recv(s_, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      parser.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)), data, commands);
+      Bytes out;
+      std::size_t done = 0;
+      auto answerRequests = [&](std::size_t upTo) {
+        for (; done + 2 <= upTo; done += 2) Telnet::AppendEscaped(out, ReplyTo(data[done + 1]));
+      };
+      for (const auto& c : commands) {
+        answerRequests(c.dataBefore);
+        if (c.kind != TelnetStreamParser::Command::Kind::Subnegotiation || c.option != Telnet::OptComPort ||
+            c.payload.size() < 2 || c.payload[0] != Telnet::CpPurgeData ||
+            c.payload[1] == Telnet::PurgeTransmit)
+          continue;
+        if (answersPurge_(++purges)) {
+          const std::uint8_t answer[] = {Telnet::ServerOffset + Telnet::CpPurgeData, c.payload[1]};
+          Telnet::AppendSubnegotiation(out, Telnet::OptComPort, answer);
+        } else {
+          std::lock_guard lock(mutex_);
+          if (!firstUnanswered_) firstUnanswered_ = SteadyClock::now();
+        }
+      }
+      commands.clear();
+      answerRequests(data.size());
+      data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(done));
+      if (!out.empty()) ::send(s_, out.data(), out.size(), MSG_NOSIGNAL);
+    }
+  }
+
+  const int s_;
+  const std::function<bool(int)> answersPurge_;
+  std::atomic<bool> serving_{true};
+  std::mutex mutex_;
+  std::optional<SteadyClock::time_point> firstUnanswered_;
+  std::thread thread_;
+};
 
 TEST(Rfc2217Device, ParsesPaths) {
   struct Case {
@@ -366,32 +442,12 @@ TEST(Rfc2217Device, AServerThatAnswersNoPurgeLosesNoReply) {
     const int s = OpenOnScriptedServer(listener, device, true);
     ASSERT_GE(s, 0);
 
-    // The device: each request {0xC0, n} is answered {0x8C, n, ~n} at once.
-    std::atomic<bool> serving{true};
-    std::thread device_side([&] {
-      TelnetStreamParser parser;
-      Bytes data;
-      std::vector<TelnetStreamParser::Command> commands;
-      while (serving) {
-        pollfd p{s, POLLIN, 0};
-        if (::poll(&p, 1, 20) != 1) continue;
-        std::uint8_t buf[1024];
-        const ssize_t n = ::recv(s, buf, sizeof buf, 0);
-        if (n <= 0) return;
-        parser.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)), data, commands);
-        commands.clear();  // purges and settings go unanswered
-        while (data.size() >= 2) {
-          const Bytes reply{0x8C, data[1], static_cast<std::uint8_t>(~data[1])};
-          data.erase(data.begin(), data.begin() + 2);
-          ::send(s, reply.data(), reply.size(), MSG_NOSIGNAL);
-        }
-      }
-    });
+    auto line = std::make_unique<ScriptedLine>(s, [](int) { return false; });
 
     int answered = 0;
     for (int e = 0; e < kExchanges; ++e) {
       const auto n = static_cast<std::uint8_t>(0x30 + e);
-      const Bytes expected{0x8C, n, static_cast<std::uint8_t>(~n)};
+      const Bytes expected = ReplyTo(n);
       Bytes reply;
       for (int t = 0; t < kTries && reply != expected; ++t) {
         const auto tryStart = SteadyClock::now();
@@ -410,10 +466,105 @@ TEST(Rfc2217Device, AServerThatAnswersNoPurgeLosesNoReply) {
       if (reply == expected) ++answered;
     }
     EXPECT_EQ(answered, kExchanges);
-    serving = false;
-    device_side.join();
+    line.reset();
     device.Close();
     ::close(s);
+  }
+}
+
+// A server that answers purges but leaves some answer out, or merges two
+// purges into one answer (one answer fewer, all the same). Answers carry
+// no more than the purge's value, so each is taken for the oldest purge
+// still due, and after a lost one for a purge before the one it answers:
+// its data are held back, then dropped by the next purge. The holding ends
+// for the connection once some answer has been due for 2 s, whatever the
+// answers after it do. The client makes one exchange after the other as
+// the drivers do (purge, request, read), with a pause between them. From 2 s
+// after the server left its first answer out, every exchange gets its own
+// reply; before that, its own reply or nothing.
+TEST(Rfc2217Device, AServerThatLosesSomePurgeAnswersLosesNoReply) {
+  struct Case {
+    const char* what;
+    std::function<bool(int)> answersPurge;  // of the k-th purge, from 1
+    Ms pause;                               // between one exchange and the next
+  };
+  struct Try {
+    std::uint8_t n;
+    bool mustAnswer;  // starts 2 s after the first answer left out
+    Bytes reply;
+  };
+  struct Outcome {
+    bool opened = false;
+    std::vector<Try> tries;
+  };
+  static constexpr int kChecked = 3;           // tries that must be answered
+  static constexpr auto kRowLimit = Ms(8000);  // a row that never gets there
+  const auto row = [](const Case& c) {
+    Outcome o;
+    Listener listener;
+    Rfc2217Device device;
+    const int s = OpenOnScriptedServer(listener, device, true);
+    if (s < 0) return o;
+    o.opened = true;
+    {
+      ScriptedLine line(s, c.answersPurge);
+      const auto start = SteadyClock::now();
+      int checked = 0;
+      for (int i = 0; checked < kChecked && SteadyClock::now() - start < kRowLimit; ++i) {
+        if (i > 0) std::this_thread::sleep_for(c.pause);
+        const auto first = line.FirstUnanswered();
+        const bool mustAnswer = first && SteadyClock::now() >= *first + Ms(2000);
+        const auto n = static_cast<std::uint8_t>(i);
+        device.Purge(SerialPurge::RxClear | SerialPurge::TxClear);
+        const Bytes request{0xC0, n};
+        int written = 0;
+        device.Write(request, written);
+        // A reply held back is lost for good at the next purge. The wait
+        // for one that must come is bounded by less than the 2 s after
+        // which a held reply would be let through late.
+        o.tries.push_back({n, mustAnswer, ReadExactly(device, 3, mustAnswer ? Ms(500) : Ms(250))});
+        if (mustAnswer) ++checked;
+      }
+    }
+    device.Close();
+    ::close(s);
+    return o;
+  };
+  std::vector<Case> cases;
+  const std::pair<const char*, std::function<bool(int)>> servers[] = {
+      {"only the 2nd answer left out", [](int k) { return k != 2; }},
+      {"only the 3rd answer left out", [](int k) { return k != 3; }},
+      {"every 2nd answer left out", [](int k) { return k % 2 != 0; }},
+      {"every 3rd answer left out", [](int k) { return k % 3 != 0; }},
+  };
+  for (const auto& [what, answers] : servers) {
+    for (const Ms pause : {Ms(0), Ms(500), Ms(1000)}) cases.push_back({what, answers, pause});
+  }
+  // The rows run side by side: each one waits on its own server most of
+  // the time.
+  std::vector<std::future<Outcome>> outcomes;
+  for (const Case& c : cases) outcomes.push_back(std::async(std::launch::async, row, std::cref(c)));
+  for (std::size_t r = 0; r < cases.size(); ++r) {
+    const Case& c = cases[r];
+    SCOPED_TRACE(::testing::Message() << c.what << ", " << c.pause.count() << " ms between exchanges");
+    const Outcome o = outcomes[r].get();
+    ASSERT_TRUE(o.opened);
+    // Each exchange in order: its number, "!" where it must be answered,
+    // "+" answered, "-" not.
+    std::string history;
+    for (const Try& t : o.tries)
+      history += ' ' + std::to_string(t.n) + (t.mustAnswer ? "!" : "") + (t.reply.empty() ? "-" : "+");
+    SCOPED_TRACE(history);
+    int checked = 0;
+    for (const Try& t : o.tries) {
+      if (!t.reply.empty()) {
+        EXPECT_EQ(t.reply, ReplyTo(t.n)) << "exchange " << int(t.n);
+      }
+      if (!t.mustAnswer) continue;
+      ++checked;
+      EXPECT_FALSE(t.reply.empty()) << "exchange " << int(t.n) << " got no reply";
+    }
+    EXPECT_EQ(checked, kChecked);
   }
 }
 
