@@ -25,11 +25,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -45,6 +40,7 @@
 #include "platform/pty_pair.h"
 #include "platform/rfc2217_device.h"
 #include "platform/tty_device.h"
+#include "tests/support/ser2net_proxy.h"
 #include "tools/devsim/loopback_model.h"
 #include "tools/devsim/rfc2217_server.h"
 
@@ -88,55 +84,6 @@ class PtyResponder {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
-
-// ser2net serving the pseudo-terminal's slave.
-class Ser2net {
- public:
-  static QString Program() {
-    return QStandardPaths::findExecutable(
-        QStringLiteral("ser2net"),
-        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/sbin")});
-  }
-  ~Ser2net() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(3000);
-    }
-  }
-  // Starts it on a free port with `tcp` as the accepter's TCP part and
-  // `connector` as the far end.
-  bool Start(const QString& connector, const QString& tcp, int port) {
-    const QString config = dir_.filePath(QStringLiteral("ser2net.yaml"));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(QStringLiteral("%YAML 1.1\n---\nconnection: &bench\n"
-                           "  accepter: telnet(rfc2217),%1,127.0.0.1,%2\n"
-                           "  connector: %3\n")
-                .arg(tcp)
-                .arg(port)
-                .arg(connector)
-                .toUtf8());
-    f.close();
-    process_.setProgram(Program());
-    process_.setArguments(
-        {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-c"), config});
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start();
-    return process_.waitForStarted(5000);
-  }
-
- private:
-  QTemporaryDir dir_;
-  QProcess process_;
-};
-
-int FreePort() {
-  Rfc2217Server probe(std::make_shared<LoopbackModel>(9600));
-  if (!probe.Start(0)) return 0;
-  const int port = probe.Port();
-  probe.Stop();
-  return port;
-}
 
 struct Figures {
   std::vector<double> ms;
@@ -197,7 +144,7 @@ bool RunPty(int count) {
 // ser2net in front of the pseudo-terminal (`behindDevsim` false) or of the
 // emulator's RFC 2217 server with an echoing device at 115200 Bd.
 bool RunSer2net(const char* scenario, const QString& tcp, bool behindDevsim, int count) {
-  if (Ser2net::Program().isEmpty()) {
+  if (test_support::Ser2netProxy::Program().isEmpty()) {
     std::printf("%s: ser2net is not installed\n", scenario);
     return true;
   }
@@ -211,16 +158,14 @@ bool RunSer2net(const char* scenario, const QString& tcp, bool behindDevsim, int
     if (!devsim.Start(0)) return false;
     connector = QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(devsim.Port());
   }
-  Ser2net server;
-  const int port = FreePort();
-  if (port == 0 || !server.Start(connector, tcp, port)) return false;
-  Rfc2217Device device;
-  const QString url = QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
-  const auto until = Steady::now() + std::chrono::seconds(10);
-  while (device.Open(url) != SerialStatus::Ok) {
-    if (Steady::now() > until) return false;
-    QThread::msleep(20);
+  test_support::Ser2netProxy server;
+  QString why;
+  if (!server.Serve(connector, &why, tcp)) {
+    std::fprintf(stderr, "%s: %s\n", scenario, qPrintable(why));
+    return false;
   }
+  Rfc2217Device device;
+  if (device.Open(server.Url()) != SerialStatus::Ok) return false;
   Print(scenario, Exchange(device, count, behindDevsim ? kRequestSize : kReplySize));
   device.Close();
   return true;

@@ -5,10 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,6 +20,7 @@
 #include "platform/telnet_protocol.h"
 #include "platform/telnet_stream_parser.h"
 #include "tests/support/scoped_event_callback.h"
+#include "tests/support/ser2net_proxy.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -572,49 +569,20 @@ TEST(Rfc2217Device, AServerThatLosesSomePurgeAnswersLosesNoReply) {
 class Rfc2217Ser2net : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString exe = QStandardPaths::findExecutable(
-        QStringLiteral("ser2net"),
-        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/sbin")});
-    if (exe.isEmpty()) GTEST_SKIP() << "ser2net is not installed";
     ASSERT_TRUE(pty.IsValid());
-    ASSERT_TRUE(dir.isValid());
-    {
-      Listener probe;
-      port = probe.Port();
-    }
-    const QString config = dir.filePath(QStringLiteral("ser2net.yaml"));
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("%YAML 1.1\n---\nconnection: &con1\n"
-                           "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                           "  connector: serialdev,%2,9600n81,local\n")
-                .arg(port)
-                .arg(pty.SlavePath())
-                .toUtf8());
-    f.close();
-    process.setProgram(exe);
-    process.setArguments(
-        {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-c"), config});
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    ASSERT_TRUE(process.waitForStarted(5000));
-    // ser2net listens once it has read its configuration.
-    ASSERT_TRUE(WaitFor([&] { return device.Open(PathFor(port)) == SerialStatus::Ok; }, Ms(5000)))
-        << process.readAll().constData();
+    QString why;
+    ASSERT_TRUE(ser2net.Serve(QStringLiteral("serialdev,%1,9600n81,local").arg(pty.SlavePath()), &why))
+        << why.toStdString();
+    ASSERT_EQ(device.Open(ser2net.Url()), SerialStatus::Ok) << ser2net.Output().toStdString();
   }
 
   void TearDown() override {
     device.Close();
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished(3000);
-    }
+    ser2net.Stop();
   }
 
   PtyPair pty;
-  QTemporaryDir dir;
-  QProcess process;
-  int port = 0;
+  test_support::Ser2netProxy ser2net;
   Rfc2217Device device;
 };
 
@@ -682,7 +650,7 @@ TEST_F(Rfc2217Ser2net, PurgeDropsQueuedInput) {
 
 TEST_F(Rfc2217Ser2net, SecondClientIsRefusedAsInUse) {
   Rfc2217Device second;
-  EXPECT_EQ(second.Open(PathFor(port)), SerialStatus::AccessDenied);
+  EXPECT_EQ(second.Open(ser2net.Url()), SerialStatus::AccessDenied);
   EXPECT_FALSE(second.IsOpen());
   // The first connection is unaffected.
   const Bytes ping{0x55};
@@ -696,8 +664,7 @@ TEST_F(Rfc2217Ser2net, ServerGoneIsAHangUp) {
   const test_support::ScopedEventCallback watch(device, [&](std::uint32_t bits) {
     if (bits & SerialEvent::HangUp) ++hangUps;
   });
-  process.kill();
-  process.waitForFinished(3000);
+  ser2net.Stop();
   ASSERT_TRUE(WaitFor([&] { return hangUps.load() == 1; }));
   Bytes buffer(1);
   int n = 0;

@@ -1,10 +1,11 @@
 #pragma once
 
-// ser2net, an access server nobody here wrote, in front of an RFC 2217
-// port: it serves the port at 127.0.0.1:`targetPort` (the emulator's) as an
-// RFC 2217 port of its own, passing the line settings, DTR and the data on.
-// Tests skip themselves when ser2net is not installed
-// (scripts/install-deps.sh installs it).
+// ser2net, an access server nobody here wrote, serving a line as an RFC
+// 2217 port of its own on a free loopback port: an RFC 2217 port at
+// 127.0.0.1:`targetPort` (the emulator's), passing the line settings, DTR
+// and the data on, or any far end ser2net can open. Without ser2net
+// (scripts/install-deps.sh installs it) Start fails and says so. Free of
+// GoogleTest, so the benchmarks start ser2net through it too.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,8 +34,17 @@ class Ser2netProxy {
         {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/sbin")});
   }
 
-  // Starts ser2net and waits until it listens; false with a reason.
+  // Starts ser2net in front of the RFC 2217 port at 127.0.0.1:`targetPort`
+  // and waits until it listens; false with a reason.
   bool Start(int targetPort, QString* why) {
+    return Serve(QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(targetPort), why);
+  }
+
+  // The same with `connector` as ser2net's far end ("serialdev,<path>,
+  // 9600n81,local" is a local line) and `tcp` as its accepter's TCP part
+  // ("tcp" leaves Nagle's algorithm on, as ser2net does by default;
+  // "tcp(nodelay)").
+  bool Serve(const QString& connector, QString* why, const QString& tcp = QStringLiteral("tcp")) {
     const QString exe = Program();
     if (exe.isEmpty() || !dir_.isValid()) {
       *why = QStringLiteral("ser2net is not installed");
@@ -48,10 +58,11 @@ class Ser2netProxy {
       return false;
     }
     f.write(QStringLiteral("%YAML 1.1\n---\nconnection: &proxy\n"
-                           "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                           "  connector: telnet(rfc2217),tcp,127.0.0.1,%2\n")
+                           "  accepter: telnet(rfc2217),%1,127.0.0.1,%2\n"
+                           "  connector: %3\n")
+                .arg(tcp)
                 .arg(port_)
-                .arg(targetPort)
+                .arg(connector)
                 .toUtf8());
     f.close();
     process_.setProgram(exe);
