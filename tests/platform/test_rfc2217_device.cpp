@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
@@ -416,6 +417,64 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
     device.Close();
     ::close(s);
   }
+}
+
+// The line thread is held past the wait for a purge answer while the
+// server's answer, with the bytes it sent ahead of it, waits in the socket.
+// The answer still counts: the wait is not taken as run out before what
+// had arrived is read, so the bytes from before the purge are dropped.
+TEST(Rfc2217Device, AnAnswerThatCameWhileTheLineThreadWasHeldStillCounts) {
+  Listener listener;
+  Rfc2217Device device;
+  const int s = OpenOnScriptedServer(listener, device, true);
+  ASSERT_GE(s, 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool release = false;
+  device.SetEventMask(SerialEvent::Cts);
+  const test_support::ScopedEventCallback hold(device, [&](std::uint32_t bits) {
+    if (!(bits & SerialEvent::Cts)) return;
+    std::unique_lock lock(mutex);
+    holding = true;
+    changed.notify_all();
+    changed.wait_for(lock, Ms(10000), [&] { return release; });
+  });
+
+  const auto purged = SteadyClock::now();
+  ASSERT_EQ(device.Purge(SerialPurge::RxClear | SerialPurge::TxClear), SerialStatus::Ok);
+  // A modem notification holds the line thread in the event callback.
+  Bytes modem;
+  const std::uint8_t cts[] = {Telnet::ServerOffset + Telnet::CpNotifyModemState,
+                              Telnet::ModemDeltaCts | Telnet::ModemCts};
+  Telnet::AppendSubnegotiation(modem, Telnet::OptComPort, cts);
+  ASSERT_EQ(::send(s, modem.data(), modem.size(), 0), static_cast<ssize_t>(modem.size()));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, Ms(5000), [&] { return holding; }));
+  }
+  const Bytes stale{0xAA, 0xAA, 0x0D, 0xBA};
+  const Bytes fresh{0x8C, 0x01};
+  Bytes rest = stale;
+  const std::uint8_t answer[] = {Telnet::ServerOffset + Telnet::CpPurgeData, Telnet::PurgeBoth};
+  Telnet::AppendSubnegotiation(rest, Telnet::OptComPort, answer);
+  rest.insert(rest.end(), fresh.begin(), fresh.end());
+  ASSERT_EQ(::send(s, rest.data(), rest.size(), 0), static_cast<ssize_t>(rest.size()));
+  // Held until the wait for the answer is over.
+  std::this_thread::sleep_until(purged + Ms(2300));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+
+  EXPECT_EQ(ReadExactly(device, static_cast<int>(fresh.size()), Ms(3000)), fresh);
+  std::this_thread::sleep_for(Ms(50));  // nothing more is on its way
+  int left = -1;
+  device.InputCount(left);
+  EXPECT_EQ(left, 0);
+  device.Close();
+  ::close(s);
 }
 
 // A server that answers its settings but no purge, and a client that
