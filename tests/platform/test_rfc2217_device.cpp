@@ -353,6 +353,7 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
     std::vector<Bytes> sends;  // each one send() of the server, after the purges
     Bytes expected;            // what the client reads
     bool late;                 // comes only after the wait for the answer
+    Ms pause = Ms(20);         // between one send and the next
   };
   auto answer = [](std::uint8_t value) {
     Bytes b;
@@ -383,6 +384,9 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
        false},
       {"no answer to the purge", true, 1, {join({stale, fresh})}, join({stale, fresh}), true},
       {"a server that answers nothing", false, 1, {join({stale, fresh})}, join({stale, fresh}), false},
+      {"an answer 1.2 s late", true, 1, {stale, join({both, fresh})}, fresh, false, Ms(1200)},
+      // One answer fewer: what came before it is dropped, the rest waits.
+      {"two purges merged into one answer", true, 2, {join({stale, both, fresh})}, fresh, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,8 +400,8 @@ TEST(Rfc2217Device, BytesOnTheirWayAtAPurgeAreDropped) {
     }
     const auto start = SteadyClock::now();
     for (const Bytes& send : c.sends) {
+      if (&send != &c.sends.front()) std::this_thread::sleep_for(c.pause);
       ASSERT_EQ(::send(s, send.data(), send.size(), 0), static_cast<ssize_t>(send.size()));
-      std::this_thread::sleep_for(Ms(20));
     }
     EXPECT_EQ(ReadExactly(device, static_cast<int>(c.expected.size()), Ms(5000)), c.expected);
     if (c.late) {
