@@ -477,10 +477,16 @@ void TThermaSentinelForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // While the close waits for a Brio device, further closes wait with it.
+  // While the close waits for a Brio device, further closes wait with it. A
+  // termination signal does not: its second has no room for a device's
+  // restart, and the loop ends right after this close, so the settings are
+  // written now; the device's thread ends within what the second has left.
   if (closeWaitTimer_ != nullptr && closeWaitTimer_->isActive()) {
-    event->ignore();
-    return;
+    if (!terminating_) {
+      event->ignore();
+      return;
+    }
+    closeWaitTimer_->stop();
   }
   // A termination signal asks nothing: its data were saved already. A
   // close that waited was asked already.

@@ -16,6 +16,7 @@
 #include "app/brio_loop_maintenance.h"
 #include "app/brio_setup_dispatch.h"
 #include "app/command_line.h"
+#include "app/connect_progress.h"
 #include "app/end_clock.h"
 #include "app/value_panels.h"
 #include "measurement/channel_values.h"
@@ -420,9 +421,12 @@ class TThermaSentinelForm : public QMainWindow {
   // connected and its port stored.
   void ScanDialogClosed(int result);
   void ConnectTimeOutTimerTimer();
-  // The device answered while it is being connected: the connect time-out
-  // counts from here.
-  void ConnectingDeviceAnswered();
+  // The connect reached `stage` (`step` within the read): when that is
+  // further than it got since the port opened, the connect time-out counts
+  // from here.
+  void ConnectAdvanced(ConnectProgress::Stage stage, int step = 0);
+  // The connect time-out ended a connection that never completed.
+  void GiveUpConnect();
   void ReadConfigTimeOutTimerTimer();
   void pyreonArgoConnect(QObject* Sender);
   void pyreonArgoDisconnect(QObject* Sender);
@@ -628,6 +632,10 @@ class TThermaSentinelForm : public QMainWindow {
   // Counts the disconnects that closed the port (a handler that runs a long
   // device sequence sees whether it was disconnected meanwhile).
   int closeCount_ = 0;
+  // How far the connect under way got since its port opened, and the
+  // images a second-generation Brio read delivered so far.
+  ConnectProgress connectProgress_;
+  int brioImagesRead_ = 0;
   // See RetryBusyPortFor; expired when no retry is wanted.
   QDeadlineTimer busyPortRetry_;
   bool reportPortFailure_ = false;

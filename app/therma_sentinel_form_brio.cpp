@@ -46,7 +46,7 @@ void TThermaSentinelForm::pyreonBrioComOpen(bool second) {
   // The second generation's handshake moves the progress bar; one that
   // found no device clears it.
   family_->PowerOn([this, second](bool ready) {
-    if (ready) ConnectingDeviceAnswered();
+    if (ready) ConnectAdvanced(ConnectProgress::Stage::PowerOnAnswered);
     if (second && !ready) SetProgress(0);
   });
   UpdateState();
@@ -61,7 +61,8 @@ void TThermaSentinelForm::pyreonBrioConnect(bool second) {
   // The loop-maintenance command restarted the device into loop
   // maintenance; it was read before and keeps its images.
   if (brioLoopEntered_) return;
-  ConnectingDeviceAnswered();
+  ConnectAdvanced(ConnectProgress::Stage::DeviceFound);
+  brioImagesRead_ = 0;
   SetStatusText(4, LIS_->MessageText(QStringLiteral("Brio_DeviceFound"),
                                      QStringLiteral("Device found. Read Data ...")));
   if (second) {
@@ -79,7 +80,7 @@ void TThermaSentinelForm::pyreonBrioConnect(bool second) {
 void TThermaSentinelForm::pyreonBrioDisconnect() { mDisconnectClick(nullptr); }
 
 void TThermaSentinelForm::pyreonBrioImageLoaded() {
-  ConnectingDeviceAnswered();
+  ConnectAdvanced(ConnectProgress::Stage::Reading, ++brioImagesRead_);
   errorCount_ = 0;
   SetProgress(ProgressBar->value() + 33);
 }

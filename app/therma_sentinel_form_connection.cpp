@@ -86,6 +86,7 @@ void TThermaSentinelForm::ConnectFamily(int port, int baudIndex, bool quietFailu
                   if (opened) {
                     RetryBusyPortFor(0, false);
                     // A Brio device reported its open port (Opened) before this.
+                    connectProgress_.PortOpened();
                     if (state_ == csWaiting || state_ == csOpened) ConnectTimeOutTimer->start();
                   } else if (state_ == csWaiting) {
                     if (RetryBusyPort(port, baudIndex, quietFailure)) return;
@@ -279,13 +280,25 @@ void TThermaSentinelForm::mDisconnectClick(QObject* Sender) {
 
 void TThermaSentinelForm::ConnectTimeOutTimerTimer() {
   // A Brio device's power-on and image reads, and a single-colour device's
-  // read of the whole configuration behind a slow line, run longer than the
-  // time-out: it counts only while no device job runs. Those jobs are
-  // bounded: the read gives up at the first request left unanswered after
-  // its tries, so a device that falls silent is given up at the next tick.
-  // The device's answers also start the time-out again (see
-  // ConnectingDeviceAnswered).
-  if (family_ != nullptr && family_->Busy()) return;
+  // read of the whole configuration behind a slow line, may run longer than
+  // the time-out without a step to report (the read-all's material table is
+  // 32 exchanges in one step): no device job is cut. Those jobs are bounded
+  // (a read gives up at the first request left unanswered after its tries),
+  // so the connection is given up once the jobs queued now have ended,
+  // unless the connect got further meanwhile (see ConnectAdvanced).
+  if (family_ != nullptr && family_->Busy()) {
+    const int advances = connectProgress_.Advances();
+    const int closes = closeCount_;
+    family_->AfterQueuedJobs([this, advances, closes] {
+      if (closeCount_ != closes || connectProgress_.Advances() != advances) return;
+      if (ConnectTimeOutTimer->isActive()) GiveUpConnect();
+    });
+    return;
+  }
+  GiveUpConnect();
+}
+
+void TThermaSentinelForm::GiveUpConnect() {
   ConnectTimeOutTimer->stop();
   if (state_ == csWaiting || state_ == csOpened) {
     mDisconnectClick(this);
@@ -293,17 +306,20 @@ void TThermaSentinelForm::ConnectTimeOutTimerTimer() {
   }
 }
 
-void TThermaSentinelForm::ConnectingDeviceAnswered() {
+void TThermaSentinelForm::ConnectAdvanced(ConnectProgress::Stage stage, int step) {
   // A single-colour device's read of the whole configuration is about a
   // hundred exchanges; behind a slow line (a network serial server) it
   // outlasts the time-out while the device answers every one. A Brio device
   // is looked for by a poll a second after its power-on, which itself takes
   // over two seconds and longer on a busy machine; a time-out counted from
-  // the port's opening could end between the two. Each answer starts the
-  // time-out again, so it ends a connection only after that long without
-  // one: a device that never answers is still given up that long after its
-  // port opened, and one that stopped answering that long after its last
-  // answer.
+  // the port's opening could end between the two. So the time-out counts
+  // from the connect's last step forward. Only a step further than any
+  // since the port opened counts: a device that is found, fails the same
+  // step of its read, loses the connection and is found again goes round
+  // without getting further, and is given up that long after the furthest
+  // step it reached, as a device that never answers is that long after its
+  // port opened.
+  if (!connectProgress_.Reach(stage, step)) return;
   if (ConnectTimeOutTimer->isActive() && (state_ == csWaiting || state_ == csOpened))
     ConnectTimeOutTimer->start();
 }
@@ -318,7 +334,7 @@ void TThermaSentinelForm::ReadConfigTimeOutTimerTimer() {
 
 void TThermaSentinelForm::pyreonArgoConnect(QObject*) {
   if (family_ == nullptr) return;
-  ConnectingDeviceAnswered();
+  ConnectAdvanced(ConnectProgress::Stage::DeviceFound);
   ReadConfigTimeOutTimer->start();
   const int closes = closeCount_;
   configReadPending_ = true;
@@ -421,8 +437,9 @@ void TThermaSentinelForm::pyreonArgoLoadConfigData(QObject*, bool success) {
 }
 
 void TThermaSentinelForm::pyreonArgoProgress(QObject*, int Percent, const QString& caption) {
-  // The driver reports a step of a sequence once the device answered it.
-  ConnectingDeviceAnswered();
+  // The driver reports a step of a sequence once the device answered it;
+  // the percentage grows with each step of a read.
+  ConnectAdvanced(ConnectProgress::Stage::Reading, Percent);
   SetProgress(Percent);
   // The driver names the sequence that runs ("READ", "WRITE").
   ProgressBar->setFormat(caption + QStringLiteral(" %p%"));

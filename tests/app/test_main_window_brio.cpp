@@ -29,6 +29,7 @@
 
 #include "app/change_emiss_dlg.h"
 #include "app/device_info_dlg.h"
+#include "app/end_clock.h"
 #include "app/modal_result.h"
 #include "app/scan_device_dlg.h"
 #include "app/therma_sentinel_form.h"
@@ -504,6 +505,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainWindowBrioClose,
                            return name.toStdString() + (info.param.whileStarting ? "Starting" : "Measuring");
                          });
 
+// A termination signal while the close waits for the device (a stopped
+// measurement's restart, or the pause after a disconnect): the end does not
+// wait with it. The window closes within the signal's second, and the
+// window's and the device's settings are written.
+struct SignalDuringCloseWaitCase {
+  int generation;
+  const char* profile;
+  bool measuring;  // the close stops a measurement; otherwise it disconnects
+};
+void PrintTo(const SignalDuringCloseWaitCase& c, std::ostream* os) {
+  *os << c.profile << (c.measuring ? " measuring" : " connected");
+}
+
+class MainWindowBrioSignalDuringCloseWait : public MainWindowBrioTest,
+                                            public ::testing::WithParamInterface<SignalDuringCloseWaitCase> {};
+
+TEST_P(MainWindowBrioSignalDuringCloseWait, EndsWithinItsSecondAndWritesTheSettings) {
+  Prepare(GetParam().generation, QString::fromLatin1(GetParam().profile), 1, false);
+  TThermaSentinelForm& f = StartConnected();
+  if (GetParam().measuring) {
+    f.mStartClick(f.mStart);
+    ASSERT_TRUE(WaitForEvents([&] { return f.State() == csMeasuring && f.SampleCount() > 5; }, 30000,
+                              EventPump::EventLoop));
+  }
+  EXPECT_FALSE(f.close());
+  ASSERT_TRUE(f.isVisible()) << "the close did not wait";
+  const auto signal = EndClock::Clock::now();
+  f.TerminateBySignal(signal);
+  const auto tookMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(EndClock::Clock::now() - signal).count();
+  RecordProperty("end_ms", std::to_string(tookMs));
+  EXPECT_FALSE(f.isVisible()) << "the close still waits for the device";
+  EXPECT_LT(tookMs, EndClock::kEndMs);
+  form_.reset();
+  IniFile ini(settings_);
+  // Rewritten at the close, without the leading zero the test stored.
+  EXPECT_EQ(ini.ReadString(QStringLiteral("COM"), QStringLiteral("Brio_Serial"), QString()),
+            QString::number(emulator_.Profile().serial));
+  EXPECT_FALSE(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("SmoothCycles"), QString()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowBrioSignalDuringCloseWait,
+                         ::testing::Values(SignalDuringCloseWaitCase{1, "voduz1", true},
+                                           SignalDuringCloseWaitCase{2, "brio-2w", true},
+                                           SignalDuringCloseWaitCase{2, "duna-2w-v1", false}),
+                         [](const auto& info) {
+                           QString name = QString::fromLatin1(info.param.profile);
+                           name.remove(QLatin1Char('-'));
+                           return name.toStdString() + (info.param.measuring ? "Measuring" : "Connected");
+                         });
+
 // The device vanishes while the close waits for its stop: the close goes
 // on without waiting for the deadline.
 TEST_F(MainWindowBrioTest, CloseGoesOnWhenTheDeviceVanishes) {
@@ -707,4 +759,47 @@ TEST_F(MainWindowBrioTest, ThePowerOnsAnswerStartsTheConnectTimeOutAgain) {
   EXPECT_GT(form_->ConnectTimeOutTimer->remainingTime(), 3000);
   EXPECT_TRUE(WaitForEvents([&] { return form_->State() == csConnected; }, 30000, EventPump::EventLoop))
       << int(form_->State()) << " " << StatusTexts().toStdString();
+}
+
+// A second-generation device that never answers the read of one of its
+// images (its configuration): the failed read loses the connection, the
+// next request finds the device again and the read starts over, never
+// getting further. The connect is given up (Closed) the connect time-out
+// after the furthest step it reached, as a silent device's is, and nothing
+// is measured.
+TEST_F(MainWindowBrioTest, ADeviceThatNeverAnswersOneImageReadIsGivenUp) {
+  Prepare(2, QStringLiteral("brio-2w"), 1, false);
+  BrioFaults faults = emulator_.Model().Faults();
+  faults.neverAnswerText = "9CONF";
+  emulator_.Model().SetFaults(faults);
+  // The scan at start takes only a device it could read: the stored one is
+  // connected by the scan command instead.
+  {
+    IniFile ini(settings_);
+    ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("AutoScan"), 0);
+  }
+  MakeForm();
+  form_->show();
+  TThermaSentinelForm& f = *form_;
+  ASSERT_TRUE(WaitForEvents([&] { return f.Started(); }, 10000, EventPump::EventLoop));
+  f.mScanClick(f.mScan);
+  QElapsedTimer sinceOpen;
+  bool found = false;
+  bool reachedConnected = false;
+  const bool closed = WaitForEvents(
+      [&] {
+        if (!sinceOpen.isValid() && f.Family() != nullptr && f.Family()->Snapshot().PortOpen) sinceOpen.start();
+        if (f.Family() != nullptr && f.Family()->Snapshot().Connected) found = true;
+        if (f.State() >= csConnected && f.State() != csBusy) reachedConnected = true;
+        return sinceOpen.isValid() && f.State() == csClosed;
+      },
+      60000, EventPump::EventLoop);
+  const qint64 closedMs = sinceOpen.isValid() ? sinceOpen.elapsed() : -1;
+  RecordProperty("closed_after_port_open_ms", std::to_string(closedMs));
+  ASSERT_TRUE(closed) << "state " << int(f.State()) << " after " << closedMs << " ms: " << StatusTexts().toStdString();
+  EXPECT_TRUE(found) << "the device was never found";
+  EXPECT_FALSE(reachedConnected);
+  EXPECT_EQ(f.SampleCount(), 0);
+  ASSERT_TRUE(WaitForEvents([&] { return !f.Family()->Busy(); }, 10000, EventPump::EventLoop));
+  EXPECT_FALSE(f.Family()->Snapshot().PortOpen);
 }

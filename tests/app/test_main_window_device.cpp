@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "app/modal_result.h"
@@ -459,6 +460,79 @@ TEST_F(MainWindowLateDeviceTest, ConnectsAndMeasuresThoughTheReadOutlastsTheTime
   ASSERT_TRUE(WaitForEvents([&] { return !f.Family()->Busy(); }, 10000, EventPump::EventLoop));
   EXPECT_TRUE(f.Family()->Snapshot().PortOpen);
 }
+
+// Devices the connect never completes with: one that answers the connect
+// poll but never one request of the read of its configuration (a firmware
+// that lacks the command, a line that garbles that reply every time), and
+// one that never answers at all. The first is found again after each
+// failed read, fails the same step and gets no further; both are given up
+// (Closed) the connect time-out after the furthest step they reached, and
+// nothing is measured.
+struct UnfinishedConnectRow {
+  const char* name;
+  QStringList options;
+  bool found;  // the device answers the connect poll
+  // Settings beside the device's: a bus address connects at start without
+  // the scan, which takes only a device that answers.
+  const char* extraCom = "";
+};
+void PrintTo(const UnfinishedConnectRow& row, std::ostream* os) { *os << row.name; }
+
+class MainWindowUnfinishedConnectTest : public MainWindowDeviceTest,
+                                        public ::testing::WithParamInterface<UnfinishedConnectRow> {
+ protected:
+  void SetUp() override { Prepare(GetParam().options, QString::fromLatin1(GetParam().extraCom)); }
+};
+
+TEST_P(MainWindowUnfinishedConnectTest, IsGivenUpAndNeverMeasured) {
+  form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
+  form_->show();
+  TThermaSentinelForm& f = *form_;
+  QElapsedTimer sinceOpen;
+  bool reachedConnected = false;
+  // Bounded well past the time-outs of a few rounds of poll and read: the
+  // window stayed Waiting for good when every round started it again.
+  const bool closed = WaitForEvents(
+      [&] {
+        if (!sinceOpen.isValid() && f.Family() != nullptr && f.Family()->Snapshot().PortOpen) sinceOpen.start();
+        if (f.State() >= csConnected && f.State() != csBusy) reachedConnected = true;
+        return sinceOpen.isValid() && f.State() == csClosed;
+      },
+      30000, EventPump::EventLoop);
+  const qint64 closedMs = sinceOpen.isValid() ? sinceOpen.elapsed() : -1;
+  RecordProperty("closed_after_port_open_ms", std::to_string(closedMs));
+  ASSERT_TRUE(closed) << "state " << int(f.State()) << " " << f.StatusBar()->PanelText(0).toStdString()
+                      << " errors " << f.ErrorCount() << " after " << closedMs << " ms";
+  // Nothing gives a connection up before its time-out.
+  EXPECT_GE(closedMs, 3500);
+  EXPECT_FALSE(reachedConnected);
+  EXPECT_EQ(f.SampleCount(), 0);
+  EXPECT_EQ(f.StatusBar()->PanelText(0), QStringLiteral("COM4: Closed"));
+  EXPECT_TRUE(f.mScan->isEnabled());
+  // The case at hand: the device was found and failed its read.
+  if (GetParam().found)
+    EXPECT_GT(f.ErrorCount(), 0);
+  else
+    EXPECT_EQ(f.ErrorCount(), 0);
+  ASSERT_TRUE(WaitForEvents([&] { return !f.Family()->Busy(); }, 5000, EventPump::EventLoop));
+  EXPECT_FALSE(f.Family()->Snapshot().PortOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, MainWindowUnfinishedConnectTest,
+    ::testing::Values(
+        UnfinishedConnectRow{"SingleColourWithout0x22", {QStringLiteral("--never-answer"), QStringLiteral("0x22")},
+                             true},
+        UnfinishedConnectRow{"SingleColourWithout0x45", {QStringLiteral("--never-answer"), QStringLiteral("0x45")},
+                             true},
+        UnfinishedConnectRow{"SingleColourWithout0x50", {QStringLiteral("--never-answer"), QStringLiteral("0x50")},
+                             true},
+        UnfinishedConnectRow{"RatioWithout0x22",
+                             {QStringLiteral("--profile"), QStringLiteral("ratio"), QStringLiteral("--never-answer"),
+                              QStringLiteral("0x22")},
+                             true},
+        UnfinishedConnectRow{"Silent", {QStringLiteral("--silent")}, false, "RS845Addr=5\r\n"}),
+    [](const ::testing::TestParamInfo<UnfinishedConnectRow>& info) { return std::string(info.param.name); });
 
 // The ratio model set to display mode 2 gives its object value as a
 // percentage: the panel shows "%" and the external displays get the

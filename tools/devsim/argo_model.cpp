@@ -375,7 +375,7 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
     requests_.Add(std::move(record));
     DoVanish(link);
     return;
-  } else if (fault == ModelFaults::RequestFault::Ignore) {
+  } else if (fault == ModelFaults::RequestFault::Ignore || command.code == faults_.neverAnswerCommand) {
     record.outcome = ArgoRequestOutcome::NotAnswered;
   } else {
     std::vector<std::uint8_t> reply;
@@ -1038,6 +1038,7 @@ QString ArgoModel::OptionsHelp() {
              "  --stream-after-stop MS    stream on MS milliseconds after the stop command, then stop\n"
              "  --vanish-after-bytes N    hang up after N streamed bytes\n"
              "  --vanish-after-requests N hang up on the N-th request\n"
+             "  --never-answer CODE       never answer command CODE (e.g. 0x45)\n"
              "  --stop-report FILE        write the frames sent before each stop command to FILE\n")
       .arg(ArgoProfiles::Names().join(QStringLiteral(", ")));
 }
@@ -1072,7 +1073,8 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
                                       QStringLiteral("--vanish-after-requests"),
                                       QStringLiteral("--cut-at-stop"),
                                       QStringLiteral("--stream-after-stop"),
-                                      QStringLiteral("--stop-report")};
+                                      QStringLiteral("--stop-report"),
+                                      QStringLiteral("--never-answer")};
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& name = args.at(i);
     QString value;
@@ -1130,6 +1132,9 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
       faults.streamOnAfterStopMs = int(std::min<long long>(number, 600'000));
     } else if (name == QStringLiteral("--stop-report")) {
       opts.stopReportFile = value;
+    } else if (name == QStringLiteral("--never-answer")) {
+      if (number > 0xFF) return fail(QStringLiteral("command code out of range: %1").arg(value));
+      faults.neverAnswerCommand = int(number);
     } else if (name == QStringLiteral("--triple-sync")) {
       opts.tripleSync = true;
     } else if (name == QStringLiteral("--burst-on-start")) {

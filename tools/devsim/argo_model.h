@@ -31,6 +31,9 @@ struct ArgoFaults : ModelFaults {
   // The device takes the stop command this many milliseconds late: it
   // streams on meanwhile, then stops as above (cutFrameAtStop) and answers.
   int streamOnAfterStopMs = 0;
+  // Requests of this command code are never answered (as a firmware that
+  // lacks the command); -1 = off.
+  int neverAnswerCommand = -1;
 };
 
 // What became of a request.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -32,6 +33,9 @@ struct BrioFaults : ModelFaults {
   int ignoreWait = 0;
   // Second generation: the next N target-temperature reads get no answer.
   int ignoreTargetReads = 0;
+  // Second generation: this text command (e.g. "9CONF") never gets an
+  // answer, as from a firmware that lacks it; empty = off.
+  QByteArray neverAnswerText;
 };
 
 struct BrioOptions {

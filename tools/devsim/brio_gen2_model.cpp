@@ -184,6 +184,10 @@ BrioDeviceModel::Outcome BrioGen2Model::ExecuteText(std::span<const std::uint8_t
     o.reply = Memory().Block(address, std::size_t(length));
     return o;
   };
+  if (!MutableFaults().neverAnswerText.isEmpty() && text == MutableFaults().neverAnswerText) {
+    o.outcome = BrioRequestOutcome::NotAnswered;
+    return o;
+  }
   if (text == "9WAIT") {
     if (now > waitUntil_) {
       o.outcome = BrioRequestOutcome::Ignored;
