@@ -3,7 +3,32 @@
 # Warnings and strict Qt defines for one target.
 function(ts_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(TS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
+endfunction()
+
+# The common headers of cmake/pch/ts_pch.h, precompiled for a target of
+# several sources when TS_PCH is on (GTEST: a test, with GoogleTest's).
+# Usage: ts_target_pch(target sources [GTEST])
+function(ts_target_pch target sources)
+  cmake_parse_arguments(ARG "GTEST" "" "" ${ARGN})
+  set(cpps ${sources})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  list(LENGTH cpps cpp_count)
+  if(NOT TS_PCH OR cpp_count LESS 3)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/ts_pch.h)
+  # Without the headers' times in it, a cached precompiled header stays
+  # usable in a fresh checkout (ccache).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  if(ARG_GTEST)
+    target_compile_definitions(${target} PRIVATE TS_PCH_GTEST)
+  endif()
 endfunction()
 
 # A static library made of every source below the calling folder.
@@ -25,6 +50,12 @@ function(ts_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   ts_target_defaults(${name})
+  # A fuzzing build instruments the libraries, which hold every parser the
+  # fuzz targets reach, for coverage; the tests built beside them are not.
+  if(TS_BUILD_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  ts_target_pch(${name} "${srcs}")
 endfunction()
 
 # One GoogleTest executable made of every test source in the calling folder.
@@ -54,6 +85,7 @@ function(ts_test name)
   target_compile_definitions(${name} PRIVATE
     TS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   ts_target_defaults(${name})
+  ts_target_pch(${name} "${srcs}" GTEST)
   # Remembered by label, so a build can make just the tests one label runs.
   foreach(label ${ARG_LABELS})
     set_property(GLOBAL APPEND PROPERTY TS_TESTS_LABELLED_${label} ${name})

@@ -77,14 +77,26 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# The sanitizer build precompiles its common headers (TS_PCH); ccache takes
+# such a build only with these.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 full=0
 if [ "${CI:-}" = "true" ] || [ "${TS_FULL:-}" = "1" ]; then full=1; fi
 
-# 1. The regular build: every test, the benchmarks built.
+# 1. The regular build: every test, the benchmarks built. A CI run makes a
+# warning in the project's own code an error, and keeps only the debug
+# information a backtrace needs (-g1: functions and lines, not variables and
+# types), which saves a good part of the compile; a user's build keeps the
+# full -g (both are set every time, the build folder may be shared).
 build="${TS_BUILD_DIR:-$here/build}"
+if [ "${CI:-}" = "true" ]; then
+  gcc_flags=(-DTS_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+else
+  gcc_flags=(-DTS_WERROR=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG")
+fi
 stage_begin "gcc build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${gcc_flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 stage_end
 
@@ -138,16 +150,21 @@ run_fuzz() {
   rm -rf "$work" "$work.log" "$work.tmp"
   return "$status"
 }
-sanitizer_build_and_fuzz() {
+sanitizer_build() {
   stage_report=()
   trap 'printf "%s\n" "${stage_report[@]}" > "$background_stages"; rm -f "$times_file"' EXIT
   stage_begin "sanitizer build (beside the tests)"
+  # Line tables are all a sanitizer's report needs of the debug information.
   CC=clang CXX=clang++ cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTS_BUILD_FUZZ=ON -DTS_BUILD_BENCH=OFF >/dev/null
+    "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only" -DTS_BUILD_FUZZ=ON -DTS_BUILD_BENCH=OFF >/dev/null
   # Only what the sanitizer stages run: the unit and device tests and the
   # fuzz targets (the programs and the end-to-end tests run in step 3).
   cmake --build "$sbuild" -j "$jobs" --target ts_unit_and_device_tests ts_fuzz_targets
   stage_end
+}
+fuzz_all() {
+  stage_report=()
+  trap 'printf "%s\n" "${stage_report[@]}" > "$background_stages"; rm -f "$times_file"' EXIT
   # Fuzz targets run side by side, each for the same short time, each on a
   # copy of its seed corpus; the first failure prints its log and fails CI.
   local fuzz_jobs="${TS_FUZZ_JOBS:-$(( jobs > 1 ? jobs : 1 ))}"
@@ -156,16 +173,38 @@ sanitizer_build_and_fuzz() {
     xargs -0 -n 1 -P "$fuzz_jobs" bash -c 'run_fuzz "$1"' _
   stage_end
 }
+# Runs one of the two functions above in the background at idle priority, in
+# a session of its own (so that an early end of this script ends it too),
+# its output kept for later.
+start_background() {
+  : >"$background_log"
+  : >"$background_stages"
+  setsid "${idle[@]}" bash -c "set -euo pipefail; times_file=\"\$(mktemp)\"; $1" \
+    >"$background_log" 2>&1 &
+  background_pid=$!
+}
+# Waits for the background job; prints its output and adds its stages.
+end_background_wait() {
+  local what="$1"
+  stage_begin "waiting for $what"
+  background_status=0
+  wait "$background_pid" || background_status=$?
+  background_pid=""
+  stage_end
+  cat "$background_log"
+  while IFS= read -r line; do [ -n "$line" ] && stage_report+=("$line"); done < "$background_stages"
+  if [ "$background_status" -ne 0 ]; then
+    echo "The $what failed (status $background_status)."
+    exit "$background_status"
+  fi
+}
 if [ "$full" = 1 ]; then
   idle=(chrt --idle 0)
   "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
-  echo "== sanitizer build and fuzzing start beside the tests (${idle[*]}); their output follows the tests"
+  echo "== the sanitizer build starts beside the tests (${idle[*]}); its output follows the tests"
   export here sbuild jobs fuzz_seconds background_stages
-  export -f stage_begin stage_end cpu_seconds sanitizer_build_and_fuzz run_fuzz
-  # A session of its own, so that an early end of this script ends it too.
-  setsid "${idle[@]}" bash -c 'set -euo pipefail; times_file="$(mktemp)"; sanitizer_build_and_fuzz' \
-    >"$background_log" 2>&1 &
-  background_pid=$!
+  export -f stage_begin stage_end cpu_seconds sanitizer_build fuzz_all run_fuzz
+  start_background sanitizer_build
 fi
 
 # 3. The tests. Tests that talk to emulated devices in real time run two at
@@ -197,18 +236,10 @@ if [ "$full" = 1 ]; then
     xargs -0 -n 1 -P "${TS_BENCH_JOBS:-3}" bash -c 'run_bench "$1"' _
   stage_end
 
-  # The sanitizer build and the fuzz runs of step 2 end here.
-  stage_begin "waiting for the sanitizer build and fuzzing"
-  background_status=0
-  wait "$background_pid" || background_status=$?
-  background_pid=""
-  stage_end
-  cat "$background_log"
-  while IFS= read -r line; do [ -n "$line" ] && stage_report+=("$line"); done < "$background_stages"
-  if [ "$background_status" -ne 0 ]; then
-    echo "The sanitizer build or a fuzz target failed (status $background_status)."
-    exit "$background_status"
-  fi
+  # The sanitizer build of step 2 ends here. The fuzz runs go beside the
+  # sanitizer tests, which mostly wait as well, again at idle priority.
+  end_background_wait "sanitizer build"
+  start_background fuzz_all
 
   # 5. The unit and device tests under the sanitizers.
   stage_begin "sanitizer tests"
@@ -217,6 +248,7 @@ if [ "$full" = 1 ]; then
   run_ctest --test-dir "$sbuild" --output-on-failure -j 2 --timeout 600 -L device
   unset ASAN_OPTIONS UBSAN_OPTIONS
   stage_end
+  end_background_wait "fuzzing"
 fi
 list_skipped
 if [ -z "$skipped" ]; then

@@ -277,7 +277,9 @@ TEST_F(ArgoBurstTest, CancelledStopEndsAtOnce) {
     driver_->SetCancelCheck([&sinceStop] { return sinceStop.elapsed() > 100; });
     ASSERT_TRUE(driver_->SetBurstMode(false));
     driver_->SetCancelCheck({});
-    if (c.streamOnMs > 0) EXPECT_TRUE(model_->Streaming());
+    if (c.streamOnMs > 0) {
+      EXPECT_TRUE(model_->Streaming());
+    }
     Drain();
     EXPECT_EQ(StopRequests(), 1);
     ASSERT_TRUE(WaitForEvents([&] { return !model_->Streaming(); }, 5000));
