@@ -94,6 +94,10 @@ class TpyreonArgo : public QObject {
   // is in the input queue when the write returns, as in fuzzing, where a
   // pause would wait for nothing.
   void SetPauseForTesting(std::function<void(int ms)> pause) { pause_ = std::move(pause); }
+  // Called in the wait for a stopped stream's end after each look at the
+  // time and the newest arrival, before the input is read: a test holds
+  // the driver's thread there as a busy machine may.
+  void SetStopWaitHoldForTesting(std::function<void()> hold) { stopWaitHold_ = std::move(hold); }
 
   // One exchange: frames `request` (checksum, bus prefix), sends it up to
   // `retries` times and waits for exactly `replyLength` bytes.
@@ -381,6 +385,7 @@ class TpyreonArgo : public QObject {
   int PortInputCount();
 
   std::function<void(int ms)> pause_;
+  std::function<void()> stopWaitHold_;
   std::int64_t pausedMs_ = 0;  // the pauses taken by pause_
   // An exchange whose wait a cancel cut short may still get its reply until
   // then; the next exchange waits for that time to pass before it purges

@@ -268,16 +268,20 @@ BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
                                        : (seen == StopAnswer::Undecided ? End::Undecided : End::NoAnswer);
         break;
       }
-      // The arrival is taken before the read: every byte that came by then
-      // is in the ring when the wait looks at it.
+      // The time of the look is taken first, then the newest arrival, then
+      // the input is read: every byte that came by the look's time is in
+      // the ring when the wait looks at it, however long this thread is
+      // held in between (a quiet the wait sees is one the line had).
+      const double nowMs = WaitedMs(written, pausedAtWrite);
       const auto newest = port_->LastArrival();
       if (newest != arrival) {
         arrival = newest;
         arrivalMs = MsBetween(written, arrival) + static_cast<double>(pausedMs_ - pausedAtWrite);
       }
+      if (stopWaitHold_) stopWaitHold_();
       const bool read = ReadBurstInput() > 0;
       if (read) parser_.Pass(*ring_, sink);
-      end = wait.Look(WaitedMs(written, pausedAtWrite), arrivalMs, answerSeen);
+      end = wait.Look(nowMs, arrivalMs, answerSeen);
       if (end != End::Waiting) break;
       // Handed on as they come (after the look: the owner's handler may
       // take its time): an owner that cannot wait for the answer still

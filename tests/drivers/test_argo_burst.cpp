@@ -277,7 +277,9 @@ TEST_F(ArgoBurstTest, CancelledStopEndsAtOnce) {
     driver_->SetCancelCheck([&sinceStop] { return sinceStop.elapsed() > 100; });
     ASSERT_TRUE(driver_->SetBurstMode(false));
     driver_->SetCancelCheck({});
-    if (c.streamOnMs > 0) EXPECT_TRUE(model_->Streaming());
+    if (c.streamOnMs > 0) {
+      EXPECT_TRUE(model_->Streaming());
+    }
     Drain();
     EXPECT_EQ(StopRequests(), 1);
     ASSERT_TRUE(WaitForEvents([&] { return !model_->Streaming(); }, 5000));
@@ -379,6 +381,10 @@ struct CutCase {
   // The driver's thread is kept busy this long right after the stop went
   // out (by the owner's handler of the first records it hands on).
   int holdMs = 0;
+  // The driver's thread is held this long in the wait for the stream's
+  // end, between its look at the newest arrival and its read of the input,
+  // each time it gets there while the device still streams.
+  int waitHoldMs = 0;
   friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -392,6 +398,7 @@ class ArgoBurstCutStopTest : public ArgoBurstTest, public ::testing::WithParamIn
 
   bool holdArmed_ = false;
   std::chrono::steady_clock::time_point holdStartAt_{};
+  int waitHolds_ = 0;
 };
 
 TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
@@ -436,6 +443,11 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     holdStartAt_ = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
   };
+  driver_->SetStopWaitHoldForTesting([this, holdMs = c.waitHoldMs] {
+    if (holdMs <= 0 || !model_->Streaming()) return;
+    ++waitHolds_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+  });
   for (const int cut : cuts) {
     SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
     SetFaults([cut](ArgoFaults& f) {
@@ -459,6 +471,7 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
       f.streamOnAfterStopMs = c.streamOnMs;
     });
     holdArmed_ = c.holdMs > 0;
+    waitHolds_ = 0;
     ASSERT_TRUE(driver_->SetBurstMode(false));
     Drain();
     EXPECT_FALSE(model_->Streaming());
@@ -467,6 +480,9 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
       // came.
       ASSERT_FALSE(holdArmed_) << "no records handed on during the stop";
       EXPECT_GT(model_->SentFrames().back().time, holdStartAt_);
+    }
+    if (c.waitHoldMs > 0) {
+      ASSERT_GT(waitHolds_, 0) << "the wait never got to its read while the device streamed";
     }
     // Where no answer came after a whole frame or a sync byte, the driver
     // asks once more, and after an answer that may be a whole frame's last
@@ -539,7 +555,18 @@ INSTANTIATE_TEST_SUITE_P(
         // busy machine).
         CutCase{"SingleColour115200DriverHeld800ms", "argo-current", 115200, false, StopAnswerTiming::Prompt,
                 0, 200, 800},
-        CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 200, 800}),
+        CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 200, 800},
+        // The driver's thread held in the stop's wait, between its look at
+        // the newest arrival and its read, again and again while the device
+        // streams on: the quiet it sees must be one the line had.
+        CutCase{"SingleColour115200HeldInStopWait300ms", "argo-current", 115200, false,
+                StopAnswerTiming::Prompt, 0, 800, 0, 300},
+        CutCase{"SingleColour115200HeldInStopWait500ms", "argo-current", 115200, false,
+                StopAnswerTiming::Prompt, 0, 800, 0, 500},
+        CutCase{"SingleColour9600HeldInStopWait400ms", "argo-current", 9600, false, StopAnswerTiming::Prompt,
+                0, 800, 0, 400},
+        CutCase{"Ratio115200HeldInStopWait260ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 800, 0,
+                260}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
