@@ -13,6 +13,7 @@
 
 #include "drivers/argo/argo_burst_parser.h"
 #include "drivers/argo/argo_types.h"
+#include "drivers/burst_input.h"
 #include "drivers/burst_stop_wait.h"
 #include "drivers/burst_stream_end.h"
 
@@ -297,7 +298,8 @@ class TpyreonArgo : public QObject {
   int BurstBufferCount() const { return static_cast<int>(burstBuffer_.size()); }
   int BurstFrameLength() const { return parser_.FrameLength(); }
   int BurstTimerInterval() const;
-  // Bytes the receive ring dropped because the parser fell behind.
+  // Received bytes of the current (or last) measurement that never reached
+  // the parser: the port's input queue was full, or the ring overwrote them.
   std::uint64_t BurstBytesLost() const;
 
   // --- Whole configuration -------------------------------------------------------------
@@ -330,8 +332,11 @@ class TpyreonArgo : public QObject {
   // The device stopped answering: clears the state and tells the owner.
   void LoseConnection();
   void EndBurstAutomatically();
-  // Reads what the port holds into the ring buffer; the bytes read.
-  int ReadBurstInput();
+  // Reads what the port holds into the ring buffer, as far as it has room
+  // (and `makeRoom` makes more); the bytes read.
+  int ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {});
+  // The measurement's input ends: logs the bytes it lost, if any.
+  void EndBurstInput();
   // Switching a burst off: sends the stop command, waits for the stream's
   // end (BurstStopWait) and takes every frame the device sent before its
   // answer, handing them on as they come. Undecided leaves the ring as it
@@ -419,6 +424,10 @@ class TpyreonArgo : public QObject {
   ArgoBurstParser parser_;
   std::deque<TArgoBurstRecord> burstBuffer_;
   bool burstActive_ = false;
+  // The port's count of bytes its full input queue dropped when the
+  // measurement began, and the measurement's share once it ended.
+  std::uint64_t inputDroppedAtStart_ = 0;
+  std::uint64_t inputDropped_ = 0;
   // The watchdog reported the stream's current silence (error 5).
   bool silenceReported_ = false;
   // The parser is ending the mode on its own (EndBurstAutomatically).

@@ -312,6 +312,11 @@ struct StopCase {
   std::array<std::uint8_t, 8> slots;
   bool tripleSync;
   int baudRate;
+  // The driver's thread is held this long mid-stream (no event, no parser
+  // pass), with the device streaming at the line's full rate: more than
+  // the receive ring holds arrives, but no more than the port's queue does.
+  int holdMidStreamMs = 0;
+  friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ArgoBurstStopTest : public ArgoBurstTest, public ::testing::WithParamInterface<StopCase> {};
@@ -320,12 +325,30 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   ArgoOptions options;
   options.tripleSync = GetParam().tripleSync;
   options.baudRate = GetParam().baudRate;
+  const int holdMs = GetParam().holdMidStreamMs;
+  // A frame sampled faster than the line carries it: the stream runs at
+  // the line rate.
+  if (holdMs > 0) options.framePeriodUs = 100;
   StartDevice(QStringLiteral("argo-current"), options);
   OpenAndConnect();
   StartBurst(GetParam().slots);
   // The stop comes while the stream runs at full speed, with records still
   // in the ring, the parser and the queue.
   ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 200); }, 10000));
+  if (holdMs > 0) {
+    // Held at least `holdMs`, and on (to 0.7 s at most) until well more
+    // came meanwhile than the driver's 5000-byte ring holds (some of it may
+    // still be on its way through the line when the thread wakes).
+    const std::uint64_t bytesBefore = model_->StreamBytesSent();
+    const auto holdStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    while (model_->StreamBytesSent() - bytesBefore <= 5600 &&
+           std::chrono::steady_clock::now() - holdStart < std::chrono::milliseconds(700))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(model_->StreamBytesSent() - bytesBefore, 5600u);
+    // The frames sent during the hold are taken before the stop.
+    ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 200 + 500); }, 10000));
+  }
   // The start's purge, the last one before the stop, reached the device
   // long before the records taken by now.
   const std::uint64_t purgedAt = model_->FramesSentAtLastInputPurge();
@@ -346,6 +369,7 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
     ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
   EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
+  EXPECT_EQ(driver_->BurstBytesLost(), 0u);
   EXPECT_TRUE(events_.errors.empty());
   EXPECT_EQ(events_.disconnects, 0);
 }
@@ -355,7 +379,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopCase{"FourChannels", {1, 2, 3, 4, 0, 0, 0, 0}, false, 115200},
                       StopCase{"TwoChannelsFast", {1, 4, 0, 0, 0, 0, 0, 0}, false, 115200},
                       StopCase{"TripleSync", {1, 2, 3, 4, 0, 0, 0, 0}, true, 115200},
-                      StopCase{"Slow", {1, 2, 3, 4, 0, 0, 0, 0}, false, 19200}),
+                      StopCase{"Slow", {1, 2, 3, 4, 0, 0, 0, 0}, false, 19200},
+                      // Held 0.6 s and 0.7 s at 115200 Bd: the port's
+                      // queue holds what came meanwhile, the ring does not.
+                      StopCase{"FourChannelsHeld600ms", {1, 2, 3, 4, 0, 0, 0, 0}, false, 115200, 600},
+                      StopCase{"TripleSyncHeld700ms", {1, 2, 3, 4, 0, 0, 0, 0}, true, 115200, 700}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // The device stops wherever it is in the frame it is sending: it ends on a
