@@ -257,9 +257,15 @@ BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
     const auto written = Clock::Now();
     const std::int64_t pausedAtWrite = pausedMs_;
     // The answer comes within a reply's time once the device stopped.
-    const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);
-    const int byteMs = 10 / bitsPerMs + 1;
-    BurstStopWait wait({kStopSettleMs, kStopStreamLimitMs, kStopReplyWaitMs + 4 * byteMs});
+    const int baud = std::max(1000, ArgoCodec::BaudRateValue(baudrate_));
+    const int byteMs = 10 / (baud / 1000) + 1;
+    // A device that stopped at the limit still has bytes on their way: the
+    // stop command reached it, then the frame it was sending (a third sync
+    // byte included) and the answer cross the line at its rate, and the
+    // port hands them on in batches, one of which may come late.
+    const int carryBytes = static_cast<int>(framed.size()) + parser_.FrameLength() + 1 + 1;
+    const int carryMs = (carryBytes * 10 * 1000 + baud - 1) / baud + 2 * kBurstInputBatchMs;
+    BurstStopWait wait({kStopSettleMs, kStopStreamLimitMs, kStopReplyWaitMs + 4 * byteMs, carryMs});
     // The newest arrival the port reports, in the wait's time (pauses
     // taken by pause_ count from when the arrival was first seen).
     auto arrival = port_->LastArrival();

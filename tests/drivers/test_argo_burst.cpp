@@ -594,7 +594,13 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"SingleColour9600HeldInStopWait400ms", "argo-current", 9600, false, StopAnswerTiming::Prompt,
                 0, 800, 0, 400},
         CutCase{"Ratio115200HeldInStopWait260ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 800, 0,
-                260}),
+                260},
+        // A device that takes the stop just before the limit at 9600 Bd:
+        // the rest of its last frame and its answer reach the host past the
+        // limit, in more than one batch, and still end the stream.
+        CutCase{"SingleColour9600StreamsOn980ms", "argo-current", 9600, false, StopAnswerTiming::Prompt, 0, 980},
+        CutCase{"SingleColour9600StreamsOn985msAnswer150msLate", "argo-current", 9600, false,
+                StopAnswerTiming::Late, 150, 985}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
