@@ -7,13 +7,17 @@ BurstStopWait::End BurstStopWait::Look(double nowMs, double lastArrivalMs, const
   const bool arrived = lastArrivalMs > streamEnd_;
   if (arrived) streamEnd_ = lastArrivalMs;
   const bool pastLimit = nowMs >= times_.streamLimitMs;
+  // A byte the line may have been carrying since before the limit belongs
+  // to the stream's end, however many reads it takes to come.
+  const bool arrivedPastLimit =
+      arrived && lastArrivalMs > static_cast<double>(times_.streamLimitMs) + times_.carryMs;
   switch (state_) {
     case State::Streaming:
       break;
     case State::Quiet:
       // One arrival may be the answer, late after the stream's end; one
       // more shows the stream still going.
-      if (arrived) {
+      if (arrivedPastLimit) {
         if (lastDecision_) return Finish(End::StillStreaming);
         lastDecision_ = true;
       }
@@ -24,8 +28,8 @@ BurstStopWait::End BurstStopWait::Look(double nowMs, double lastArrivalMs, const
         return End::Waiting;
       }
       // The answer, or the stream going on after a pause: waited out anew,
-      // past the stream limit as the last chance.
-      if (pastLimit) {
+      // past the stream limit (and the line's carry) as the last chance.
+      if (arrivedPastLimit) {
         lastDecision_ = true;
         state_ = State::Quiet;
       } else {

@@ -17,7 +17,10 @@
 //                     and the bytes are looked at; the first bytes that
 //                     come meanwhile may be a late answer and are waited
 //                     out anew, but bytes that come once more show a
-//                     device still streaming, and the wait ends.
+//                     device still streaming, and the wait ends. Bytes
+//                     that arrive within the carry time past the limit
+//                     count as neither: the line may still have been
+//                     carrying them from a device that stopped in time.
 //   WaitingForAnswer  the bytes end without an answer, or in a whole frame
 //                     whose last byte may as well be the answer: an answer
 //                     may still come within the reply time of the stream's
@@ -33,6 +36,12 @@ class BurstStopWait {
     int settleMs;       // the quiet that ends a stream
     int streamLimitMs;  // a device streaming longer did not take the stop
     int replyWaitMs;    // the answer follows the stream's end within this
+    // What the line needs past the limit to bring the bytes of a device
+    // that stopped at the limit: the stop command's way to the device, the
+    // frame it was sending and its answer, and the host's batching of the
+    // input. A byte that arrives within this past the limit is one of the
+    // stream's end, not a sign of a device still streaming.
+    int carryMs = 0;
   };
 
   enum class State { Streaming, Quiet, WaitingForAnswer, Ended };

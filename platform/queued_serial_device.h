@@ -22,6 +22,7 @@ class QueuedSerialDevice : public SerialDevice {
   void SetEventMask(std::uint32_t mask) override;
   void SetEventCallback(EventCallback callback) override;
   std::chrono::steady_clock::time_point LastArrival() const override { return queue_.LastArrival(); }
+  std::uint64_t InputBytesDropped() const override { return queue_.DroppedCount(); }
 
   // The clock of the read time-outs and arrival times (the steady clock
   // unless a test hands in its own); set while no read runs.

@@ -209,6 +209,9 @@ class SerialDevice {
   virtual void SetInputBatchInterval(int ms) { (void)ms; }
   // When the newest queued byte arrived (epoch when none yet).
   virtual std::chrono::steady_clock::time_point LastArrival() const { return {}; }
+  // Received bytes dropped because the input queue was full, counted over
+  // the device's life.
+  virtual std::uint64_t InputBytesDropped() const { return 0; }
   // The errno behind the last failed operation, or 0 when that failure came
   // from no system call; reading clears it. The owner takes it after every
   // failure it reports, so it always belongs to that failure. A device that

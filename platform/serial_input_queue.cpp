@@ -57,10 +57,15 @@ std::uint32_t SerialInputQueue::Append(std::span<const std::uint8_t> bytes, std:
     std::lock_guard lock(mutex_);
     if (generation != generation_ || shutDown_ || hungUp_) return 0;
     const std::size_t before = data_.size();
-    for (std::uint8_t b : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::uint8_t b = bytes[i];
       if (discardNull_ && b == 0) continue;
       if (data_.size() >= capacity_) {
         errors_ |= SerialLineError::RxOver;
+        // The rest would have been queued but for the lack of room.
+        dropped_ += static_cast<std::uint64_t>(std::count_if(
+            bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+            [this](std::uint8_t v) { return !discardNull_ || v != 0; }));
         break;
       }
       data_.push_back(b);
@@ -200,4 +205,9 @@ std::uint32_t SerialInputQueue::TakeErrors() {
 SerialInputQueue::TimePoint SerialInputQueue::LastArrival() const {
   std::lock_guard lock(mutex_);
   return lastArrival_;
+}
+
+std::uint64_t SerialInputQueue::DroppedCount() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
 }

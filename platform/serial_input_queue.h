@@ -81,6 +81,9 @@ class SerialInputQueue {
 
   // Time of the newest append (epoch when none yet).
   TimePoint LastArrival() const;
+  // Bytes dropped because the queue was full, since the queue was made
+  // (opens and purges do not reset it).
+  std::uint64_t DroppedCount() const;
 
  private:
   std::size_t TakeLocked(std::span<std::uint8_t> out);
@@ -103,4 +106,5 @@ class SerialInputQueue {
   bool hungUp_ = false;
   bool shutDown_ = false;
   TimePoint lastArrival_{};
+  std::uint64_t dropped_ = 0;
 };

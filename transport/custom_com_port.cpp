@@ -275,6 +275,8 @@ std::chrono::steady_clock::time_point TCustomComPort::LastArrival() const {
   return device_ ? device_->LastArrival() : std::chrono::steady_clock::time_point{};
 }
 
+std::uint64_t TCustomComPort::InputBytesDropped() const { return device_ ? device_->InputBytesDropped() : 0; }
+
 int TCustomComPort::OutputCount() {
   int count = 0;
   if (!OnDevice(CE_ClearComFailed, WhenClosed::InvalidHandle,

@@ -110,6 +110,9 @@ class TCustomComPort : public QObject {
   void SetInputBatchInterval(int ms);
   // When the newest received byte arrived (epoch while closed or before any).
   std::chrono::steady_clock::time_point LastArrival() const;
+  // Received bytes the input queue had no room for, counted over the open
+  // line's life (0 while closed).
+  std::uint64_t InputBytesDropped() const;
 
   // Synchronous transfers under the port's time-outs; the result is the
   // number of bytes moved (a time-out is no failure). Bytes pass unchanged.

@@ -181,6 +181,7 @@ void TpyreonArgo::ClosePort() {
   watchdogTimer_->stop();
   WriteLog(QStringLiteral("Com Port %1 schliessen").arg(comPort_));
   burstTimer_->stop();
+  if (burstActive_) EndBurstInput();
   burstActive_ = false;
   // A closed line brings no late reply to wait for.
   strayReplyUntil_.reset();

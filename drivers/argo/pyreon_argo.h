@@ -13,6 +13,7 @@
 
 #include "drivers/argo/argo_burst_parser.h"
 #include "drivers/argo/argo_types.h"
+#include "drivers/burst_input.h"
 #include "drivers/burst_stop_wait.h"
 #include "drivers/burst_stream_end.h"
 
@@ -94,6 +95,10 @@ class TpyreonArgo : public QObject {
   // is in the input queue when the write returns, as in fuzzing, where a
   // pause would wait for nothing.
   void SetPauseForTesting(std::function<void(int ms)> pause) { pause_ = std::move(pause); }
+  // Called in the wait for a stopped stream's end after each look at the
+  // time and the newest arrival, before the input is read: a test holds
+  // the driver's thread there as a busy machine may.
+  void SetStopWaitHoldForTesting(std::function<void()> hold) { stopWaitHold_ = std::move(hold); }
 
   // One exchange: frames `request` (checksum, bus prefix), sends it up to
   // `retries` times and waits for exactly `replyLength` bytes.
@@ -293,7 +298,8 @@ class TpyreonArgo : public QObject {
   int BurstBufferCount() const { return static_cast<int>(burstBuffer_.size()); }
   int BurstFrameLength() const { return parser_.FrameLength(); }
   int BurstTimerInterval() const;
-  // Bytes the receive ring dropped because the parser fell behind.
+  // Received bytes of the current (or last) measurement that never reached
+  // the parser: the port's input queue was full, or the ring overwrote them.
   std::uint64_t BurstBytesLost() const;
 
   // --- Whole configuration -------------------------------------------------------------
@@ -326,8 +332,11 @@ class TpyreonArgo : public QObject {
   // The device stopped answering: clears the state and tells the owner.
   void LoseConnection();
   void EndBurstAutomatically();
-  // Reads what the port holds into the ring buffer; the bytes read.
-  int ReadBurstInput();
+  // Reads what the port holds into the ring buffer, as far as it has room
+  // (and `makeRoom` makes more); the bytes read.
+  int ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {});
+  // The measurement's input ends: logs the bytes it lost, if any.
+  void EndBurstInput();
   // Switching a burst off: sends the stop command, waits for the stream's
   // end (BurstStopWait) and takes every frame the device sent before its
   // answer, handing them on as they come. Undecided leaves the ring as it
@@ -381,6 +390,7 @@ class TpyreonArgo : public QObject {
   int PortInputCount();
 
   std::function<void(int ms)> pause_;
+  std::function<void()> stopWaitHold_;
   std::int64_t pausedMs_ = 0;  // the pauses taken by pause_
   // An exchange whose wait a cancel cut short may still get its reply until
   // then; the next exchange waits for that time to pass before it purges
@@ -414,6 +424,10 @@ class TpyreonArgo : public QObject {
   ArgoBurstParser parser_;
   std::deque<TArgoBurstRecord> burstBuffer_;
   bool burstActive_ = false;
+  // The port's count of bytes its full input queue dropped when the
+  // measurement began, and the measurement's share once it ended.
+  std::uint64_t inputDroppedAtStart_ = 0;
+  std::uint64_t inputDropped_ = 0;
   // The watchdog reported the stream's current silence (error 5).
   bool silenceReported_ = false;
   // The parser is ending the mode on its own (EndBurstAutomatically).

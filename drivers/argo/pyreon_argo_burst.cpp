@@ -7,11 +7,12 @@
 
 #include "drivers/argo/argo_codec.h"
 #include "drivers/argo/pyreon_argo.h"
-#include "drivers/arrival_stamps.h"
+#include "drivers/burst_input.h"
 #include "drivers/burst_stop_wait.h"
 #include "drivers/burst_stream_end.h"
 #include "drivers/driver_port.h"
 #include "platform/clock.h"
+#include "platform/logger.h"
 #include "platform/number_text.h"
 #include "transport/com_port.h"
 #include "transport/ring_buffer.h"
@@ -126,6 +127,8 @@ bool TpyreonArgo::SetBurstMode(bool on) {
     ClearPortBuffers(true, true);
     ring_->Clear(0);
     ring_->ResetLostCount();
+    inputDroppedAtStart_ = port_->InputBytesDropped();
+    inputDropped_ = 0;
     burstBuffer_.clear();
     port_->OnRxChar = [this](QObject*, int count) { ComPortRxChar(count); };
     port_->SetInputBatchInterval(kBurstInputBatchMs);
@@ -174,6 +177,7 @@ bool TpyreonArgo::SetBurstMode(bool on) {
       answered = SettleStopAnswer();
       if (!answered) unansweredStopsLeft = 0;
     }
+    EndBurstInput();
     if (!burstBuffer_.empty() && OnBurstData) OnBurstData(this);
   }
   ring_->Clear(0);
@@ -205,30 +209,30 @@ void TpyreonArgo::ComPortRxChar(int count) {
   watchdogTimer_->start();
 }
 
-int TpyreonArgo::ReadBurstInput() {
+int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
   if (port_ == nullptr) return 0;
   int total = 0;
   try {
     // The port reads whatever is queued at once.
     DriverPort::SetReadQueuedAtOnce(*port_);
-    int pending = PortInputCount();
-    while (pending > 0) {
-      const int want = std::min<int>(pending, static_cast<int>(sizeof(rxScratch_)));
-      const int got = port_->Read(rxScratch_, want);
-      if (got <= 0) break;
-      // Times come from when the bytes arrived, not from when this thread
-      // got to them: the batch is spread evenly from the previous batch's
-      // arrival to this one's (the first from its length at the line rate).
-      ArrivalStamps::Put(*ring_, rxScratch_, got, Clock::ToCounter(port_->LastArrival()),
-                         ArgoCodec::BaudRateValue(baudrate_), firstByte_, lastCount_);
-      total += got;
-      pending = PortInputCount();
-    }
+    // Times come from when the bytes arrived, not from when this thread
+    // got to them: a batch is spread evenly from the previous batch's
+    // arrival to this one's (the first from its length at the line rate).
+    total = BurstInput::Read(*port_, *ring_, rxScratch_, ArgoCodec::BaudRateValue(baudrate_), firstByte_,
+                             lastCount_, makeRoom);
   } catch (const std::exception& e) {
     // A failing line shows as silence: the watchdog and the parser report it.
     LogFailure(QStringLiteral("burst read"), e);
   }
   return total;
+}
+
+void TpyreonArgo::EndBurstInput() {
+  inputDropped_ = BurstInput::Dropped(port_, inputDroppedAtStart_);
+  const QString lost = BurstInput::LostText(inputDropped_, ring_->LostCount());
+  if (lost.isEmpty()) return;
+  WriteLog(lost);
+  Logger::Warning(QStringLiteral("COM%1").arg(comPort_), lost);
 }
 
 BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
@@ -238,6 +242,10 @@ BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
   ParserSink sink(*this);
   End end = End::NoAnswer;
   const auto answerSeen = [this] { return BurstStreamEnd::FindStopAnswer(*ring_, parser_.ChannelCount()); };
+  const BurstInput::MakeRoom makeRoom = [this, &sink] {
+    parser_.Pass(*ring_, sink);
+    return true;
+  };
   try {
     // The stop goes out at once and without a purge ahead of it: what is on
     // its way from the device is read up to the answer, which follows the
@@ -249,9 +257,15 @@ BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
     const auto written = Clock::Now();
     const std::int64_t pausedAtWrite = pausedMs_;
     // The answer comes within a reply's time once the device stopped.
-    const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);
-    const int byteMs = 10 / bitsPerMs + 1;
-    BurstStopWait wait({kStopSettleMs, kStopStreamLimitMs, kStopReplyWaitMs + 4 * byteMs});
+    const int baud = std::max(1000, ArgoCodec::BaudRateValue(baudrate_));
+    const int byteMs = 10 / (baud / 1000) + 1;
+    // A device that stopped at the limit still has bytes on their way: the
+    // stop command reached it, then the frame it was sending (a third sync
+    // byte included) and the answer cross the line at its rate, and the
+    // port hands them on in batches, one of which may come late.
+    const int carryBytes = static_cast<int>(framed.size()) + parser_.FrameLength() + 1 + 1;
+    const int carryMs = (carryBytes * 10 * 1000 + baud - 1) / baud + 2 * kBurstInputBatchMs;
+    BurstStopWait wait({kStopSettleMs, kStopStreamLimitMs, kStopReplyWaitMs + 4 * byteMs, carryMs});
     // The newest arrival the port reports, in the wait's time (pauses
     // taken by pause_ count from when the arrival was first seen).
     auto arrival = port_->LastArrival();
@@ -261,23 +275,27 @@ BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
         // No more waiting: what the bytes show decides, and a frame that
         // may end in the answer is dropped (SettleStopAnswer sends nothing
         // now).
-        ReadBurstInput();
+        ReadBurstInput(makeRoom);
         parser_.Pass(*ring_, sink);
         const StopAnswer seen = answerSeen();
         end = seen == StopAnswer::Last ? End::Answered
                                        : (seen == StopAnswer::Undecided ? End::Undecided : End::NoAnswer);
         break;
       }
-      // The arrival is taken before the read: every byte that came by then
-      // is in the ring when the wait looks at it.
+      // The time of the look is taken first, then the newest arrival, then
+      // the input is read: every byte that came by the look's time is in
+      // the ring when the wait looks at it, however long this thread is
+      // held in between (a quiet the wait sees is one the line had).
+      const double nowMs = WaitedMs(written, pausedAtWrite);
       const auto newest = port_->LastArrival();
       if (newest != arrival) {
         arrival = newest;
         arrivalMs = MsBetween(written, arrival) + static_cast<double>(pausedMs_ - pausedAtWrite);
       }
-      const bool read = ReadBurstInput() > 0;
+      if (stopWaitHold_) stopWaitHold_();
+      const bool read = ReadBurstInput(makeRoom) > 0;
       if (read) parser_.Pass(*ring_, sink);
-      end = wait.Look(WaitedMs(written, pausedAtWrite), arrivalMs, answerSeen);
+      end = wait.Look(nowMs, arrivalMs, answerSeen);
       if (end != End::Waiting) break;
       // Handed on as they come (after the look: the owner's handler may
       // take its time): an owner that cannot wait for the answer still
@@ -340,6 +358,14 @@ void TpyreonArgo::BurstFrameTimerTimer() {
   ArgoBurstParser::PassResult result = ArgoBurstParser::PassResult::Waiting;
   try {
     result = parser_.Pass(*ring_, sink);
+    // Input the ring had no room for waits in the port's queue: it is
+    // moved in as the passes make room.
+    if (result == ArgoBurstParser::PassResult::Parsed) {
+      ReadBurstInput([this, &sink, &result] {
+        result = parser_.Pass(*ring_, sink);
+        return result == ArgoBurstParser::PassResult::Parsed;
+      });
+    }
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst parser"), e);
   }
@@ -398,4 +424,7 @@ bool TpyreonArgo::GetNextBurstEntry(TArgoBurstRecord& entry) {
 
 int TpyreonArgo::BurstTimerInterval() const { return burstTimer_->interval(); }
 
-std::uint64_t TpyreonArgo::BurstBytesLost() const { return ring_->LostCount(); }
+std::uint64_t TpyreonArgo::BurstBytesLost() const {
+  const std::uint64_t dropped = burstActive_ ? BurstInput::Dropped(port_, inputDroppedAtStart_) : inputDropped_;
+  return dropped + ring_->LostCount();
+}

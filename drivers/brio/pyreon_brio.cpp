@@ -593,6 +593,8 @@ bool TpyreonBrio::StartBurst(std::uint16_t c1, std::uint16_t c2, std::uint16_t c
   parserBusy_ = false;
   ClearQueues();
   ring_->Clear(0);
+  ring_->ResetLostCount();
+  inputDroppedAtStart_ = port_ != nullptr ? port_->InputBytesDropped() : 0;
   burstQueue_.clear();
   if (port_ != nullptr && PortOpen()) {
     port_->OnRxChar = [this](QObject*, int count) { BurstRxChar(count); };
@@ -617,19 +619,19 @@ void TpyreonBrio::PrepareBurst() {
 }
 
 void TpyreonBrio::BurstRxChar(int count) {
+  static_cast<void>(count);
+  ReadBurstInput();
+}
+
+void TpyreonBrio::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
   if (port_ == nullptr) return;
   try {
     DriverPort::SetReadQueuedAtOnce(*port_);
-    int pending = std::max(count, port_->InputCount());
-    while (pending > 0) {
-      const int got = port_->Read(rxScratch_, std::min<int>(pending, static_cast<int>(sizeof(rxScratch_))));
-      if (got <= 0) break;
-      // The chunk's bytes get times spread evenly since the previous chunk;
-      // the first chunk after a start is the burst's time zero.
-      ArrivalStamps::Put(*ring_, rxScratch_, got, Clock::ToCounter(port_->LastArrival()),
-                         ArrivalStamps::kStartAtArrival, firstChunk_, lastChunk_);
-      pending = port_->InputCount();
-    }
+    // The chunk's bytes get times spread evenly since the previous chunk;
+    // the first chunk after a start is the burst's time zero. What the ring
+    // has no room for waits in the port's queue.
+    BurstInput::Read(*port_, *ring_, rxScratch_, ArrivalStamps::kStartAtArrival, firstChunk_, lastChunk_,
+                     makeRoom);
   } catch (const std::exception& e) {
     Logger::Warning(QStringLiteral("COM%1").arg(comPort_),
                     QStringLiteral("burst read: ") + ExceptionDetails(e));
@@ -643,6 +645,11 @@ void TpyreonBrio::BurstParserTimer() {
   ParserSink sink(*this);
   try {
     parser_.Pass(*ring_, sink);
+    // Input the ring had no room for is moved in as the passes make room.
+    if (PortOpen()) ReadBurstInput([this, &sink] {
+      parser_.Pass(*ring_, sink);
+      return true;
+    });
   } catch (const std::exception& e) {
     Logger::Warning(QStringLiteral("COM%1").arg(comPort_),
                     QStringLiteral("burst parser: ") + ExceptionDetails(e));
@@ -657,13 +664,22 @@ void TpyreonBrio::FinishBurst() {
   burstTimer_->stop();
   parserBusy_ = true;
   try {
-    if (PortOpen()) BurstRxChar(0);
     ParserSink sink(*this);
+    if (PortOpen()) ReadBurstInput([this, &sink] {
+      parser_.Pass(*ring_, sink);
+      return true;
+    });
     parser_.Pass(*ring_, sink);
     parser_.Finish(*ring_, sink);
   } catch (const std::exception& e) {
     Logger::Warning(QStringLiteral("COM%1").arg(comPort_),
                     QStringLiteral("burst end: ") + ExceptionDetails(e));
+  }
+  const QString lost =
+      BurstInput::LostText(BurstInput::Dropped(port_, inputDroppedAtStart_), ring_->LostCount());
+  if (!lost.isEmpty()) {
+    WriteLog(lost);
+    Logger::Warning(QStringLiteral("COM%1").arg(comPort_), lost);
   }
   parserBusy_ = false;
   ClearRxHandler();
@@ -686,4 +702,8 @@ bool TpyreonBrio::GetNextBurstEntry(TBrioBurstRecord& entry) {
     WriteLog(QStringLiteral("EXCEPTION in PYREON Brio GETNEXTBURSTENTRY !"));
     return false;
   }
+}
+
+std::uint64_t TpyreonBrio::BurstBytesLost() const {
+  return BurstInput::Dropped(port_, inputDroppedAtStart_) + ring_->LostCount();
 }

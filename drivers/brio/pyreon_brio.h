@@ -11,6 +11,7 @@
 #include "drivers/brio/brio_boot_loader.h"
 #include "drivers/brio/brio_burst_parser.h"
 #include "drivers/brio/brio_image.h"
+#include "drivers/burst_input.h"
 #include "drivers/driver_port.h"
 #include "drivers/late_answer_guard.h"
 
@@ -158,6 +159,9 @@ class TpyreonBrio : public QObject, private TBrioLoaderLink {
   void FinishBurst();
   int BurstCount() const { return static_cast<int>(burstQueue_.size()); }
   int BurstFrameLength() const { return parser_.FrameLength(); }
+  // Received bytes of the current burst that never reached the parser: the
+  // port's input queue was full, or the ring overwrote them.
+  std::uint64_t BurstBytesLost() const;
   bool BurstParserActive() const;
   // The frame length for a channel list: 2 + 2 per channel before the first zero.
   static int BurstFrameLengthFor(const std::array<std::uint16_t, 5>& channels);
@@ -190,6 +194,9 @@ class TpyreonBrio : public QObject, private TBrioLoaderLink {
   void ComPortAfterClose();
   void ConnectPollTimer();
   void BurstRxChar(int count);
+  // Reads what the port holds into the ring, as far as it has room (and
+  // `makeRoom` makes more).
+  void ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {});
   void BurstParserTimer();
   void StopBurstParser();
   // Received bytes are left in the port's queue again (outside burst mode).
@@ -227,5 +234,7 @@ class TpyreonBrio : public QObject, private TBrioLoaderLink {
   bool parserBusy_ = false;
   double firstFrameTime_ = 0.0;
   std::int64_t lastChunk_ = 0;
+  // The port's count of bytes its full input queue dropped when the burst began.
+  std::uint64_t inputDroppedAtStart_ = 0;
   std::uint8_t rxScratch_[1024] = {};
 };

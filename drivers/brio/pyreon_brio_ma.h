@@ -13,6 +13,7 @@
 #include "drivers/brio/brio_image.h"
 #include "drivers/brio/brio_ma_burst_parser.h"
 #include "drivers/brio/brio_notify.h"
+#include "drivers/burst_input.h"
 #include "drivers/driver_port.h"
 #include "drivers/late_answer_guard.h"
 
@@ -191,6 +192,9 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   void FinishBurst();
   int BurstCount() const { return static_cast<int>(burstQueue_.size()); }
   int BurstFrameLength() const { return parser_.FrameLength(); }
+  // Received bytes of the current burst that never reached the parser: the
+  // port's input queue was full, or the ring overwrote them.
+  std::uint64_t BurstBytesLost() const;
   // Listens to a stream the device already sends (`channels` words a frame).
   void BeginBurstReception(int channels);
 
@@ -209,6 +213,9 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   void BurstParserTimer();
   void BurstWatchdogTimer();
   void BurstReceive(int count);
+  // Reads what the port holds into the ring, as far as it has room (and
+  // `makeRoom` makes more).
+  void ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {});
   void Post(TBrioNotifyKind kind);
   void PostError(int code);
   void PostValue(int channel, std::int32_t value);
@@ -287,6 +294,8 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   bool parserFirst_ = true;
   bool parserBusy_ = false;
   std::int64_t lastChunk_ = 0;
+  // The port's count of bytes its full input queue dropped when the burst began.
+  std::uint64_t inputDroppedAtStart_ = 0;
   float firstFrameTime_ = 0.0f;
   std::uint8_t rxScratch_[4096] = {};
 };

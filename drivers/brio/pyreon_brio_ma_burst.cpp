@@ -4,10 +4,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "drivers/arrival_stamps.h"
+#include "drivers/burst_input.h"
 #include "drivers/brio/pyreon_brio_ma.h"
 #include "drivers/driver_port.h"
 #include "platform/clock.h"
+#include "platform/logger.h"
 #include "platform/number_text.h"
 #include "transport/com_port.h"
 #include "transport/ring_buffer.h"
@@ -69,6 +70,8 @@ void TpyreonBrio_mA::BeginBurstReception(int channels) {
   parserBusy_ = false;
   ClearPortBuffers();
   ring_->Clear(0);
+  ring_->ResetLostCount();
+  inputDroppedAtStart_ = port_ != nullptr ? port_->InputBytesDropped() : 0;
   burstQueue_.clear();
   if (PortOpen()) {
     port_->OnRxChar = [this](QObject*, int count) { BurstReceive(count); };
@@ -79,23 +82,22 @@ void TpyreonBrio_mA::BeginBurstReception(int channels) {
 }
 
 void TpyreonBrio_mA::BurstReceive(int count) {
+  static_cast<void>(count);
   burstWatchdog_->stop();
   if (!PortOpen()) return;
+  ReadBurstInput();
+  burstWatchdog_->start();
+}
+
+void TpyreonBrio_mA::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
   try {
     DriverPort::SetReadQueuedAtOnce(*port_);
-    int pending = std::max(count, InputCount());
-    while (pending > 0) {
-      const int got = port_->Read(rxScratch_, std::min<int>(pending, static_cast<int>(sizeof(rxScratch_))));
-      if (got <= 0) break;
-      // Stamps spread evenly from the previous batch's arrival to this one's.
-      ArrivalStamps::Put(*ring_, rxScratch_, got, Clock::ToCounter(port_->LastArrival()), 9600, receiveFirst_,
-                         lastChunk_);
-      pending = InputCount();
-    }
+    // Stamps spread evenly from the previous batch's arrival to this one's;
+    // what the ring has no room for waits in the port's queue.
+    BurstInput::Read(*port_, *ring_, rxScratch_, 9600, receiveFirst_, lastChunk_, makeRoom);
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst read"), e);
   }
-  burstWatchdog_->start();
 }
 
 void TpyreonBrio_mA::BurstParserTimer() {
@@ -105,6 +107,11 @@ void TpyreonBrio_mA::BurstParserTimer() {
   try {
     ParserSink sink(*this);
     parser_.Pass(*ring_, sink);
+    // Input the ring had no room for is moved in as the passes make room.
+    if (PortOpen()) ReadBurstInput([this, &sink] {
+      parser_.Pass(*ring_, sink);
+      return true;
+    });
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst parser"), e);
     WriteLog(QStringLiteral("EXCEPTION in PYREONBrio BURSTTIMER !"));
@@ -122,13 +129,22 @@ void TpyreonBrio_mA::FinishBurst() {
   burstParser_->stop();
   parserBusy_ = true;
   try {
-    if (PortOpen()) BurstReceive(0);
-    burstWatchdog_->stop();
     ParserSink sink(*this);
+    if (PortOpen()) ReadBurstInput([this, &sink] {
+      parser_.Pass(*ring_, sink);
+      return true;
+    });
+    burstWatchdog_->stop();
     parser_.Pass(*ring_, sink);
     parser_.Finish(*ring_, sink);
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst end"), e);
+  }
+  const QString lost =
+      BurstInput::LostText(BurstInput::Dropped(port_, inputDroppedAtStart_), ring_->LostCount());
+  if (!lost.isEmpty()) {
+    WriteLog(lost);
+    Logger::Warning(QStringLiteral("COM%1").arg(comPort_), lost);
   }
   parserBusy_ = false;
   port_->OnRxChar = nullptr;
@@ -150,4 +166,8 @@ void TpyreonBrio_mA::GetNextBurstEntry(TBrioV2BurstRecord& entry) {
     WriteLog(QStringLiteral("EXCEPTION in PYREON Brio GETNEXTBurstEntryBrio_mA !"));
     entry = TBrioV2BurstRecord();
   }
+}
+
+std::uint64_t TpyreonBrio_mA::BurstBytesLost() const {
+  return BurstInput::Dropped(port_, inputDroppedAtStart_) + ring_->LostCount();
 }

@@ -312,6 +312,11 @@ struct StopCase {
   std::array<std::uint8_t, 8> slots;
   bool tripleSync;
   int baudRate;
+  // The driver's thread is held this long mid-stream (no event, no parser
+  // pass), with the device streaming at the line's full rate: more than
+  // the receive ring holds arrives, but no more than the port's queue does.
+  int holdMidStreamMs = 0;
+  friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ArgoBurstStopTest : public ArgoBurstTest, public ::testing::WithParamInterface<StopCase> {};
@@ -320,12 +325,30 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   ArgoOptions options;
   options.tripleSync = GetParam().tripleSync;
   options.baudRate = GetParam().baudRate;
+  const int holdMs = GetParam().holdMidStreamMs;
+  // A frame sampled faster than the line carries it: the stream runs at
+  // the line rate.
+  if (holdMs > 0) options.framePeriodUs = 100;
   StartDevice(QStringLiteral("argo-current"), options);
   OpenAndConnect();
   StartBurst(GetParam().slots);
   // The stop comes while the stream runs at full speed, with records still
   // in the ring, the parser and the queue.
   ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 200); }, 10000));
+  if (holdMs > 0) {
+    // Held at least `holdMs`, and on (to 0.7 s at most) until well more
+    // came meanwhile than the driver's 5000-byte ring holds (some of it may
+    // still be on its way through the line when the thread wakes).
+    const std::uint64_t bytesBefore = model_->StreamBytesSent();
+    const auto holdStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    while (model_->StreamBytesSent() - bytesBefore <= 5600 &&
+           std::chrono::steady_clock::now() - holdStart < std::chrono::milliseconds(700))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(model_->StreamBytesSent() - bytesBefore, 5600u);
+    // The frames sent during the hold are taken before the stop.
+    ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 200 + 500); }, 10000));
+  }
   // The start's purge, the last one before the stop, reached the device
   // long before the records taken by now.
   const std::uint64_t purgedAt = model_->FramesSentAtLastInputPurge();
@@ -346,6 +369,7 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   for (std::size_t j = 0; j < taken_.size() && i0 + j < sent.size(); ++j)
     ASSERT_EQ(taken_[j].Values, sent[i0 + j].values) << "record " << j;
   EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
+  EXPECT_EQ(driver_->BurstBytesLost(), 0u);
   EXPECT_TRUE(events_.errors.empty());
   EXPECT_EQ(events_.disconnects, 0);
 }
@@ -355,7 +379,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopCase{"FourChannels", {1, 2, 3, 4, 0, 0, 0, 0}, false, 115200},
                       StopCase{"TwoChannelsFast", {1, 4, 0, 0, 0, 0, 0, 0}, false, 115200},
                       StopCase{"TripleSync", {1, 2, 3, 4, 0, 0, 0, 0}, true, 115200},
-                      StopCase{"Slow", {1, 2, 3, 4, 0, 0, 0, 0}, false, 19200}),
+                      StopCase{"Slow", {1, 2, 3, 4, 0, 0, 0, 0}, false, 19200},
+                      // Held 0.6 s and 0.7 s at 115200 Bd: the port's
+                      // queue holds what came meanwhile, the ring does not.
+                      StopCase{"FourChannelsHeld600ms", {1, 2, 3, 4, 0, 0, 0, 0}, false, 115200, 600},
+                      StopCase{"TripleSyncHeld700ms", {1, 2, 3, 4, 0, 0, 0, 0}, true, 115200, 700}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // The device stops wherever it is in the frame it is sending: it ends on a
@@ -381,6 +409,10 @@ struct CutCase {
   // The driver's thread is kept busy this long right after the stop went
   // out (by the owner's handler of the first records it hands on).
   int holdMs = 0;
+  // The driver's thread is held this long in the wait for the stream's
+  // end, between its look at the newest arrival and its read of the input,
+  // each time it gets there while the device still streams.
+  int waitHoldMs = 0;
   friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -394,6 +426,7 @@ class ArgoBurstCutStopTest : public ArgoBurstTest, public ::testing::WithParamIn
 
   bool holdArmed_ = false;
   std::chrono::steady_clock::time_point holdStartAt_{};
+  int waitHolds_ = 0;
 };
 
 TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
@@ -438,6 +471,11 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     holdStartAt_ = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
   };
+  driver_->SetStopWaitHoldForTesting([this, holdMs = c.waitHoldMs] {
+    if (holdMs <= 0 || !model_->Streaming()) return;
+    ++waitHolds_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+  });
   for (const int cut : cuts) {
     SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
     SetFaults([cut](ArgoFaults& f) {
@@ -461,6 +499,7 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
       f.streamOnAfterStopMs = c.streamOnMs;
     });
     holdArmed_ = c.holdMs > 0;
+    waitHolds_ = 0;
     ASSERT_TRUE(driver_->SetBurstMode(false));
     Drain();
     EXPECT_FALSE(model_->Streaming());
@@ -469,6 +508,9 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
       // came.
       ASSERT_FALSE(holdArmed_) << "no records handed on during the stop";
       EXPECT_GT(model_->SentFrames().back().time, holdStartAt_);
+    }
+    if (c.waitHoldMs > 0) {
+      ASSERT_GT(waitHolds_, 0) << "the wait never got to its read while the device streamed";
     }
     // Where no answer came after a whole frame or a sync byte, the driver
     // asks once more, and after an answer that may be a whole frame's last
@@ -541,7 +583,24 @@ INSTANTIATE_TEST_SUITE_P(
         // busy machine).
         CutCase{"SingleColour115200DriverHeld800ms", "argo-current", 115200, false, StopAnswerTiming::Prompt,
                 0, 200, 800},
-        CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 200, 800}),
+        CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 200, 800},
+        // The driver's thread held in the stop's wait, between its look at
+        // the newest arrival and its read, again and again while the device
+        // streams on: the quiet it sees must be one the line had.
+        CutCase{"SingleColour115200HeldInStopWait300ms", "argo-current", 115200, false,
+                StopAnswerTiming::Prompt, 0, 800, 0, 300},
+        CutCase{"SingleColour115200HeldInStopWait500ms", "argo-current", 115200, false,
+                StopAnswerTiming::Prompt, 0, 800, 0, 500},
+        CutCase{"SingleColour9600HeldInStopWait400ms", "argo-current", 9600, false, StopAnswerTiming::Prompt,
+                0, 800, 0, 400},
+        CutCase{"Ratio115200HeldInStopWait260ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 800, 0,
+                260},
+        // A device that takes the stop just before the limit at 9600 Bd:
+        // the rest of its last frame and its answer reach the host past the
+        // limit, in more than one batch, and still end the stream.
+        CutCase{"SingleColour9600StreamsOn980ms", "argo-current", 9600, false, StopAnswerTiming::Prompt, 0, 980},
+        CutCase{"SingleColour9600StreamsOn985msAnswer150msLate", "argo-current", 9600, false,
+                StopAnswerTiming::Late, 150, 985}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -507,6 +507,60 @@ TEST_F(BrioGen2Test, BurstEntriesEqualTheFramesSent) {
   EXPECT_EQ(empty, TBrioV2BurstRecord());
 }
 
+// The driver's thread held while a whole input queue's worth of stream
+// arrives, more than the receive ring holds beside what it still had: every
+// frame is taken, in order, and no byte is lost.
+TEST_F(BrioGen2Test, BurstFramesArrivingWhileTheThreadIsHeldAreAllTaken) {
+  StartDevice();
+  OpenAndPowerOn();
+  driver_->BeginBurstReception(3);
+  // Frame i: three words no byte of which is a sync byte, unique up to
+  // 2560 frames.
+  const auto frame = [](int i) {
+    Bytes b{0xAA, 0xAA};
+    for (int k = 0; k < 3; ++k) {
+      b.push_back(static_cast<std::uint8_t>(0x10 * (k + 1) + (i / 0xA0) % 0x10));
+      b.push_back(static_cast<std::uint8_t>(i % 0xA0));
+    }
+    return b;
+  };
+  const auto valuesOf = [](int i) {
+    std::array<std::uint16_t, 8> v{};
+    for (int k = 0; k < 3; ++k)
+      v[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>((0x10 * (k + 1) + (i / 0xA0) % 0x10) << 8 | i % 0xA0);
+    return v;
+  };
+  const auto inject = [&](int from, int count) {
+    Bytes bytes;
+    for (int i = from; i < from + count; ++i) {
+      const Bytes f = frame(i);
+      bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    line_->Inject(std::span<const std::uint8_t>(bytes));
+  };
+  std::vector<TBrioV2BurstRecord> got;
+  const auto drain = [&] {
+    TBrioV2BurstRecord e;
+    while (driver_->BurstCount() > 0) {
+      driver_->GetNextBurstEntry(e);
+      got.push_back(e);
+    }
+  };
+  constexpr int kFirst = 50;
+  inject(0, kFirst);
+  ASSERT_TRUE(test_support::WaitForEvents([&] { return (drain(), got.size() >= kFirst - 4); }, 5000));
+  // The thread takes no event while the port's 10000-byte queue fills up.
+  constexpr int kHeld = 10000 / 8;
+  inject(kFirst, kHeld);
+  ASSERT_TRUE(test_support::WaitFor([&] { return driver_->InputCount() >= kHeld * 8; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(test_support::WaitForEvents([&] { return (drain(), got.size() >= kFirst + kHeld - 4); }, 5000))
+      << got.size() << " lost " << driver_->BurstBytesLost();
+  for (std::size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(got[i].Values, valuesOf(static_cast<int>(i))) << "entry " << i;
+  EXPECT_EQ(driver_->BurstBytesLost(), 0u);
+  driver_->FinishBurst();
+}
+
 // The watchdog runs from the last chunk received; it reports silence only
 // while the device counts as connected, every 300 ms.
 TEST_F(BrioGen2Test, BurstWatchdogReportsSilenceWhileConnected) {

@@ -29,6 +29,8 @@ struct WaitCase {
   double heldUntil;
   End end;
   double endAt;  // ms after the stop
+  // The line's carry past the limit.
+  int carryMs = 0;
   friend void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -47,7 +49,9 @@ class BurstStopWaitTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(BurstStopWaitTest, EndsWhereTheLineSays) {
   const WaitCase& c = GetParam();
-  BurstStopWait wait(kTimes);
+  BurstStopWait::Times times = kTimes;
+  times.carryMs = c.carryMs;
+  BurstStopWait wait(times);
   End end = End::Waiting;
   double at = -1;
   int answerAsked = 0;
@@ -114,6 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
                  StopAnswer::Last, 0, 0, End::Answered, 1300},
         WaitCase{"StreamsOn900msThenBytesResume", Join(Every(0, 900, 1), {1200, 1210}), StopAnswer::Undecided,
                  1200, StopAnswer::Undecided, 0, 0, End::StillStreaming, 1210},
+        // With the line's carry (116 ms at 9600 Bd): the end of a stream the
+        // device stopped at the limit comes past it, in batches, and the
+        // answer after; neither shows a device still streaming.
+        WaitCase{"StreamsOn1000msTailInTwoBatchesWithinTheCarry", Join(Every(0, 1000, 1), {1040, 1090}),
+                 StopAnswer::Last, kNever, StopAnswer::Last, 0, 0, End::Answered, 1340, 116},
+        WaitCase{"StreamsOn1000msTailWithinTheCarryAnswer150msLate",
+                 Join(Every(0, 1000, 1), {1040, 1090, 1150}), StopAnswer::Undecided, 1150, StopAnswer::Last, 0,
+                 0, End::Answered, 1400, 116},
+        // Bytes past the carry still end a stream that goes on, as before.
+        WaitCase{"StreamNeverStopsWithCarry", Every(0, 5000, 1), StopAnswer::None, kNever, StopAnswer::None, 0,
+                 0, End::StillStreaming, 1118, 116},
+        WaitCase{"StreamStopsJustPastTheCarry", Every(0, 1200, 1), StopAnswer::Last, kNever, StopAnswer::Last, 0,
+                 0, End::StillStreaming, 1118, 116},
         // A byte every 300 ms never reads as an answer: bounded all the same.
         WaitCase{"NoiseEvery300ms", Every(0, 5000, 300), StopAnswer::None, kNever, StopAnswer::None, 0, 0,
                  End::NoAnswer, 1450}),

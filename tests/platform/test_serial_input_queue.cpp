@@ -118,6 +118,13 @@ TEST(SerialInputQueue, OverflowDropsNewestAndFlagsRxOver) {
   ASSERT_EQ(got, 10);
   const std::vector<std::uint8_t> expected{1, 2, 3, 4, 5, 6, 7, 8, 100, 101};
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + got), expected);
+  // The dropped bytes are counted, and stay counted through a purge.
+  EXPECT_EQ(queue.DroppedCount(), 3u);
+  queue.Append(Bytes(12, 1));
+  EXPECT_EQ(queue.DroppedCount(), 5u);
+  queue.Clear();
+  queue.Append(Bytes(4, 50));
+  EXPECT_EQ(queue.DroppedCount(), 5u);
 }
 
 TEST(SerialInputQueue, EventBitsOfAnAppend) {
