@@ -84,27 +84,14 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 full=0
 if [ "${CI:-}" = "true" ] || [ "${TS_FULL:-}" = "1" ]; then full=1; fi
 
-# 1. The regular build: every test, the benchmarks built. A CI run makes a
-# warning in the project's own code an error, and keeps only the debug
-# information a backtrace needs (-g1: functions and lines, not variables and
-# types), which saves a good part of the compile; a user's build keeps the
-# full -g (both are set every time, the build folder may be shared).
-build="${TS_BUILD_DIR:-$here/build}"
-if [ "${CI:-}" = "true" ]; then
-  gcc_flags=(-DTS_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-else
-  gcc_flags=(-DTS_WERROR=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG")
-fi
-stage_begin "gcc build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${gcc_flags[@]}" >/dev/null
-cmake --build "$build" -j "$jobs"
-stage_end
-
-# 2. Sanitizers and fuzzing (full runs only): clang, ASan + UBSan, libFuzzer
-# targets. The tests of step 3 mostly wait on timers and emulated devices
-# (under half of the cores), so the sanitizer build and the fuzz runs take
-# what they leave idle: they run beside them at idle priority (SCHED_IDLE,
-# else nice 19), and a test is never kept waiting for a core by them.
+# 1. Sanitizers and fuzzing (full runs only): clang, ASan + UBSan, libFuzzer
+# targets. They take what the other steps leave idle: they run beside them at
+# idle priority (SCHED_IDLE, else nice 19), and neither the gcc build nor a
+# test is ever kept waiting for a core by them. The sanitizer build starts
+# at once and fills the gcc build's idle moments (a link or a tail of one
+# job), then the cores the gcc tests leave idle (they mostly wait on timers
+# and emulated devices); the fuzz targets are built and run beside the
+# sanitizer tests, which mostly wait as well.
 sbuild="${TS_SAN_BUILD_DIR:-$here/build-san}"
 background_pid=""
 background_log="$(mktemp)"
@@ -153,13 +140,13 @@ run_fuzz() {
 sanitizer_build() {
   stage_report=()
   trap 'printf "%s\n" "${stage_report[@]}" > "$background_stages"; rm -f "$times_file"' EXIT
-  stage_begin "sanitizer build (beside the tests)"
+  stage_begin "sanitizer build (beside the gcc build and tests)"
   # Line tables are all a sanitizer's report needs of the debug information.
   CC=clang CXX=clang++ cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only" -DTS_BUILD_FUZZ=ON -DTS_BUILD_BENCH=OFF >/dev/null
-  # Only what the sanitizer stages run: the unit and device tests and the
-  # fuzz targets (the programs and the end-to-end tests run in step 3).
-  cmake --build "$sbuild" -j "$jobs" --target ts_unit_and_device_tests ts_fuzz_targets
+  # Only the unit and device tests (the programs and the end-to-end tests
+  # run in the gcc build only); the fuzz targets follow in fuzz_all.
+  cmake --build "$sbuild" -j "$jobs" --target ts_unit_and_device_tests
   stage_end
 }
 fuzz_all() {
@@ -168,6 +155,9 @@ fuzz_all() {
   # Fuzz targets run side by side, each for the same short time, each on a
   # copy of its seed corpus; the first failure prints its log and fails CI.
   local fuzz_jobs="${TS_FUZZ_JOBS:-$(( jobs > 1 ? jobs : 1 ))}"
+  stage_begin "fuzz targets' build (beside the tests)"
+  cmake --build "$sbuild" -j "$jobs" --target ts_fuzz_targets
+  stage_end
   stage_begin "fuzzing (${fuzz_seconds} s a target, beside the tests)"
   find "$sbuild/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -print0 | sort -z |
     xargs -0 -n 1 -P "$fuzz_jobs" bash -c 'run_fuzz "$1"' _
@@ -201,11 +191,27 @@ end_background_wait() {
 if [ "$full" = 1 ]; then
   idle=(chrt --idle 0)
   "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
-  echo "== the sanitizer build starts beside the tests (${idle[*]}); its output follows the tests"
+  echo "== the sanitizer build starts beside the gcc build and tests (${idle[*]}); its output follows the tests"
   export here sbuild jobs fuzz_seconds background_stages
   export -f stage_begin stage_end cpu_seconds sanitizer_build fuzz_all run_fuzz
   start_background sanitizer_build
 fi
+
+# 2. The regular build: every test, the benchmarks built. A CI run makes a
+# warning in the project's own code an error, and keeps only the debug
+# information a backtrace needs (-g1: functions and lines, not variables and
+# types), which saves a good part of the compile; a user's build keeps the
+# full -g (both are set every time, the build folder may be shared).
+build="${TS_BUILD_DIR:-$here/build}"
+if [ "${CI:-}" = "true" ]; then
+  gcc_flags=(-DTS_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+else
+  gcc_flags=(-DTS_WERROR=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG")
+fi
+stage_begin "gcc build"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${gcc_flags[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
+stage_end
 
 # 3. The tests. Tests that talk to emulated devices in real time run two at
 # a time, the rest as wide as the machine allows.
@@ -236,8 +242,8 @@ if [ "$full" = 1 ]; then
     xargs -0 -n 1 -P "${TS_BENCH_JOBS:-3}" bash -c 'run_bench "$1"' _
   stage_end
 
-  # The sanitizer build of step 2 ends here. The fuzz runs go beside the
-  # sanitizer tests, which mostly wait as well, again at idle priority.
+  # The sanitizer build of step 1 ends here. The fuzz targets are built and
+  # run beside the sanitizer tests, again at idle priority.
   end_background_wait "sanitizer build"
   start_background fuzz_all
 
@@ -248,7 +254,7 @@ if [ "$full" = 1 ]; then
   run_ctest --test-dir "$sbuild" --output-on-failure -j 2 --timeout 600 -L device
   unset ASAN_OPTIONS UBSAN_OPTIONS
   stage_end
-  end_background_wait "fuzzing"
+  end_background_wait "fuzz targets"
 fi
 list_skipped
 if [ -z "$skipped" ]; then
