@@ -165,11 +165,15 @@ fuzz_all() {
 }
 # Runs one of the two functions above in the background at idle priority, in
 # a session of its own (so that an early end of this script ends it too),
-# its output kept for later.
+# its output kept for later. Where the kernel groups each session's tasks
+# for scheduling (autogroup), a new session's group gets as much of the
+# cores as this one's whatever its tasks' policy: the group itself is put at
+# the lowest weight (nice 19), so the idle policy holds.
 start_background() {
   : >"$background_log"
   : >"$background_stages"
-  setsid "${idle[@]}" bash -c "set -euo pipefail; times_file=\"\$(mktemp)\"; $1" \
+  setsid "${idle[@]}" bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    set -euo pipefail; times_file=\"\$(mktemp)\"; $1" \
     >"$background_log" 2>&1 &
   background_pid=$!
 }
