@@ -336,14 +336,16 @@ TEST_P(ArgoBurstStopTest, TakesEveryFrameSentBeforeTheAnswer) {
   // in the ring, the parser and the queue.
   ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 200); }, 10000));
   if (holdMs > 0) {
-    // Held at least `holdMs`, and on (to 0.7 s at most) until well more
-    // came meanwhile than the driver's 5000-byte ring holds (some of it may
-    // still be on its way through the line when the thread wakes).
+    // Held at least `holdMs`, and on until well more came meanwhile than
+    // the driver's 5000-byte ring holds (some of it may still be on its way
+    // through the line when the thread wakes). At the line rate that is
+    // within 0.7 s; an emulator kept off its core by a loaded machine sends
+    // more slowly, and the hold waits for it (the queue takes 10000 bytes).
     const std::uint64_t bytesBefore = model_->StreamBytesSent();
     const auto holdStart = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
     while (model_->StreamBytesSent() - bytesBefore <= 5600 &&
-           std::chrono::steady_clock::now() - holdStart < std::chrono::milliseconds(700))
+           std::chrono::steady_clock::now() - holdStart < std::chrono::milliseconds(5000))
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(model_->StreamBytesSent() - bytesBefore, 5600u);
     // The frames sent during the hold are taken before the stop.
