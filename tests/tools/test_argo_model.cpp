@@ -22,7 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-using Clock = DeviceModel::Clock;
 
 // A single-colour model of a named profile on an in-memory line.
 class Device : public ModelOnMemoryLine<ArgoModel> {
@@ -31,10 +30,10 @@ class Device : public ModelOnMemoryLine<ArgoModel> {
       : ModelOnMemoryLine(*ArgoProfiles::Find(profile), options) {}
 };
 
-using Step = ScriptStep<ArgoRequestOutcome>;
+using ArgoStep = ScriptStep<ArgoRequestOutcome>;
 
-void RunScript(Device& d, const std::vector<Step>& steps) {
-  for (const Step& s : steps) {
+void RunScript(Device& d, const std::vector<ArgoStep>& steps) {
+  for (const ArgoStep& s : steps) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(d.Ask(s.request), s.reply);
     ExpectLogged(d.LastRequest(), s);
@@ -54,7 +53,7 @@ TEST(ArgoModelCommands, SingleColourTable) {
   s.actualTemp = 0x04E6;
   d.model.SetState(s);
 
-  const std::vector<Step> steps = {
+  const std::vector<ArgoStep> steps = {
       {{0x01}, {0x04, 0xE2}, "ReadObjectTemperature"},
       {{0x02}, {0x05, 0x15}, "ReadInternalTemperature"},
       {{0x03}, {0x05, 0x20}, "ReadBoxTemperature"},
@@ -174,7 +173,7 @@ TEST(ArgoModelCommands, RatioTable) {
   setVisual.insert(setVisual.end(), visual.begin(), visual.end());
   setVisual.push_back(0x7C);
 
-  const std::vector<Step> steps = {
+  const std::vector<ArgoStep> steps = {
       {{0x0F}, {0x13, 0x98}, "GetFirmwareRevision"},
       {{0x62}, {0x05, 0x00}, "ReadSingleTemperature"},
       {{0x63}, {0x05, 0x10}, "ReadQuotientTemperature"},

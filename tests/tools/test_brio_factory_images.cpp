@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 
+#include "test_brio_fixture.h"
 #include "tools/devsim/brio_device_model.h"
 #include "tools/devsim/brio_gen1_model.h"
 #include "tools/devsim/brio_gen2_model.h"
@@ -17,10 +18,7 @@
 namespace {
 
 using BrioProfiles::Images;
-
-std::uint16_t Word(std::span<const std::uint8_t> block, int offset) {
-  return std::uint16_t(block[std::size_t(offset)] | block[std::size_t(offset) + 1] << 8);
-}
+using BrioTest::WordAt;
 
 // The maker's first default image of the first generation (model variant 0).
 constexpr std::uint8_t kFirstDefaultImage[128] = {
@@ -47,14 +45,14 @@ TEST(BrioFactoryImages, EveryProfileStartsWithSettingsADeviceCouldHold) {
       for (int at : {2, 3, 4})
         EXPECT_EQ(factory.calibration[std::size_t(at)], pattern.calibration[std::size_t(at)]);
       if (generation == 2) {
-        EXPECT_EQ(Word(factory.calibration, BrioWire::kCalibrationVersion),
-                  Word(pattern.calibration, BrioWire::kCalibrationVersion));
-        EXPECT_EQ(Word(factory.calibration, BrioWire::kDeviceIdOldLayout),
-                  Word(pattern.calibration, BrioWire::kDeviceIdOldLayout));
+        EXPECT_EQ(WordAt(factory.calibration, BrioWire::kCalibrationVersion),
+                  WordAt(pattern.calibration, BrioWire::kCalibrationVersion));
+        EXPECT_EQ(WordAt(factory.calibration, BrioWire::kDeviceIdOldLayout),
+                  WordAt(pattern.calibration, BrioWire::kDeviceIdOldLayout));
       }
       // The settings: emissivity 0.95 and transmission 1.0, nothing streamed.
-      EXPECT_EQ(Word(factory.configuration, 0), 950);
-      EXPECT_EQ(Word(factory.configuration, 2), 1000);
+      EXPECT_EQ(WordAt(factory.configuration, 0), 950);
+      EXPECT_EQ(WordAt(factory.configuration, 2), 1000);
       EXPECT_TRUE(
           BrioProfiles::BurstChannels(generation, factory.featureWord, factory.configuration).empty());
       EXPECT_TRUE(
@@ -66,21 +64,21 @@ TEST(BrioFactoryImages, EveryProfileStartsWithSettingsADeviceCouldHold) {
         EXPECT_TRUE(
             std::equal(factory.configuration.begin(), factory.configuration.end(), kFirstDefaultImage));
         // A converter scale and the input scaling the default image carries.
-        EXPECT_EQ(Word(factory.calibration, BrioWire::kGen1ConverterSpan - BrioWire::kCalibrationAddress),
+        EXPECT_EQ(WordAt(factory.calibration, BrioWire::kGen1ConverterSpan - BrioWire::kCalibrationAddress),
                   4254);
-        EXPECT_EQ(Word(factory.calibration, BrioWire::kGen1ConverterZero - BrioWire::kCalibrationAddress),
+        EXPECT_EQ(WordAt(factory.calibration, BrioWire::kGen1ConverterZero - BrioWire::kCalibrationAddress),
                   3764);
-        EXPECT_EQ(Word(factory.calibration, BrioWire::kGen1InputScaling1 - BrioWire::kCalibrationAddress),
-                  Word(factory.configuration, 24));
-        EXPECT_EQ(Word(factory.calibration, BrioWire::kGen1InputScaling2 - BrioWire::kCalibrationAddress),
-                  Word(factory.configuration, 26));
-        EXPECT_EQ(Word(factory.calibration, BrioWire::kGen1Variant - BrioWire::kCalibrationAddress), 0);
+        EXPECT_EQ(WordAt(factory.calibration, BrioWire::kGen1InputScaling1 - BrioWire::kCalibrationAddress),
+                  WordAt(factory.configuration, 24));
+        EXPECT_EQ(WordAt(factory.calibration, BrioWire::kGen1InputScaling2 - BrioWire::kCalibrationAddress),
+                  WordAt(factory.configuration, 26));
+        EXPECT_EQ(WordAt(factory.calibration, BrioWire::kGen1Variant - BrioWire::kCalibrationAddress), 0);
       }
     }
   }
   // The Kora model at hundredths on the new layout keeps its identifier there.
   const BrioProfile hires = *BrioProfiles::Find(2, QStringLiteral("duna-2w2m-v2-hires"));
-  EXPECT_EQ(Word(hires.calibration, BrioWire::kDeviceIdNewLayout), 1500);
+  EXPECT_EQ(WordAt(hires.calibration, BrioWire::kDeviceIdNewLayout), 1500);
 }
 
 // The command line and a model made from options: the factory settings

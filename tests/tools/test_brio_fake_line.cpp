@@ -71,7 +71,7 @@ TEST_F(BrioFakeLine, SecondGenerationPowerOnHandshake) {
   EXPECT_TRUE(Unanswered({0x01}, 2).empty());
   // The model stamps the rise while SetDtr runs, so the host's clock is
   // read before it.
-  const auto rise = Clock::now();
+  const auto rise = DeviceModel::Clock::now();
   ASSERT_EQ(port_->SetDtr(true), SerialStatus::Ok);
   Sleep(250ms);
   Write(Bytes(10, 0x00));
@@ -147,8 +147,8 @@ TEST_F(BrioFakeLine, VanishesMidProgrammingOnTheLine) {
   const Bytes config = Pattern(128, 0x3C);
   EXPECT_EQ(Exchange({kSync}, 1), Bytes{0x90});
   Write(BuildFrame(kProgram, 0x1000, 128, config));
-  const auto deadline = Clock::now() + 3s;
-  while (!hungUp && Clock::now() < deadline) Sleep(5ms);
+  const auto deadline = DeviceModel::Clock::now() + 3s;
+  while (!hungUp && DeviceModel::Clock::now() < deadline) Sleep(5ms);
   EXPECT_TRUE(hungUp);
   EXPECT_TRUE(server_->Vanished());
   Bytes expected(config.begin(), config.begin() + 100);

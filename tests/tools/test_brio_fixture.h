@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "model_on_memory_line.h"
@@ -19,8 +20,9 @@ namespace BrioTest {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-using Clock = DeviceModel::Clock;
 using Parity = SerialLineSettings::Parity;
+// One exchange of a scripted Brio test.
+using Step = ScriptStep<BrioRequestOutcome>;
 
 template <class Model>
 class Bench : public ModelOnMemoryLine<Model> {
@@ -138,6 +140,13 @@ inline Bytes Pattern(std::size_t n, std::uint8_t seed) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = std::uint8_t(seed + 11 * i);
   return b;
+}
+
+// The little-endian word at `offset` of a memory image.
+inline std::uint16_t WordAt(std::span<const std::uint8_t> block, int offset) {
+  const auto at = std::size_t(offset);
+  if (offset < 0 || at + 1 >= block.size()) throw std::out_of_range("word beyond the image");
+  return std::uint16_t(block[at] | block[at + 1] << 8);
 }
 
 }  // namespace BrioTest

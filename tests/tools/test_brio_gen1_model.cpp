@@ -10,8 +10,6 @@ namespace {
 
 using namespace BrioTest;
 
-using Step = ScriptStep<BrioRequestOutcome>;
-
 template <class Model>
 void RunScript(Bench<Model>& d, const std::vector<Step>& steps) {
   for (const Step& s : steps) {

@@ -22,8 +22,6 @@ using namespace BrioWire;
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
-using Step = ScriptStep<BrioRequestOutcome>;
-
 // The command set of a Briov2 (serial 1080004, 250.0 / 31.5 / 250.4 °C,
 // box 28.2 °C, ambient 23.0 °C, emissivity 0.950, range -30..1000 °C).
 TEST(BrioGen2Model, CommandTable) {
@@ -160,7 +158,7 @@ TEST(BrioGen2Model, PowerOnHandshakeWindows) {
   const Bytes waiting = Text("WAITING");
 
   d.model.OnDtr(true, d.link);
-  const Clock::time_point rise = d.now;
+  const DeviceModel::Clock::time_point rise = d.now;
   d.Wait(20ms);
   EXPECT_TRUE(d.Ask(waitRequest).empty()) << "starting";
   d.Wait(230ms);

@@ -23,10 +23,6 @@ namespace {
 using namespace BrioTest;
 using namespace BrioWire;
 
-std::uint16_t WordAt(std::span<const std::uint8_t> block, int offset) {
-  return std::uint16_t(block[std::size_t(offset)] | block[std::size_t(offset) + 1] << 8);
-}
-
 // A driver connected to an emulated device as the program connects it:
 // handshake, identification, every image read.
 class DriverOnEmulator {

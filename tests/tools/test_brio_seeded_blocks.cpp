@@ -15,10 +15,6 @@ namespace {
 
 using namespace BrioTest;
 
-std::uint16_t WordAt(const Bytes& block, int offset) {
-  return std::uint16_t(block.at(std::size_t(offset)) | block.at(std::size_t(offset) + 1) << 8);
-}
-
 std::array<std::uint8_t, 128> Counting() {
   std::array<std::uint8_t, 128> block{};
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::uint8_t(0xA0 ^ i);

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using Parity = SerialLineSettings::Parity;
 
-SerialLineSettings Line(int baud, Parity parity = Parity::None) {
+SerialLineSettings LineWithDtrAndRts(int baud, Parity parity = Parity::None) {
   SerialLineSettings s;
   s.baudRate = baud;
   s.parity = parity;
@@ -74,7 +74,7 @@ TEST_F(Rfc2217OwnClient, EchoOnlyAtTheModelRate) {
   };
   for (const Case c : {Case{19200, false}, Case{9600, true}, Case{14400, false}, Case{9600, true}}) {
     SCOPED_TRACE(c.baud);
-    ASSERT_EQ(device_.Configure(Line(c.baud)), SerialStatus::Ok);
+    ASSERT_EQ(device_.Configure(LineWithDtrAndRts(c.baud)), SerialStatus::Ok);
     EXPECT_EQ(Exchange(all, c.answered ? 10000 : 400), c.answered ? all : std::vector<std::uint8_t>{});
   }
   EXPECT_EQ(model_->Received().size(), 2 * all.size());
@@ -84,7 +84,7 @@ TEST_F(Rfc2217OwnClient, EchoOnlyAtTheModelRate) {
 }
 
 TEST_F(Rfc2217OwnClient, DtrRtsParityAndPurgeReachTheModel) {
-  ASSERT_EQ(device_.Configure(Line(9600)), SerialStatus::Ok);
+  ASSERT_EQ(device_.Configure(LineWithDtrAndRts(9600)), SerialStatus::Ok);
   ASSERT_TRUE(model_->WaitFor([&] { return !model_->DtrLocked().empty() && model_->DtrLocked().back(); }));
   ASSERT_EQ(device_.SetDtr(false), SerialStatus::Ok);
   ASSERT_TRUE(model_->WaitFor([&] { return !model_->DtrLocked().back(); }));
@@ -93,10 +93,10 @@ TEST_F(Rfc2217OwnClient, DtrRtsParityAndPurgeReachTheModel) {
   ASSERT_EQ(device_.SetRts(false), SerialStatus::Ok);
   ASSERT_TRUE(model_->WaitFor([&] { return !model_->RtsLocked().empty() && !model_->RtsLocked().back(); }));
 
-  ASSERT_EQ(device_.Configure(Line(9600, Parity::Even)), SerialStatus::Ok);
+  ASSERT_EQ(device_.Configure(LineWithDtrAndRts(9600, Parity::Even)), SerialStatus::Ok);
   ASSERT_TRUE(model_->WaitFor(
       [&] { return !model_->ParitiesLocked().empty() && model_->ParitiesLocked().back() == Parity::Even; }));
-  ASSERT_EQ(device_.Configure(Line(9600, Parity::None)), SerialStatus::Ok);
+  ASSERT_EQ(device_.Configure(LineWithDtrAndRts(9600, Parity::None)), SerialStatus::Ok);
   ASSERT_TRUE(model_->WaitFor([&] { return model_->ParitiesLocked().back() == Parity::None; }));
 
   ASSERT_EQ(device_.Purge(SerialPurge::RxClear | SerialPurge::TxClear), SerialStatus::Ok);
@@ -117,7 +117,7 @@ TEST_F(Rfc2217OwnClient, DtrRtsParityAndPurgeReachTheModel) {
 TEST_F(Rfc2217OwnClient, ReopenedAtOnceIsServed) {
   for (int i = 0; i < 30; ++i) {
     SCOPED_TRACE(i);
-    ASSERT_EQ(device_.Configure(Line(9600)), SerialStatus::Ok);
+    ASSERT_EQ(device_.Configure(LineWithDtrAndRts(9600)), SerialStatus::Ok);
     int written = 0;
     ASSERT_EQ(device_.Write(std::vector<std::uint8_t>{1, 2, 3}, written), SerialStatus::Ok);
     device_.Close();
@@ -130,7 +130,7 @@ TEST_F(Rfc2217OwnClient, VanishIsAHangUp) {
   const test_support::ScopedEventCallback watch(device_, [&](std::uint32_t events) {
     if (events & SerialEvent::HangUp) hungUp = true;
   });
-  ASSERT_EQ(device_.Configure(Line(9600)), SerialStatus::Ok);
+  ASSERT_EQ(device_.Configure(LineWithDtrAndRts(9600)), SerialStatus::Ok);
   EXPECT_EQ(Exchange({1, 2, 3}), (std::vector<std::uint8_t>{1, 2, 3}));
   server_->Vanish();
   const auto deadline = std::chrono::steady_clock::now() + 3s;

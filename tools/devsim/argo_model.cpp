@@ -9,8 +9,6 @@
 #include "tools/devsim/emissivity_scene.h"
 #include "tools/devsim/model_registry.h"
 
-using namespace ArgoWire;
-
 namespace {
 
 // Which firmware (and model) carries a command.
@@ -31,9 +29,9 @@ enum class Avail {
 // it at the emissivity set.
 void ApplyScene(ArgoDeviceState& s) {
   if (s.sceneTemp == 0) return;
-  s.objectTemp = EncodeTemperature(
-      EmissivityScene::ShownTemperature(DecodeTemperature(s.sceneTemp), s.sceneEmissivity / 1000.0,
-                                        s.emissivity / 1000.0, DecodeTemperature(s.internalTemp)));
+  s.objectTemp = ArgoWire::EncodeTemperature(
+      EmissivityScene::ShownTemperature(ArgoWire::DecodeTemperature(s.sceneTemp), s.sceneEmissivity / 1000.0,
+                                        s.emissivity / 1000.0, ArgoWire::DecodeTemperature(s.internalTemp)));
 }
 
 }  // namespace
@@ -120,7 +118,7 @@ constexpr Command kCommands[] = {
 constexpr std::uint8_t kAck = 0x01;
 
 std::uint16_t ArgWord(std::span<const std::uint8_t> args, std::size_t at) {
-  return Word(args[at], args[at + 1]);
+  return ArgoWire::Word(args[at], args[at + 1]);
 }
 
 std::uint32_t ArgLong(std::span<const std::uint8_t> args) {
@@ -143,8 +141,8 @@ ArgoModel::ArgoModel(const ArgoProfile& profile, const ArgoOptions& options)
   if (options_.burstAtStart) {
     streaming_ = true;
     streamNeedsStart_ = true;
-    for (int i = 0; i < ActiveChannelCount(state_.burstSlots); ++i) {
-      streamSlots_.push_back(SlotCode(state_.burstSlots, i));
+    for (int i = 0; i < ArgoWire::ActiveChannelCount(state_.burstSlots); ++i) {
+      streamSlots_.push_back(ArgoWire::SlotCode(state_.burstSlots, i));
     }
     if (streamSlots_.empty()) streaming_ = false;
   }
@@ -236,7 +234,7 @@ void ArgoModel::SendCutFrame(DeviceLink& link) {
   frame.tripleSync = options_.tripleSync;
   for (std::size_t i = 0; i < streamSlots_.size(); ++i)
     frame.values[i] = ChannelValue(streamSlots_[i], frame.index);
-  const std::vector<std::uint8_t> bytes = BuildBurstFrame(
+  const std::vector<std::uint8_t> bytes = ArgoWire::BuildBurstFrame(
       std::span<const std::uint16_t>(frame.values.data(), streamSlots_.size()), frame.tripleSync);
   const std::size_t cut = std::min(std::size_t(faults_.cutFrameAtStop), bytes.size() - 1);
   frame.truncated = true;
@@ -284,13 +282,13 @@ void ArgoModel::ParseByte(std::uint8_t byte, Clock::time_point now, DeviceLink& 
     case ParseState::Idle:
       break;
   }
-  if (byte == kIdle) {
+  if (byte == ArgoWire::kIdle) {
     ++idleBytes_;
     pendingAddress_ = -1;
     request_.clear();
     return;
   }
-  if (const int address = BusAddressOfPrefix(byte); address >= 0) {
+  if (const int address = ArgoWire::BusAddressOfPrefix(byte); address >= 0) {
     pendingAddress_ = address;
     request_.assign(1, byte);
     return;
@@ -314,7 +312,7 @@ void ArgoModel::ParseByte(std::uint8_t byte, Clock::time_point now, DeviceLink& 
     return;
   }
   const std::size_t prefix = requestAddress_ >= 0 ? 1 : 0;
-  requestLength_ = prefix + 1 + command_->args + (CarriesChecksum(byte, command_->args) ? 1 : 0);
+  requestLength_ = prefix + 1 + command_->args + (ArgoWire::CarriesChecksum(byte, command_->args) ? 1 : 0);
   if (request_.size() == requestLength_) {
     FinishRequest(now, link);
   } else {
@@ -344,7 +342,7 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
   const std::size_t prefix = requestAddress_ >= 0 ? 1 : 0;
   const std::span<const std::uint8_t> body(request_.data() + prefix, request_.size() - prefix);
   const std::span<const std::uint8_t> args = body.subspan(1, command.args);
-  const bool hasChecksum = CarriesChecksum(command.code, command.args);
+  const bool hasChecksum = ArgoWire::CarriesChecksum(command.code, command.args);
 
   ArgoRequestRecord record;
   record.bytes = request_;
@@ -356,7 +354,7 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
   parse_ = ParseState::Idle;
 
   const bool addressed = requestAddress_ < 0 ? !options_.onBus : requestAddress_ == state_.busAddress;
-  const bool checksumOk = !hasChecksum || Checksum(body.first(body.size() - 1)) == body.back();
+  const bool checksumOk = !hasChecksum || ArgoWire::Checksum(body.first(body.size() - 1)) == body.back();
 
   // The name of what was asked, without touching the device.
   {
@@ -431,16 +429,16 @@ const ArgoModel::Command* ArgoModel::FindCommand(std::uint8_t code) const {
 
 bool ArgoModel::Available(const Command& command) const {
   const std::uint16_t fw = state_.firmware;
-  const bool ratio = IsRatioFirmware(fw);
+  const bool ratio = ArgoWire::IsRatioFirmware(fw);
   switch (command.avail) {
     case Avail::Always:
       return true;
     case Avail::NotRatio:
       return !ratio;
     case Avail::NotRatioOrExtended:
-      return !ratio || HasExtendedAlarms(fw);
+      return !ratio || ArgoWire::HasExtendedAlarms(fw);
     case Avail::RatioExtended:
-      return ratio && HasExtendedAlarms(fw);
+      return ratio && ArgoWire::HasExtendedAlarms(fw);
     case Avail::Ratio:
       return ratio;
     case Avail::Ratio5014:
@@ -448,11 +446,11 @@ bool ArgoModel::Available(const Command& command) const {
     case Avail::Ratio5016:
       return ratio && fw >= 5016;
     case Avail::PanelLock:
-      return HasPanelLock(fw);
+      return ArgoWire::HasPanelLock(fw);
     case Avail::ModelInfo:
-      return HasModelInfo(fw);
+      return ArgoWire::HasModelInfo(fw);
     case Avail::SingleColourHysteresis:
-      return !ratio && (state_.modelFlags & ModelFlag::AlarmHysteresis) != 0;
+      return !ratio && (state_.modelFlags & ArgoWire::ModelFlag::AlarmHysteresis) != 0;
   }
   return false;
 }
@@ -468,7 +466,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       name = QString::fromLatin1(setter);
       field = ArgWord(args, 0);
     }
-    AppendWord(reply, field);
+    ArgoWire::AppendWord(reply, field);
     return true;
   };
   auto byte = [&](const char* getter, const char* setter, std::uint8_t& field) {
@@ -483,7 +481,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
   };
   auto live = [&](const char* getter, std::uint16_t value) {
     name = QString::fromLatin1(getter);
-    AppendWord(reply, value);
+    ArgoWire::AppendWord(reply, value);
     return true;
   };
   // Ratio registers read by sending a marker in place of the value.
@@ -495,7 +493,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       name = QString::fromLatin1(setter);
       field = w;
     }
-    AppendWord(reply, field);
+    ArgoWire::AppendWord(reply, field);
     return true;
   };
   auto markedByte = [&](const char* getter, const char* setter, std::uint8_t& field) {
@@ -515,7 +513,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       name = QString::fromLatin1(setter);
       field = ArgLong(args);
     }
-    AppendLong(reply, field);
+    ArgoWire::AppendLong(reply, field);
     return true;
   };
   auto markedPair = [&](const char* getter, const char* setter, std::uint16_t& first, std::uint16_t& second) {
@@ -526,8 +524,8 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       first = ArgWord(args, 0);
       second = ArgWord(args, 2);
     }
-    AppendWord(reply, first);
-    AppendWord(reply, second);
+    ArgoWire::AppendWord(reply, first);
+    ArgoWire::AppendWord(reply, second);
     return true;
   };
   // Per-output ratio registers: request [output, value or 0xFF], reply
@@ -590,13 +588,13 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       return word("GetAlarm2", "SetAlarm2", s.alarm[1]);
     case 0x0C:
     case 0x8C:
-      if (IsRatioFirmware(s.firmware)) {
+      if (ArgoWire::IsRatioFirmware(s.firmware)) {
         return word("GetRatioAlarmHysteresis", "SetRatioAlarmHysteresis", s.ratioAlarmHysteresis);
       }
       return word("GetAlarm3", "SetAlarm3", s.alarm[2]);
     case 0x0D:
     case 0x8D:
-      if (IsRatioFirmware(s.firmware))
+      if (ArgoWire::IsRatioFirmware(s.firmware))
         return byte("GetRatioAlarmMode", "SetRatioAlarmMode", s.ratioAlarmMode);
       return word("GetAlarm4", "SetAlarm4", s.alarm[3]);
     case 0x0E:
@@ -614,7 +612,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
     case 0x90:
       name = QStringLiteral("SetRS485Address");
       // The device keeps an address it cannot use as it was.
-      if (args[0] <= kMaxBusAddress) s.busAddress = args[0];
+      if (args[0] <= ArgoWire::kMaxBusAddress) s.busAddress = args[0];
       reply.push_back(s.busAddress);
       return true;
     case 0x8F:
@@ -670,12 +668,12 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
     case 0x9F:
       name = QStringLiteral("StartEmissivityCalculation");
       s.emissivityCalcT1 = ArgWord(args, 0);
-      AppendWord(reply, s.emissivityCalcT1);
+      ArgoWire::AppendWord(reply, s.emissivityCalcT1);
       return true;
     case 0xA0:
       name = QStringLiteral("StartEmissivityCalculation");
       s.emissivityCalcT2 = ArgWord(args, 0);
-      AppendWord(reply, s.emissivityCalcT2);
+      ArgoWire::AppendWord(reply, s.emissivityCalcT2);
       return true;
     case 0xA1:
       name = QStringLiteral("StartEmissivityCalculation");
@@ -685,8 +683,8 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       // where it now reads temperature 2.
       if (s.sceneTemp != 0) {
         const double e = EmissivityScene::EmissivityFor(
-            DecodeTemperature(s.emissivityCalcT1), DecodeTemperature(s.emissivityCalcT2),
-            s.emissivity / 1000.0, DecodeTemperature(s.internalTemp));
+            ArgoWire::DecodeTemperature(s.emissivityCalcT1), ArgoWire::DecodeTemperature(s.emissivityCalcT2),
+            s.emissivity / 1000.0, ArgoWire::DecodeTemperature(s.internalTemp));
         s.emissivity = std::uint16_t(std::clamp(std::lround(e * 1000.0), 100L, 1100L));
         ApplyScene(s);
       }
@@ -705,13 +703,13 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       std::uint16_t& value = s.material[std::size_t(row)][std::size_t(field)];
       if (command.code == 0xA3) value = ArgWord(args, 1);
       reply.push_back(address);
-      AppendWord(reply, value);
+      ArgoWire::AppendWord(reply, value);
       return true;
     }
     case 0x24:
     case 0xA4: {
-      const bool large =
-          (s.modelFlags & ModelFlag::LargeHeadCode) != 0 || HasLargeHeadCodeFirmware(s.firmware);
+      const bool large = (s.modelFlags & ArgoWire::ModelFlag::LargeHeadCode) != 0 ||
+                         ArgoWire::HasLargeHeadCodeFirmware(s.firmware);
       const char* getter = large ? "GetHeadCodeLarge" : "GetHeadCodeShort";
       const char* setter = large ? "SetHeadCodeLarge" : "SetHeadCodeShort";
       name = QString::fromLatin1(command.code == 0x24 ? getter : setter);
@@ -759,11 +757,11 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
     case 0x45:
       name = QStringLiteral("GetModelInfo");
       reply = {s.modelCode, s.modelFlags};
-      AppendWord(reply, s.rangeLow);
-      AppendWord(reply, s.rangeHigh);
+      ArgoWire::AppendWord(reply, s.rangeLow);
+      ArgoWire::AppendWord(reply, s.rangeHigh);
       return true;
     case 0x4A:
-      if (IsRatioFirmware(s.firmware))
+      if (ArgoWire::IsRatioFirmware(s.firmware))
         return markedWord("GetDeflection1", "SetDeflection1", 0x8080, s.deflection1);
       return markedByte("GetAlarmHysteresis", "SetAlarmHysteresis", s.alarmHysteresis);
     case 0x4B:
@@ -789,7 +787,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       name = QStringLiteral("SetBurstMode");
       if (args[0] == 0x01) {
         // Without a channel selected there is nothing to stream.
-        const bool accepted = ActiveChannelCount(s.burstSlots) > 0;
+        const bool accepted = ArgoWire::ActiveChannelCount(s.burstSlots) > 0;
         if (accepted) action = Action::BurstStart;
         reply.push_back(accepted ? kAck : 0x00);
         return true;
@@ -853,7 +851,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
       std::uint16_t& value = s.alarmValue[output][source];
       if (w != 0) value = w;
       reply.push_back(output);
-      AppendWord(reply, value);
+      ArgoWire::AppendWord(reply, value);
       return true;
     }
     case 0x6B:
@@ -918,8 +916,8 @@ void ArgoModel::DoVanish(DeviceLink& link) {
 
 void ArgoModel::StartStream(Clock::time_point now) {
   streamSlots_.clear();
-  const int n = ActiveChannelCount(state_.burstSlots);
-  for (int i = 0; i < n; ++i) streamSlots_.push_back(SlotCode(state_.burstSlots, i));
+  const int n = ArgoWire::ActiveChannelCount(state_.burstSlots);
+  for (int i = 0; i < n; ++i) streamSlots_.push_back(ArgoWire::SlotCode(state_.burstSlots, i));
   streaming_ = !streamSlots_.empty();
   streamNeedsStart_ = false;
   streamRunStart_ = stream_.Frames().AddedLocked();
@@ -930,25 +928,25 @@ void ArgoModel::StartStream(Clock::time_point now) {
 std::uint16_t ArgoModel::ChannelValue(std::uint8_t code, std::uint64_t index) const {
   std::uint16_t base = 0;
   switch (code) {
-    case Channel::Object:
+    case ArgoWire::Channel::Object:
       base = state_.objectTemp;
       break;
-    case Channel::Internal:
+    case ArgoWire::Channel::Internal:
       base = state_.internalTemp;
       break;
-    case Channel::Box:
+    case ArgoWire::Channel::Box:
       base = state_.boxTemp;
       break;
-    case Channel::Actual:
+    case ArgoWire::Channel::Actual:
       base = state_.actualTemp;
       break;
-    case Channel::Quotient:
+    case ArgoWire::Channel::Quotient:
       base = state_.quotientTemp;
       break;
-    case Channel::SingleColour:
+    case ArgoWire::Channel::SingleColour:
       base = state_.singleColourTemp;
       break;
-    case Channel::Tau:
+    case ArgoWire::Channel::Tau:
       base = state_.tau;
       break;
     default:
@@ -956,7 +954,7 @@ std::uint16_t ArgoModel::ChannelValue(std::uint8_t code, std::uint64_t index) co
       break;
   }
   if (options_.rampBurstValues) base = std::uint16_t(base + index % 100);
-  return AvoidSync(base);
+  return ArgoWire::AvoidSync(base);
 }
 
 void ArgoModel::StreamFrames(Clock::time_point now, DeviceLink& link) {
@@ -975,8 +973,8 @@ void ArgoModel::StreamFrames(Clock::time_point now, DeviceLink& link) {
         for (std::size_t i = 0; i < streamSlots_.size(); ++i)
           frame.values[i] = ChannelValue(streamSlots_[i], frame.index);
         lastStreamValues_ = frame.values;
-        return BuildBurstFrame(std::span<const std::uint16_t>(frame.values.data(), streamSlots_.size()),
-                               frame.tripleSync);
+        return ArgoWire::BuildBurstFrame(
+            std::span<const std::uint16_t>(frame.values.data(), streamSlots_.size()), frame.tripleSync);
       },
       [this, &link](std::span<const std::uint8_t> bytes) { Emit(bytes, link); });
   if (!going) DoVanish(link);
@@ -1102,7 +1100,7 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
       if (number > 0xFFFFFF) return fail(QStringLiteral("serial number out of range: %1").arg(value));
       serial = number;
     } else if (name == QStringLiteral("--address")) {
-      if (number < 1 || number > kMaxBusAddress)
+      if (number < 1 || number > ArgoWire::kMaxBusAddress)
         return fail(QStringLiteral("bus address out of range: %1").arg(value));
       address = int(number);
     } else if (name == QStringLiteral("--baud")) {
@@ -1153,9 +1151,9 @@ std::unique_ptr<ArgoModel> ArgoModel::Create(const QStringList& options, QString
   if (!baudGiven) opts.baudRate = profile.baudRate;
   if (firmware >= 0) {
     const ArgoDeviceState& s = profile.state;
-    profile.state = ArgoProfiles::MakeState(std::uint16_t(firmware), s.modelCode, s.modelFlags,
-                                            DecodeTemperature(s.rangeLow), DecodeTemperature(s.rangeHigh),
-                                            s.serial, QStringLiteral("ARGO %1").arg(firmware));
+    profile.state = ArgoProfiles::MakeState(
+        std::uint16_t(firmware), s.modelCode, s.modelFlags, ArgoWire::DecodeTemperature(s.rangeLow),
+        ArgoWire::DecodeTemperature(s.rangeHigh), s.serial, QStringLiteral("ARGO %1").arg(firmware));
   }
   if (serial >= 0) {
     profile.state.serial = std::uint32_t(serial);

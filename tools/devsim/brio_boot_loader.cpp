@@ -3,8 +3,6 @@
 #include "tools/devsim/brio_memory.h"
 #include "tools/devsim/brio_wire.h"
 
-using namespace BrioWire::Loader;
-
 namespace {
 constexpr std::size_t kHeaderLength = 4;  // 80 CMD L1 L2
 }  // namespace
@@ -19,12 +17,12 @@ void BrioBootLoader::Enter() {
 
 bool BrioBootLoader::IsCommand(std::uint8_t byte) {
   switch (byte) {
-    case kReceivePassword:
-    case kProgram:
-    case kRead:
-    case kErase:
-    case kMassErase:
-    case kLoadProgramCounter:
+    case BrioWire::Loader::kReceivePassword:
+    case BrioWire::Loader::kProgram:
+    case BrioWire::Loader::kRead:
+    case BrioWire::Loader::kErase:
+    case BrioWire::Loader::kMassErase:
+    case BrioWire::Loader::kLoadProgramCounter:
       return true;
     default:
       // Commands of the protocol this loader does not carry out (version,
@@ -40,7 +38,7 @@ void BrioBootLoader::Receive(std::span<const std::uint8_t> bytes, Clock::time_po
     lastByte_ = now;
     switch (state_) {
       case State::Idle:
-        if (b == kSync) {
+        if (b == BrioWire::Loader::kSync) {
           frame_.assign(1, b);
           state_ = State::HeaderSeen;
         }
@@ -53,7 +51,7 @@ void BrioBootLoader::Receive(std::span<const std::uint8_t> bytes, Clock::time_po
         } else {
           // The 0x80 stood alone: a SYNC. A second 0x80 may start a frame.
           CompleteSync(steps);
-          if (b == kSync) {
+          if (b == BrioWire::Loader::kSync) {
             frame_.assign(1, b);
             state_ = State::HeaderSeen;
           }
@@ -64,13 +62,13 @@ void BrioBootLoader::Receive(std::span<const std::uint8_t> bytes, Clock::time_po
         if (frame_.size() == kHeaderLength) {
           const std::uint8_t l1 = frame_[2];
           const std::uint8_t l2 = frame_[3];
-          if (l1 != l2 || l1 < 4 || l1 > kMaxFrameBody) {
+          if (l1 != l2 || l1 < 4 || l1 > BrioWire::Loader::kMaxFrameBody) {
             BrioLoaderStep step;
             step.name = QStringLiteral("BadFrame");
             step.bytes = frame_;
             step.command = frame_[1];
             step.outcome = BrioLoaderStep::Outcome::BadFrame;
-            step.reply = {kNak};
+            step.reply = {BrioWire::Loader::kNak};
             steps.push_back(std::move(step));
             frame_.clear();
             state_ = State::Idle;
@@ -103,8 +101,8 @@ bool BrioBootLoader::WantsTicks() const { return state_ != State::Idle; }
 void BrioBootLoader::CompleteSync(std::vector<BrioLoaderStep>& steps) {
   BrioLoaderStep step;
   step.name = QStringLiteral("Sync");
-  step.bytes = {kSync};
-  step.reply = {kAck};
+  step.bytes = {BrioWire::Loader::kSync};
+  step.reply = {BrioWire::Loader::kAck};
   steps.push_back(std::move(step));
   frame_.clear();
   state_ = State::Idle;
@@ -122,15 +120,15 @@ void BrioBootLoader::CompleteFrame(std::vector<BrioLoaderStep>& steps) {
   const std::size_t end = step.bytes.size() - 2;
   const std::uint16_t sent = static_cast<std::uint16_t>(step.bytes[end] | (step.bytes[end + 1] << 8));
   const std::span<const std::uint8_t> covered(step.bytes.data(), end);
-  if (Checksum(covered) != sent) {
+  if (BrioWire::Loader::Checksum(covered) != sent) {
     step.name = QStringLiteral("BadFrame");
     step.outcome = BrioLoaderStep::Outcome::BadFrame;
-    step.reply = {kNak};
+    step.reply = {BrioWire::Loader::kNak};
   } else if (refuseFrames_ > 0) {
     --refuseFrames_;
     step.name = QStringLiteral("RefusedFrame");
     step.outcome = BrioLoaderStep::Outcome::Refused;
-    step.reply = {kNak};
+    step.reply = {BrioWire::Loader::kNak};
   } else {
     Execute(step, covered.subspan(8));
   }
@@ -140,14 +138,14 @@ void BrioBootLoader::CompleteFrame(std::vector<BrioLoaderStep>& steps) {
 void BrioBootLoader::Execute(BrioLoaderStep& step, std::span<const std::uint8_t> data) {
   auto refuse = [&step] {
     step.outcome = BrioLoaderStep::Outcome::Refused;
-    step.reply = {kNak};
+    step.reply = {BrioWire::Loader::kNak};
   };
   auto ack = [&step] {
     step.outcome = BrioLoaderStep::Outcome::Acknowledged;
-    step.reply = {kAck};
+    step.reply = {BrioWire::Loader::kAck};
   };
   switch (step.command) {
-    case kReceivePassword: {
+    case BrioWire::Loader::kReceivePassword: {
       step.name = QStringLiteral("ReceivePassword");
       const bool match = step.address == BrioWire::kVectorAddress && data.size() == BrioWire::kVectorSize &&
                          memory_.Block(BrioWire::kVectorAddress, BrioWire::kVectorSize) ==
@@ -157,16 +155,17 @@ void BrioBootLoader::Execute(BrioLoaderStep& step, std::span<const std::uint8_t>
       if (eraseOnBadPassword_) memory_.MassErase();
       return refuse();
     }
-    case kMassErase:
+    case BrioWire::Loader::kMassErase:
       step.name = QStringLiteral("MassErase");
       memory_.MassErase();
       return ack();
-    case kErase:
+    case BrioWire::Loader::kErase:
       step.name = QStringLiteral("EraseSegment");
-      if (!passwordOk_ || step.argument != kEraseSegmentArgument || !data.empty()) return refuse();
+      if (!passwordOk_ || step.argument != BrioWire::Loader::kEraseSegmentArgument || !data.empty())
+        return refuse();
       if (!memory_.EraseSegment(step.address)) return refuse();
       return ack();
-    case kProgram: {
+    case BrioWire::Loader::kProgram: {
       step.name = QStringLiteral("Program");
       if (!passwordOk_ || step.argument != data.size()) return refuse();
       for (std::size_t i = 0; i < data.size(); ++i) {
@@ -188,15 +187,15 @@ void BrioBootLoader::Execute(BrioLoaderStep& step, std::span<const std::uint8_t>
       }
       return ack();
     }
-    case kRead:
+    case BrioWire::Loader::kRead:
       step.name = QStringLiteral("Read");
-      if (!passwordOk_ || !data.empty() || step.argument == 0 || step.argument > kMaxFrameBody ||
-          step.address + step.argument > 0x10000)
+      if (!passwordOk_ || !data.empty() || step.argument == 0 ||
+          step.argument > BrioWire::Loader::kMaxFrameBody || step.address + step.argument > 0x10000)
         return refuse();
       step.outcome = BrioLoaderStep::Outcome::Acknowledged;
-      step.reply = BuildReadReply(memory_.Block(step.address, step.argument));
+      step.reply = BrioWire::Loader::BuildReadReply(memory_.Block(step.address, step.argument));
       return;
-    case kLoadProgramCounter:
+    case BrioWire::Loader::kLoadProgramCounter:
       step.name = QStringLiteral("LoadProgramCounter");
       if (!passwordOk_ || !data.empty()) return refuse();
       ack();

@@ -3,8 +3,6 @@
 #include "tools/devsim/brio_wire.h"
 #include "tools/devsim/model_registry.h"
 
-using namespace BrioWire;
-
 namespace {
 
 constexpr std::uint8_t kTarget = 0x01;
@@ -20,8 +18,6 @@ constexpr std::uint8_t kSetLoop = 0x81;
 constexpr std::uint8_t kEndLoop = 0x82;
 constexpr std::uint8_t kSetEmissivity = 0x84;
 constexpr std::uint8_t kSetLaser = 0x90;
-constexpr std::uint8_t kWriteByte = 0x3D;
-constexpr std::uint8_t kEnterLoader = 0x3F;
 constexpr std::uint8_t kText = '9';
 constexpr std::uint8_t kIdentify = 'E';
 constexpr std::uint8_t kIdentifyMore = 'F';
@@ -34,7 +30,8 @@ void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint16_t w) {
 }  // namespace
 
 BrioGen2Model::BrioGen2Model(const BrioProfile& profile, const BrioOptions& options)
-    : BrioDeviceModel(profile, options, kInfoSegmentSizeGen2), switchReadsFail_(options.failSwitchReads) {}
+    : BrioDeviceModel(profile, options, BrioWire::kInfoSegmentSizeGen2),
+      switchReadsFail_(options.failSwitchReads) {}
 
 int BrioGen2Model::ArgumentCount(std::uint8_t first) const {
   switch (first) {
@@ -56,9 +53,9 @@ int BrioGen2Model::ArgumentCount(std::uint8_t first) const {
       return 1;
     case kSetEmissivity:
       return 2;
-    case kWriteByte:
+    case BrioWire::kWriteByteCommand:
       return 3;
-    case kEnterLoader:
+    case BrioWire::kEnterLoaderCommand:
     case kText:
       return 4;
     default:
@@ -67,8 +64,8 @@ int BrioGen2Model::ArgumentCount(std::uint8_t first) const {
 }
 
 bool BrioGen2Model::HighResolutionLocked() const {
-  return IsHighResolution(Profile().featureWord, Memory().Word(kCalibrationAddress),
-                          Memory().Word(std::uint16_t(kCalibrationAddress + 88)));
+  return BrioWire::IsHighResolution(Profile().featureWord, Memory().Word(BrioWire::kCalibrationAddress),
+                                    Memory().Word(std::uint16_t(BrioWire::kCalibrationAddress + 88)));
 }
 
 BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r, Clock::time_point now) {
@@ -87,28 +84,28 @@ BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r,
         o.outcome = BrioRequestOutcome::NotAnswered;
         return o;
       }
-      return ramWord("ReadTargetTemperature", kTargetTemp);
+      return ramWord("ReadTargetTemperature", BrioWire::kTargetTemp);
     case kInternal:
-      return ramWord("ReadInternalTemperature", kInternalTemp);
+      return ramWord("ReadInternalTemperature", BrioWire::kInternalTemp);
     case kActual:
-      return ramWord("ReadActualTemperature", kActualTemp);
+      return ramWord("ReadActualTemperature", BrioWire::kActualTemp);
     case kBox:
-      return ramWord("ReadBoxTemperature", kBoxTemp);
+      return ramWord("ReadBoxTemperature", BrioWire::kBoxTemp);
     case kAmbient:
-      return ramWord("ReadAmbientTemperature", kAmbientTemp);
+      return ramWord("ReadAmbientTemperature", BrioWire::kAmbientTemp);
     case kEmissivityRead:
-      return ramWord("ReadEmissivity", kEmissivity);
+      return ramWord("ReadEmissivity", BrioWire::kEmissivity);
     case kSwitches:
       if (switchReadsFail_) {
         o.name = QStringLiteral("ReadChannel7");
         o.outcome = BrioRequestOutcome::NotAnswered;
         return o;
       }
-      return ramWord("ReadChannel7", kChannel7);
+      return ramWord("ReadChannel7", BrioWire::kChannel7);
     case kSerial:
       o.name = QStringLiteral("ReadSerialNumber");
       // Kept at 0x1082..0x1084 of the calibration segment, high byte first.
-      o.reply = m.Block(std::uint16_t(kCalibrationAddress + 2), 3);
+      o.reply = m.Block(std::uint16_t(BrioWire::kCalibrationAddress + 2), 3);
       return o;
     case kLaserState:
       o.name = QStringLiteral("GetLaserState");
@@ -116,7 +113,7 @@ BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r,
       return o;
     case kSetLaser:
       o.name = QStringLiteral("SetLaser");
-      if (r[1] <= 1) laserOn_ = r[1] == 1 && (Profile().featureWord & Feature::Laser) != 0;
+      if (r[1] <= 1) laserOn_ = r[1] == 1 && (Profile().featureWord & BrioWire::Feature::Laser) != 0;
       o.reply = {std::uint8_t(laserOn_ ? 1 : 0)};
       return o;
     case kSetEmissivity: {
@@ -124,10 +121,10 @@ BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r,
       const auto w = std::uint16_t((r[1] << 8) | r[2]);
       if (w >= 100 && w <= 1100) {
         MutableLive().emissivity = w;
-        m.StoreWord(kEmissivity, w);
+        m.StoreWord(BrioWire::kEmissivity, w);
         WriteLiveValues();
       }
-      AppendBigEndian(o.reply, m.Word(kEmissivity));
+      AppendBigEndian(o.reply, m.Word(BrioWire::kEmissivity));
       return o;
     }
     case kSetLoop:
@@ -140,31 +137,31 @@ BrioDeviceModel::Outcome BrioGen2Model::Execute(std::span<const std::uint8_t> r,
       loopOutput_ = -1;
       o.reply = {kEndLoop};
       return o;
-    case kWriteByte: {
+    case BrioWire::kWriteByteCommand: {
       o.name = QStringLiteral("WriteByte");
       const auto address = std::uint16_t((r[1] << 8) | r[2]);
       m.Store(address, r[3]);
       o.reply = {m.Byte(address)};
       return o;
     }
-    case kEnterLoader:
+    case BrioWire::kEnterLoaderCommand:
       return EnterLoaderRequest(r);
     case kIdentify: {
       o.name = QStringLiteral("Identify");
       const bool hundredths = HighResolutionLocked();
       AppendBigEndian(o.reply, Profile().featureWord);
-      AppendBigEndian(o.reply, EncodeTemperature(Profile().rangeLow, hundredths));
-      AppendBigEndian(o.reply, EncodeTemperature(Profile().rangeHigh, hundredths));
+      AppendBigEndian(o.reply, BrioWire::EncodeTemperature(Profile().rangeLow, hundredths));
+      AppendBigEndian(o.reply, BrioWire::EncodeTemperature(Profile().rangeHigh, hundredths));
       return o;
     }
     case kIdentifyMore:
       o.name = QStringLiteral("IdentifyExtended");
-      if ((Profile().featureWord & Feature::ExtendedIdentity) == 0) {
+      if ((Profile().featureWord & BrioWire::Feature::ExtendedIdentity) == 0) {
         o.outcome = BrioRequestOutcome::Ignored;
         return o;
       }
-      AppendBigEndian(o.reply, EncodeTemperature(Profile().range2Low));
-      AppendBigEndian(o.reply, EncodeTemperature(Profile().range2High));
+      AppendBigEndian(o.reply, BrioWire::EncodeTemperature(Profile().range2Low));
+      AppendBigEndian(o.reply, BrioWire::EncodeTemperature(Profile().range2High));
       AppendBigEndian(o.reply, Profile().flagWord);
       o.reply.resize(16, 0x00);
       return o;
@@ -200,11 +197,12 @@ BrioDeviceModel::Outcome BrioGen2Model::ExecuteText(std::span<const std::uint8_t
     }
     return o;
   }
-  if (text == "9CONF") return flash(kConfigAddress, kImageSize);
-  if (text == "9CALI") return flash(kCalibrationAddress, kImageSize);
-  if (text == "9INTV") return flash(kVectorAddress, kVectorSize);
-  if (text == "9CON2" && (Profile().featureWord & (Feature::Briov2 | Feature::Dunav2)) != 0)
-    return flash(kExtendedAddress, kExtendedSize);
+  if (text == "9CONF") return flash(BrioWire::kConfigAddress, BrioWire::kImageSize);
+  if (text == "9CALI") return flash(BrioWire::kCalibrationAddress, BrioWire::kImageSize);
+  if (text == "9INTV") return flash(BrioWire::kVectorAddress, BrioWire::kVectorSize);
+  if (text == "9CON2" &&
+      (Profile().featureWord & (BrioWire::Feature::Briov2 | BrioWire::Feature::Dunav2)) != 0)
+    return flash(BrioWire::kExtendedAddress, BrioWire::kExtendedSize);
   o.outcome = BrioRequestOutcome::Ignored;
   return o;
 }
@@ -213,7 +211,7 @@ void BrioGen2Model::StartFirmware(Clock::time_point now) {
   waitUntil_ = now + std::chrono::milliseconds(Opts().waitWindowMs);
   laserOn_ = false;
   loopOutput_ = -1;
-  Memory().Store(kOperatingMode, kModeNormal);
+  Memory().Store(BrioWire::kOperatingMode, BrioWire::kModeNormal);
   WriteLiveValues();
 }
 
@@ -221,17 +219,18 @@ void BrioGen2Model::WriteLiveValues() {
   BrioMemory& m = Memory();
   const BrioLiveValues& v = Live();
   const bool hundredths = HighResolutionLocked();
-  m.StoreWord(kTargetTemp, EncodeTemperature(v.ShownTarget(), hundredths));
-  m.StoreWord(kInternalTemp, EncodeTemperature(v.internal, hundredths));
-  m.StoreWord(kActualTemp, EncodeTemperature(v.actual, hundredths));
-  m.StoreWord(kAmbientTemp, EncodeTemperature(v.ambient, hundredths));
-  m.StoreWord(kBoxTemp, EncodeTemperature(v.box));
-  m.StoreWord(kEmissivity, v.emissivity);
-  m.StoreWord(kChannel7, std::uint16_t((v.emissivitySwitches << 8) | v.channel7Low));
+  m.StoreWord(BrioWire::kTargetTemp, BrioWire::EncodeTemperature(v.ShownTarget(), hundredths));
+  m.StoreWord(BrioWire::kInternalTemp, BrioWire::EncodeTemperature(v.internal, hundredths));
+  m.StoreWord(BrioWire::kActualTemp, BrioWire::EncodeTemperature(v.actual, hundredths));
+  m.StoreWord(BrioWire::kAmbientTemp, BrioWire::EncodeTemperature(v.ambient, hundredths));
+  m.StoreWord(BrioWire::kBoxTemp, BrioWire::EncodeTemperature(v.box));
+  m.StoreWord(BrioWire::kEmissivity, v.emissivity);
+  m.StoreWord(BrioWire::kChannel7, std::uint16_t((v.emissivitySwitches << 8) | v.channel7Low));
 }
 
 std::vector<std::uint16_t> BrioGen2Model::ConfiguredBurst() const {
-  return BrioProfiles::BurstChannels(2, Profile().featureWord, Memory().Block(kConfigAddress, kImageSize));
+  return BrioProfiles::BurstChannels(2, Profile().featureWord,
+                                     Memory().Block(BrioWire::kConfigAddress, BrioWire::kImageSize));
 }
 
 bool BrioGen2Model::LaserOn() const {
@@ -254,7 +253,7 @@ void BrioGen2Model::SetEmissivitySwitches(std::uint8_t switches) {
   MutableLive().emissivitySwitches = switches;
   // RAM is rewritten from the live values at every start; until then this
   // is what a running device answers.
-  Memory().StoreWord(kChannel7, std::uint16_t((switches << 8) | Live().channel7Low));
+  Memory().StoreWord(BrioWire::kChannel7, std::uint16_t((switches << 8) | Live().channel7Low));
 }
 
 std::uint8_t BrioGen2Model::EmissivitySwitches() const {

@@ -4,17 +4,15 @@
 
 #include "tools/devsim/brio_wire.h"
 
-using namespace BrioWire;
-
 BrioMemory::BrioMemory(int infoSegmentSize) : infoSegmentSize_(infoSegmentSize) {
   bytes_.fill(0xFF);
   ClearRam();
 }
 
 BrioMemory::Region BrioMemory::RegionOf(std::uint16_t address) const {
-  if (address >= kRamStart && address <= kRamEnd) return Region::Ram;
-  if (address >= kInfoStart && address <= kInfoEnd) return Region::InfoFlash;
-  if (address >= kMainStart) return Region::MainFlash;
+  if (address >= BrioWire::kRamStart && address <= BrioWire::kRamEnd) return Region::Ram;
+  if (address >= BrioWire::kInfoStart && address <= BrioWire::kInfoEnd) return Region::InfoFlash;
+  if (address >= BrioWire::kMainStart) return Region::MainFlash;
   return Region::None;
 }
 
@@ -68,7 +66,7 @@ int BrioMemory::SegmentSize(std::uint16_t address) const {
     case Region::InfoFlash:
       return infoSegmentSize_;
     case Region::MainFlash:
-      return kMainSegmentSize;
+      return BrioWire::kMainSegmentSize;
     default:
       return 0;
   }
@@ -78,7 +76,9 @@ std::uint16_t BrioMemory::SegmentStart(std::uint16_t address) const {
   const int size = SegmentSize(address);
   if (size == 0) return address;
   return static_cast<std::uint16_t>(
-      address - (address - (RegionOf(address) == Region::InfoFlash ? kInfoStart : kMainStart)) % size);
+      address -
+      (address - (RegionOf(address) == Region::InfoFlash ? BrioWire::kInfoStart : BrioWire::kMainStart)) %
+          size);
 }
 
 bool BrioMemory::EraseSegment(std::uint16_t address) {
@@ -91,8 +91,9 @@ bool BrioMemory::EraseSegment(std::uint16_t address) {
 }
 
 void BrioMemory::MassErase() {
-  std::fill(bytes_.begin() + kInfoStart, bytes_.begin() + kInfoEnd + 1, std::uint8_t{0xFF});
-  std::fill(bytes_.begin() + kMainStart, bytes_.end(), std::uint8_t{0xFF});
+  std::fill(bytes_.begin() + BrioWire::kInfoStart, bytes_.begin() + BrioWire::kInfoEnd + 1,
+            std::uint8_t{0xFF});
+  std::fill(bytes_.begin() + BrioWire::kMainStart, bytes_.end(), std::uint8_t{0xFF});
   erasedSegments_ += 1;
 }
 
@@ -101,5 +102,5 @@ void BrioMemory::Load(std::uint16_t address, std::span<const std::uint8_t> bytes
 }
 
 void BrioMemory::ClearRam() {
-  std::fill(bytes_.begin() + kRamStart, bytes_.begin() + kRamEnd + 1, std::uint8_t{0});
+  std::fill(bytes_.begin() + BrioWire::kRamStart, bytes_.begin() + BrioWire::kRamEnd + 1, std::uint8_t{0});
 }

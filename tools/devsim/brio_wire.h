@@ -118,6 +118,13 @@ bool IsHighResolution(std::uint16_t featureWord, std::uint16_t calibrationWord0,
 std::uint16_t EncodeTemperature(double celsius, bool hundredths = false);
 double DecodeTemperature(std::uint16_t word, bool hundredths = false);
 
+// --- Application commands both generations answer alike ---------------------
+// Byte write: address high, address low, value; the reply is the byte read
+// back from the address.
+inline constexpr std::uint8_t kWriteByteCommand = 0x3D;
+// Hands the line to the bootstrap loader when followed by 01 02 03 04.
+inline constexpr std::uint8_t kEnterLoaderCommand = 0x3F;
+
 // --- Bootstrap loader --------------------------------------------------------
 namespace Loader {
 inline constexpr std::uint8_t kSync = 0x80;  // also the frame header
@@ -136,7 +143,7 @@ inline constexpr std::uint16_t kMassEraseArgument = 0xA506;
 inline constexpr int kMaxFrameBody = 250;  // L1 at most (address, argument and data)
 
 // The application command that hands the line to the loader.
-inline constexpr std::uint8_t kEnterLoader[] = {0x3F, 0x01, 0x02, 0x03, 0x04};
+inline constexpr std::uint8_t kEnterLoader[] = {kEnterLoaderCommand, 0x01, 0x02, 0x03, 0x04};
 
 // Inverted XOR of the frame read as little-endian words (an odd length is
 // padded with a zero byte); sent low byte first.
