@@ -10,8 +10,6 @@ namespace {
 
 // ---- The field table -------------------------------------------------------
 
-using Row = BrioRow;
-
 // Each burst code is the device address of the value it sends.
 constexpr BrioCode kBurstCodes[] = {{0x0000, 0}, {0x0200, 1}, {0x0202, 2}, {0x0208, 3},
                                     {0x1002, 4}, {0x0206, 5}, {0x0204, 6}};
@@ -24,62 +22,63 @@ constexpr BrioCode kEmissivitySource[] = {{0x20, 0}, {0x10, 1}};
 constexpr BrioCode kAlarmSource[] = {{0x20, 0}, {0x00, 0, true}, {0x40, 1}};
 constexpr BrioCode kNormallySet[] = {{0x10, 0}, {0x00, 1}};
 
-constexpr BrioFieldRow kTable[] = {
+constexpr BrioFieldRow kFirstGenTable[] = {
     // The eight checked fields, in the order of the checks.
-    Row::Checked(Row::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f),
-    Row::Checked(Row::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f, 1100.0f),
-    Row::Checked(Row::Rule("eAvg", SetupValueKind::Text, 4, BrioFieldWidth::U16, "Average time"), 3, 1.0,
-                 0.0f, 999.95f),
-    Row::Checked(Row::Scaled("eGain", 20, 32768.0, 3, "gen. Gain"), 4, 32768.0, 0.0f, 65535.0f),
-    Row::Checked(Row::Difference("eOffs", 22, 1000.0, "gen. Offset"), 5, 10.0, -2000.0f, 2000.0f),
-    Row::Checked(Row::Temperature("eFixAmb", 32, "fixed ambient Temp"), 6, 10.0, -300.0f, 9000.0f),
+    BrioRow::Checked(BrioRow::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f),
+    BrioRow::Checked(BrioRow::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f, 1100.0f),
+    BrioRow::Checked(BrioRow::Rule("eAvg", SetupValueKind::Text, 4, BrioFieldWidth::U16, "Average time"), 3,
+                     1.0, 0.0f, 999.95f),
+    BrioRow::Checked(BrioRow::Scaled("eGain", 20, 32768.0, 3, "gen. Gain"), 4, 32768.0, 0.0f, 65535.0f),
+    BrioRow::Checked(BrioRow::Difference("eOffs", 22, 1000.0, "gen. Offset"), 5, 10.0, -2000.0f, 2000.0f),
+    BrioRow::Checked(BrioRow::Temperature("eFixAmb", 32, "fixed ambient Temp"), 6, 10.0, -300.0f, 9000.0f),
     // The output levels stand for the slope A (34, unsigned) and the offset
     // B (38, signed) that the analog-output rule makes of them.
-    Row::Checked(Row::Rule("eMVmin", SetupValueKind::Text, 34, BrioFieldWidth::U32, "Output mV min."), 7, 1.0,
-                 0.0f, 11000.0f),
-    Row::Checked(Row::Rule("eMVmax", SetupValueKind::Text, 38, BrioFieldWidth::S32, "Output mV max."), 8, 1.0,
-                 0.0f, 11000.0f),
+    BrioRow::Checked(BrioRow::Rule("eMVmin", SetupValueKind::Text, 34, BrioFieldWidth::U32, "Output mV min."),
+                     7, 1.0, 0.0f, 11000.0f),
+    BrioRow::Checked(BrioRow::Rule("eMVmax", SetupValueKind::Text, 38, BrioFieldWidth::S32, "Output mV max."),
+                     8, 1.0, 0.0f, 11000.0f),
     // Unchecked numbers: refused when they are no number or do not fit.
-    Row::Scaled("eHTime", 6, 10.0, 1, "Hold time"),
-    Row::Temperature("eHSchwelle", 8, "adv. Hold threshold"),
-    Row::Difference("eHHysterese", 10, 0.0, "adv. Hold hysteresis"),
-    Row::ByRule(Row::Temperature("eFsTmin", 12, "failsafe Temp. min.")),
-    Row::ByRule(Row::Temperature("eFsTmax", 14, "failsafe Temp. max.")),
-    Row::Temperature("eAlarm1", 16, "LED alarm Temp"),
-    Row::Temperature("eAlarm2", 18, "output alarm Temp"),
-    Row::Rule("eFsmVmax", SetupValueKind::Text, 28, BrioFieldWidth::U16, "failsafe mV max."),
-    Row::Rule("eFsmVmin", SetupValueKind::Text, 30, BrioFieldWidth::U16, "failsafe mV min."),
-    Row::Rule("eAlarmMVmax", SetupValueKind::Text, 28, BrioFieldWidth::U16, "alarm mV max."),
-    Row::Rule("eAlarmMVmin", SetupValueKind::Text, 30, BrioFieldWidth::U16, "alarm mV min."),
-    Row::Temperature("eTmin", 118, "Output Temp. min."),
-    Row::Temperature("eTmax", 120, "Output Temp. max."),
+    BrioRow::Scaled("eHTime", 6, 10.0, 1, "Hold time"),
+    BrioRow::Temperature("eHSchwelle", 8, "adv. Hold threshold"),
+    BrioRow::Difference("eHHysterese", 10, 0.0, "adv. Hold hysteresis"),
+    BrioRow::ByRule(BrioRow::Temperature("eFsTmin", 12, "failsafe Temp. min.")),
+    BrioRow::ByRule(BrioRow::Temperature("eFsTmax", 14, "failsafe Temp. max.")),
+    BrioRow::Temperature("eAlarm1", 16, "LED alarm Temp"),
+    BrioRow::Temperature("eAlarm2", 18, "output alarm Temp"),
+    BrioRow::Rule("eFsmVmax", SetupValueKind::Text, 28, BrioFieldWidth::U16, "failsafe mV max."),
+    BrioRow::Rule("eFsmVmin", SetupValueKind::Text, 30, BrioFieldWidth::U16, "failsafe mV min."),
+    BrioRow::Rule("eAlarmMVmax", SetupValueKind::Text, 28, BrioFieldWidth::U16, "alarm mV max."),
+    BrioRow::Rule("eAlarmMVmin", SetupValueKind::Text, 30, BrioFieldWidth::U16, "alarm mV min."),
+    BrioRow::Temperature("eTmin", 118, "Output Temp. min."),
+    BrioRow::Temperature("eTmax", 120, "Output Temp. max."),
     // The hidden 0-5 V group: derived from the analog output, never stored.
-    Row::Rule("eTmin5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eTmin5"),
-    Row::Rule("eTmax5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eTmax5"),
-    Row::Rule("eMVmin5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eMVmin5"),
-    Row::Rule("eMVmax5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eMVmax5"),
+    BrioRow::Rule("eTmin5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eTmin5"),
+    BrioRow::Rule("eTmax5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eTmax5"),
+    BrioRow::Rule("eMVmin5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eMVmin5"),
+    BrioRow::Rule("eMVmax5", SetupValueKind::Text, -1, BrioFieldWidth::U16, "eMVmax5"),
     // Bits and lists.
-    Row::List("cbFsAmb", 42, BrioFieldWidth::U8, 0x18, kFailSafeAmbient, kBrioKeepItem),
-    Row::List("cbFsTarget", 42, BrioFieldWidth::U8, 0x60, kFailSafeTarget, kBrioKeepItem),
-    Row::Rule("cbHoldMode", SetupValueKind::ListIndex, 42, BrioFieldWidth::U8, "cbHoldMode"),
-    Row::Bit("cbSmartAvg", 43, 0x40),
-    Row::Rule("cbOutMode", SetupValueKind::ListIndex, 44, BrioFieldWidth::U8, "cbOutMode"),
-    Row::List("cbAmbSrc", 45, BrioFieldWidth::U8, 0x0F, kAmbientSource, kBrioKeepItem),
-    Row::List("cbEmissSrc", 45, BrioFieldWidth::U8, 0xF0, kEmissivitySource, kBrioKeepItem),
-    Row::List("cbLEDsource", 102, BrioFieldWidth::U8, 0x60, kAlarmSource, kBrioKeepItem),
-    Row::List("cbLEDmode", 102, BrioFieldWidth::U8, 0x10, kNormallySet, kBrioKeepItem),
-    Row::ByRule(Row::List("cbAlarmSource", 103, BrioFieldWidth::U8, 0x60, kAlarmSource, kBrioKeepItem)),
-    Row::ByRule(Row::List("cbAlarmMode", 103, BrioFieldWidth::U8, 0x10, kNormallySet, kBrioKeepItem)),
-    Row::List("cbBurst1", 106, BrioFieldWidth::U16, 0, kBurstCodes, 0),
-    Row::List("cbBurst2", 108, BrioFieldWidth::U16, 0, kBurstCodes, 0),
-    Row::List("cbBurst3", 110, BrioFieldWidth::U16, 0, kBurstCodes, 0),
-    Row::List("cbBurst4", 112, BrioFieldWidth::U16, 0, kBurstCodes, 0),
-    Row::List("cbBurst5", 114, BrioFieldWidth::U16, 0, kBurstCodes, 0),
+    BrioRow::List("cbFsAmb", 42, BrioFieldWidth::U8, 0x18, kFailSafeAmbient, kBrioKeepItem),
+    BrioRow::List("cbFsTarget", 42, BrioFieldWidth::U8, 0x60, kFailSafeTarget, kBrioKeepItem),
+    BrioRow::Rule("cbHoldMode", SetupValueKind::ListIndex, 42, BrioFieldWidth::U8, "cbHoldMode"),
+    BrioRow::Bit("cbSmartAvg", 43, 0x40),
+    BrioRow::Rule("cbOutMode", SetupValueKind::ListIndex, 44, BrioFieldWidth::U8, "cbOutMode"),
+    BrioRow::List("cbAmbSrc", 45, BrioFieldWidth::U8, 0x0F, kAmbientSource, kBrioKeepItem),
+    BrioRow::List("cbEmissSrc", 45, BrioFieldWidth::U8, 0xF0, kEmissivitySource, kBrioKeepItem),
+    BrioRow::List("cbLEDsource", 102, BrioFieldWidth::U8, 0x60, kAlarmSource, kBrioKeepItem),
+    BrioRow::List("cbLEDmode", 102, BrioFieldWidth::U8, 0x10, kNormallySet, kBrioKeepItem),
+    BrioRow::ByRule(
+        BrioRow::List("cbAlarmSource", 103, BrioFieldWidth::U8, 0x60, kAlarmSource, kBrioKeepItem)),
+    BrioRow::ByRule(BrioRow::List("cbAlarmMode", 103, BrioFieldWidth::U8, 0x10, kNormallySet, kBrioKeepItem)),
+    BrioRow::List("cbBurst1", 106, BrioFieldWidth::U16, 0, kBurstCodes, 0),
+    BrioRow::List("cbBurst2", 108, BrioFieldWidth::U16, 0, kBurstCodes, 0),
+    BrioRow::List("cbBurst3", 110, BrioFieldWidth::U16, 0, kBurstCodes, 0),
+    BrioRow::List("cbBurst4", 112, BrioFieldWidth::U16, 0, kBurstCodes, 0),
+    BrioRow::List("cbBurst5", 114, BrioFieldWidth::U16, 0, kBurstCodes, 0),
 };
 
 // Rows the rules address directly.
 const BrioFieldRow& RowOf(const char* name) {
-  const BrioFieldRow* row = BrioFieldCodec::FindRow(kTable, QString::fromLatin1(name));
+  const BrioFieldRow* row = BrioFieldCodec::FindRow(kFirstGenTable, QString::fromLatin1(name));
   Q_ASSERT(row);
   return *row;
 }
@@ -371,7 +370,7 @@ BrioFirstGenCalibration BrioFirstGenCalibration::From(const BrioCalibrationImage
   return c;
 }
 
-BrioFieldTable BrioFirstGenCodec::Table() { return kTable; }
+BrioFieldTable BrioFirstGenCodec::Table() { return kFirstGenTable; }
 
 bool BrioFirstGenCodec::CheckRange(float value, float minimum, float maximum) {
   return BrioFieldCodec::CheckRange(value, minimum, maximum);
@@ -455,7 +454,7 @@ void BrioFirstGenCodec::ParamsToControls(const BrioConfigImage& config,
 
   // Work on a copy, so a failing decode leaves the caller's values as they were.
   SetupValues decoded = values;
-  BrioFieldCodec::Decode(kTable, images, context, decoded);
+  BrioFieldCodec::Decode(kFirstGenTable, images, context, decoded);
   decoded.SetText(QStringLiteral("eAvg"), AverageTimeText(Word(config, 4)));
   DecodeAnalogOutput(config, cal, decoded);
   DecodeLevels(config, cal, decoded);
@@ -468,14 +467,14 @@ std::optional<BrioFieldError> BrioFirstGenCodec::ControlsToParams(const SetupVal
                                                                   const BrioCalibrationImage& calibration,
                                                                   bool fahrenheit, BrioConfigImage& config) {
   const BrioCodecContext context{fahrenheit};
-  if (auto e = BrioFieldCodec::RunChecks(kTable, values, context)) return e;
+  if (auto e = BrioFieldCodec::RunChecks(kFirstGenTable, values, context)) return e;
 
   const BrioFirstGenCalibration cal = BrioFirstGenCalibration::From(calibration);
   BrioConfigImage out = config;
   BrioCalibrationImage calibrationCopy = calibration;
   const BrioImageSet images{&out, &calibrationCopy, nullptr, nullptr};
 
-  if (auto e = BrioFieldCodec::Encode(kTable, values, context, images)) return e;
+  if (auto e = BrioFieldCodec::Encode(kFirstGenTable, values, context, images)) return e;
   if (auto e = EncodeAverageTime(values, out)) return e;
   if (auto e = EncodeFailSafeLimits(values, context, images)) return e;
   // In alarm-output mode the alarm levels take these words, so the hidden

@@ -5,6 +5,7 @@
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_brio/brio_codec_helpers.h"
 
 TBrioSecondGenCaps TBrioSecondGenCaps::Of(const TBrioSetupImages& images) {
   TBrioSecondGenCaps caps;
@@ -77,7 +78,7 @@ std::optional<std::uint8_t> BrioSecondGenCodes::LedModeBits(int modeItem, int si
 
 namespace {
 
-QString Name(const char* name) { return QString::fromLatin1(name); }
+using brio_codec_helpers::Name;
 
 // The row's byte with the bits under its mask replaced by `bits`.
 void WriteBits(const BrioFieldRow& row, const BrioImageSet& images, std::uint32_t bits) {

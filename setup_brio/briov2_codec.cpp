@@ -6,149 +6,162 @@
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_brio/brio_codec_helpers.h"
 
 namespace {
 
-using Row = BrioRow;
 using Codes = BrioSecondGenCodes;
 using Width = BrioFieldWidth;
+using brio_codec_helpers::Celsius;
+using brio_codec_helpers::Is;
+using brio_codec_helpers::kAmbientByte;
+using brio_codec_helpers::kAmbientSourceCodes;
+using brio_codec_helpers::kAverageOffset;
+using brio_codec_helpers::Kelvin;
+using brio_codec_helpers::kHoldByte;
+using brio_codec_helpers::kInAlarmSourceCodes;
+using brio_codec_helpers::kLedAlarmModeCodes;
+using brio_codec_helpers::kLedAlarmSourceCodes;
+using brio_codec_helpers::kOutAlarmSourceCodes;
+using brio_codec_helpers::Masked;
+using brio_codec_helpers::Name;
+using brio_codec_helpers::PartA;
 
 // ---- The field table -------------------------------------------------------
 
-constexpr BrioCode kAverageModeCodes[] = {{0x00, 0}, {0x40, 1}};    // normal, smart
-constexpr BrioCode kMatTabPowerCodes[] = {{0x20, 0}, {0x00, 1}};    // 0-5 V, 0-10 V
-constexpr BrioCode kAmbientSourceCodes[] = {{0x04, 0}, {0x02, 1}};  // head, fixed value
-constexpr auto kLedAlarmModeCodes = Codes::OpenClosedCodesAt(Codes::kLedAlarmModeBit);
+constexpr BrioCode kAverageModeCodes[] = {{0x00, 0}, {0x40, 1}};  // normal, smart
+constexpr BrioCode kMatTabPowerCodes[] = {{0x20, 0}, {0x00, 1}};  // 0-5 V, 0-10 V
 constexpr auto kInAlarmModeCodes = Codes::OpenClosedCodesAt(0x0020);
 constexpr auto kOutAlarmModeCodes = Codes::OpenClosedCodesAt(0x0100);
-constexpr auto kLedAlarmSourceCodes = Codes::AlarmSourceCodesAt(Codes::kLedAlarmSourceShift);
-constexpr auto kInAlarmSourceCodes = Codes::AlarmSourceCodesAt(6);
-constexpr auto kOutAlarmSourceCodes = Codes::AlarmSourceCodesAt(9);
 
 // The item a mode list shows for a code no item stands for: none. The
 // field then keeps its bits until the user chooses an item.
 constexpr int kNoSelection = -1;
 
-constexpr int kAverageOffset = 4;
-constexpr int kHoldByte = 38;
-constexpr int kAmbientByte = 41;
 constexpr int kLedByte = 78;
 constexpr int kPinWord = 82;
 constexpr int kOnlineMaintenanceByte = 65;  // extended image
 
-constexpr BrioFieldRow Ext(BrioFieldRow r) { return Row::InImage(r, BrioImageId::Extended); }
-constexpr BrioFieldRow PartA(BrioFieldRow r) { return Row::AfterChecks(r); }
-constexpr BrioFieldRow Masked(BrioFieldRow r, std::uint32_t mask) {
-  r.Mask = mask;
-  return r;
-}
+constexpr BrioFieldRow Ext(BrioFieldRow r) { return BrioRow::InImage(r, BrioImageId::Extended); }
 constexpr BrioFieldRow WordList(const char* name, std::uint32_t mask, std::span<const BrioCode> codes,
                                 int unknownItem = kBrioKeepItem) {
-  return Row::List(name, kPinWord, Width::U16, mask, codes, unknownItem);
+  return BrioRow::List(name, kPinWord, Width::U16, mask, codes, unknownItem);
 }
 constexpr BrioFieldRow WordBit(const char* name, std::uint32_t mask) {
-  return Row::Bit(name, kPinWord, mask, Width::U16);
+  return BrioRow::Bit(name, kPinWord, mask, Width::U16);
 }
 constexpr BrioFieldRow Millivolts(const char* name, int offset, const char* caption) {
-  return Row::Scaled(name, offset, 1.0, 0, caption);
+  return BrioRow::Scaled(name, offset, 1.0, 0, caption);
 }
 constexpr BrioFieldRow Burst(const char* name, int channel) {
-  return Row::List(name, 42 + 2 * channel, Width::U16, 0, Codes::kBurstCodes, 0);
+  return BrioRow::List(name, 42 + 2 * channel, Width::U16, 0, Codes::kBurstCodes, 0);
 }
 // Material table row r: emissivity, alarm temperature (tenths of a degree
 // Celsius above -100, never converted) and the flag word (bit 0 difference
 // mode), six bytes a row.
 constexpr BrioFieldRow MatEmissivity(const char* name, int r, const char* caption) {
-  return Row::AsSpin(Ext(Row::Scaled(name, 6 * r, 1000.0, 3, caption)));
+  return BrioRow::AsSpin(Ext(BrioRow::Scaled(name, 6 * r, 1000.0, 3, caption)));
 }
 constexpr BrioFieldRow MatAlarm(const char* name, int r, const char* caption) {
-  return Row::AsSpin(Ext(Row::Biased(Row::Scaled(name, 6 * r + 2, 10.0, 1, caption), 1000.0)));
+  return BrioRow::AsSpin(Ext(BrioRow::Biased(BrioRow::Scaled(name, 6 * r + 2, 10.0, 1, caption), 1000.0)));
 }
-constexpr BrioFieldRow MatDifference(const char* name, int r) { return Ext(Row::Bit(name, 6 * r + 4, 0x01)); }
+constexpr BrioFieldRow MatDifference(const char* name, int r) {
+  return Ext(BrioRow::Bit(name, 6 * r + 4, 0x01));
+}
 constexpr BrioFieldRow ExtByteSpin(const char* name, int offset, double rawPerUnit, int decimals,
                                    const char* caption) {
-  return Row::AsSpin(Ext(Row::Sized(Row::Scaled(name, offset, rawPerUnit, decimals, caption), Width::U8)));
+  return BrioRow::AsSpin(
+      Ext(BrioRow::Sized(BrioRow::Scaled(name, offset, rawPerUnit, decimals, caption), Width::U8)));
 }
 
-constexpr BrioFieldRow kTable[] = {
+constexpr BrioFieldRow kBriov2Table[] = {
     // The 27 checks, in their order. Most of them are stored only when all
     // passed; the sighting support's two are stored always.
-    PartA(Row::Checked(Row::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f)),
-    PartA(Row::Checked(Row::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f, 1100.0f)),
-    PartA(Row::Checked(Row::Rule("eAvg", SetupValueKind::Text, kAverageOffset, Width::U16, "Average time"), 3,
-                       1.0, 0.0f, Codes::kTimeMax)),
-    PartA(Row::CheckedWithin(Row::Difference("eAvgSmartHysterese", 100, 0.0, "avg. smart hysterese"), 4, 10.0,
-                             Codes::ZeroToTargetHigh)),
-    PartA(Row::Checked(Row::Scaled("eGain", 24, 32768.0, 3, "gen. Gain"), 5, 32768.0, 0.0f, 65535.0f)),
-    PartA(Row::CheckedWithin(Row::Difference("eOffs", 26, 1000.0, "gen. Offset"), 6, 10.0,
-                             Codes::OffsetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eFixAmb", 28, "fixed ambient Temp"), 7, 1.0,
-                             Codes::HeadLowToTargetHigh)),
-    PartA(Row::CheckedWithin(Row::Temperature("eAmbFsTmin", 62, "failsafe Headtemp. min."), 8, 1.0,
-                             Codes::HeadLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eAmbFsTmax", 64, "failsafe Headtemp. max."), 9, 1.0,
-                             Codes::HeadLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eTargetFsTmin", 70, "failsafe Objecttemp. min."), 10, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eTargetFsTmax", 72, "failsafe Objecttemp. max."), 11, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::Checked(Millivolts("eAmbFsmVmin", 66, "failsafe Head mV min."), 12, 1.0, 0.0f, 11000.0f)),
-    PartA(Row::Checked(Millivolts("eAmbFsmVmax", 68, "failsafe Head mV max."), 13, 1.0, 0.0f, 11000.0f)),
-    PartA(Row::Checked(Millivolts("eTargetFsmVmin", 74, "failsafe Object mV min."), 14, 1.0, 0.0f, 11000.0f)),
-    PartA(Row::Checked(Millivolts("eTargetFsmVmax", 76, "failsafe Object mV max."), 15, 1.0, 0.0f, 11000.0f)),
-    PartA(Row::CheckedWithin(Row::Temperature("eInAlarmTempTarget", 16, "input alarm value"), 16, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eInAlarmTempHead", 18, "input alarm value"), 17, 1.0,
-                             Codes::HeadLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eOutAlarmTempTarget", 20, "output alarm value"), 18, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eOutAlarmTempHead", 22, "output alarm value"), 19, 1.0,
-                             Codes::HeadLimits)),
-    PartA(Row::Checked(
-        Ext(Row::Sized(Row::Scaled("eAlarmMVmin", 76, 10.0, 1, "output alarm mV min value"), Width::U8)), 20,
-        1.0, 0.0f, 11.0f)),
-    PartA(Row::Checked(
-        Ext(Row::Sized(Row::Scaled("eAlarmMVmax", 77, 10.0, 1, "output alarm mV max value"), Width::U8)), 21,
-        1.0, 0.0f, 11.0f)),
-    PartA(Row::Checked(Row::Scaled("eEmissAt0V", 84, 1000.0, 3, "input ext. emissivity @ 0V"), 22, 1000.0,
-                       100.0f, 1100.0f)),
-    PartA(Row::Checked(Row::Scaled("eEmissAt10V", 86, 1000.0, 3, "input ext. emissivity @ 10V"), 23, 1000.0,
-                       100.0f, 1100.0f)),
-    PartA(Row::CheckedWithin(Row::Temperature("eAmbientAt0V", 88, "mV in , ext. ambient Tmin"), 24, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eAmbientAt10V", 90, "mV in , ext. ambient Tmax"), 25, 1.0,
-                             Codes::TargetLimits)),
-    Row::CheckedWithin(Row::Difference("eAimingHysterese", 96, 0.0, "aiming hysterese"), 26, 1.0,
-                       Codes::ZeroToTargetHighLess100),
-    Row::Checked(Row::Scaled("eAimingresetTime", 98, 10.0, 1, "aiming reset time"), 27, 1.0, 0.0f,
-                 Codes::kTimeMax),
+    PartA(
+        BrioRow::Checked(BrioRow::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f)),
+    PartA(BrioRow::Checked(BrioRow::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f,
+                           1100.0f)),
+    PartA(BrioRow::Checked(
+        BrioRow::Rule("eAvg", SetupValueKind::Text, kAverageOffset, Width::U16, "Average time"), 3, 1.0, 0.0f,
+        Codes::kTimeMax)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Difference("eAvgSmartHysterese", 100, 0.0, "avg. smart hysterese"),
+                                 4, 10.0, Codes::ZeroToTargetHigh)),
+    PartA(
+        BrioRow::Checked(BrioRow::Scaled("eGain", 24, 32768.0, 3, "gen. Gain"), 5, 32768.0, 0.0f, 65535.0f)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Difference("eOffs", 26, 1000.0, "gen. Offset"), 6, 10.0,
+                                 Codes::OffsetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eFixAmb", 28, "fixed ambient Temp"), 7, 1.0,
+                                 Codes::HeadLowToTargetHigh)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eAmbFsTmin", 62, "failsafe Headtemp. min."), 8, 1.0,
+                                 Codes::HeadLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eAmbFsTmax", 64, "failsafe Headtemp. max."), 9, 1.0,
+                                 Codes::HeadLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eTargetFsTmin", 70, "failsafe Objecttemp. min."), 10,
+                                 1.0, Codes::TargetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eTargetFsTmax", 72, "failsafe Objecttemp. max."), 11,
+                                 1.0, Codes::TargetLimits)),
+    PartA(BrioRow::Checked(Millivolts("eAmbFsmVmin", 66, "failsafe Head mV min."), 12, 1.0, 0.0f, 11000.0f)),
+    PartA(BrioRow::Checked(Millivolts("eAmbFsmVmax", 68, "failsafe Head mV max."), 13, 1.0, 0.0f, 11000.0f)),
+    PartA(BrioRow::Checked(Millivolts("eTargetFsmVmin", 74, "failsafe Object mV min."), 14, 1.0, 0.0f,
+                           11000.0f)),
+    PartA(BrioRow::Checked(Millivolts("eTargetFsmVmax", 76, "failsafe Object mV max."), 15, 1.0, 0.0f,
+                           11000.0f)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eInAlarmTempTarget", 16, "input alarm value"), 16, 1.0,
+                                 Codes::TargetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eInAlarmTempHead", 18, "input alarm value"), 17, 1.0,
+                                 Codes::HeadLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eOutAlarmTempTarget", 20, "output alarm value"), 18,
+                                 1.0, Codes::TargetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eOutAlarmTempHead", 22, "output alarm value"), 19, 1.0,
+                                 Codes::HeadLimits)),
+    PartA(BrioRow::Checked(
+        Ext(BrioRow::Sized(BrioRow::Scaled("eAlarmMVmin", 76, 10.0, 1, "output alarm mV min value"),
+                           Width::U8)),
+        20, 1.0, 0.0f, 11.0f)),
+    PartA(BrioRow::Checked(
+        Ext(BrioRow::Sized(BrioRow::Scaled("eAlarmMVmax", 77, 10.0, 1, "output alarm mV max value"),
+                           Width::U8)),
+        21, 1.0, 0.0f, 11.0f)),
+    PartA(BrioRow::Checked(BrioRow::Scaled("eEmissAt0V", 84, 1000.0, 3, "input ext. emissivity @ 0V"), 22,
+                           1000.0, 100.0f, 1100.0f)),
+    PartA(BrioRow::Checked(BrioRow::Scaled("eEmissAt10V", 86, 1000.0, 3, "input ext. emissivity @ 10V"), 23,
+                           1000.0, 100.0f, 1100.0f)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eAmbientAt0V", 88, "mV in , ext. ambient Tmin"), 24,
+                                 1.0, Codes::TargetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eAmbientAt10V", 90, "mV in , ext. ambient Tmax"), 25,
+                                 1.0, Codes::TargetLimits)),
+    BrioRow::CheckedWithin(BrioRow::Difference("eAimingHysterese", 96, 0.0, "aiming hysterese"), 26, 1.0,
+                           Codes::ZeroToTargetHighLess100),
+    BrioRow::Checked(BrioRow::Scaled("eAimingresetTime", 98, 10.0, 1, "aiming reset time"), 27, 1.0, 0.0f,
+                     Codes::kTimeMax),
 
     // Unchecked numbers: refused (and left as stored) when they are no
     // number or do not fit their field.
-    Row::ByRule(Row::Scaled("eHTime", 6, 10.0, 1, "hold time")),
-    Row::Temperature("eHSchwelle", 8, "adv. hold threshold"),
-    Row::Difference("eHHysterese", 10, 0.0, "adv. hold hysterese"),
-    Row::Temperature("eBlueLEDalarmTempTarget", 12, "LED alarm value"),
-    Row::Temperature("eBlueLEDalarmTempHead", 14, "LED alarm value"),
-    Row::Temperature("eTmin", 58, "output Temp min"),
-    Row::Temperature("eTmax", 60, "output Temp max"),
+    BrioRow::ByRule(BrioRow::Scaled("eHTime", 6, 10.0, 1, "hold time")),
+    BrioRow::Temperature("eHSchwelle", 8, "adv. hold threshold"),
+    BrioRow::Difference("eHHysterese", 10, 0.0, "adv. hold hysterese"),
+    BrioRow::Temperature("eBlueLEDalarmTempTarget", 12, "LED alarm value"),
+    BrioRow::Temperature("eBlueLEDalarmTempHead", 14, "LED alarm value"),
+    BrioRow::Temperature("eTmin", 58, "output Temp min"),
+    BrioRow::Temperature("eTmax", 60, "output Temp max"),
     Millivolts("eMVmin", 92, "output mV min"),
     Millivolts("eMVmax", 94, "output mV max"),
-    Ext(Row::Temperature("eLED_Percent_Tmin", 68, "LED percent of range Temp 0%")),
-    Ext(Row::Temperature("eLED_Percent_Tmax", 70, "LED percent of range Temp 100%")),
-    Ext(Row::Temperature("eMVin_Percent_Tmin", 72, "input percent Temp min")),
-    Ext(Row::Temperature("eMVin_Percent_Tmax", 74, "input percent Temp max")),
+    Ext(BrioRow::Temperature("eLED_Percent_Tmin", 68, "LED percent of range Temp 0%")),
+    Ext(BrioRow::Temperature("eLED_Percent_Tmax", 70, "LED percent of range Temp 100%")),
+    Ext(BrioRow::Temperature("eMVin_Percent_Tmin", 72, "input percent Temp min")),
+    Ext(BrioRow::Temperature("eMVin_Percent_Tmax", 74, "input percent Temp max")),
 
     // Post processing and fail-safe bits (byte 38).
-    Row::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, kNoSelection),
-    PartA(
-        Row::ByRule(Row::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
-    PartA(Row::ByRule(Row::Bit("cbAmbFailSafe", kHoldByte, Codes::kHeadFailSafeBit))),
-    PartA(Row::ByRule(Row::Bit("cbTargetFailSafe", kHoldByte, Codes::kTargetFailSafeBit))),
-    Row::List("cbAvgMode", 39, Width::U8, 0x40, kAverageModeCodes, kBrioKeepItem),
-    Row::Bit("cbMaterialTable", 40, 0x80),
-    Row::List("rgMatTabPower", 40, Width::U8, 0x20, kMatTabPowerCodes, kBrioKeepItem),
-    Row::List("cbAmb_Src", kAmbientByte, Width::U8, 0x0F, kAmbientSourceCodes, kNoSelection),
+    BrioRow::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes,
+                  kNoSelection),
+    PartA(BrioRow::ByRule(
+        BrioRow::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
+    PartA(BrioRow::ByRule(BrioRow::Bit("cbAmbFailSafe", kHoldByte, Codes::kHeadFailSafeBit))),
+    PartA(BrioRow::ByRule(BrioRow::Bit("cbTargetFailSafe", kHoldByte, Codes::kTargetFailSafeBit))),
+    BrioRow::List("cbAvgMode", 39, Width::U8, 0x40, kAverageModeCodes, kBrioKeepItem),
+    BrioRow::Bit("cbMaterialTable", 40, 0x80),
+    BrioRow::List("rgMatTabPower", 40, Width::U8, 0x20, kMatTabPowerCodes, kBrioKeepItem),
+    BrioRow::List("cbAmb_Src", kAmbientByte, Width::U8, 0x0F, kAmbientSourceCodes, kNoSelection),
     Burst("cbBurst1", 0),
     Burst("cbBurst2", 1),
     Burst("cbBurst3", 2),
@@ -159,14 +172,14 @@ constexpr BrioFieldRow kTable[] = {
     Burst("cbBurst8", 7),
 
     // Status LED (byte 78).
-    Masked(Row::Rule("cbBlueLEDMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbBlueLEDMode"),
+    Masked(BrioRow::Rule("cbBlueLEDMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbBlueLEDMode"),
            Codes::kLedModeMask),
-    Masked(Row::Rule("cbSightingMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbSightingMode"),
+    Masked(BrioRow::Rule("cbSightingMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbSightingMode"),
            Codes::kLedModeMask),
-    Row::List("cbBlueLEDalarmMode", kLedByte, Width::U8, Codes::kLedAlarmModeBit, kLedAlarmModeCodes,
-              kBrioKeepItem),
-    Row::List("cbBlueLEDalarmSource", kLedByte, Width::U8, 0x30, kLedAlarmSourceCodes, kBrioKeepItem),
-    Row::Bit("cbAL1DiffMode", kLedByte, Codes::kLedDifferenceModeBit),
+    BrioRow::List("cbBlueLEDalarmMode", kLedByte, Width::U8, Codes::kLedAlarmModeBit, kLedAlarmModeCodes,
+                  kBrioKeepItem),
+    BrioRow::List("cbBlueLEDalarmSource", kLedByte, Width::U8, 0x30, kLedAlarmSourceCodes, kBrioKeepItem),
+    BrioRow::Bit("cbAL1DiffMode", kLedByte, Codes::kLedDifferenceModeBit),
 
     // The pin configuration word (82).
     WordList("cbInMode", Codes::kInputModeMask, Codes::kBriov2InputModeCodes, kNoSelection),
@@ -179,7 +192,7 @@ constexpr BrioFieldRow kTable[] = {
     WordBit("cbIndicationAtAlarm", 0x4000),
     // The mode bits under the device's mask, and the extended image's
     // online-maintenance bit.
-    Row::Rule("cbOutMode", SetupValueKind::ListIndex, kPinWord, Width::U16, "cbOutMode"),
+    BrioRow::Rule("cbOutMode", SetupValueKind::ListIndex, kPinWord, Width::U16, "cbOutMode"),
 
     // Material table (extended image).
     MatEmissivity("dseEmiss0", 0, "material table emissivity 0"),
@@ -214,7 +227,7 @@ constexpr BrioFieldRow kTable[] = {
     MatDifference("cbDiff9", 9),
 
     // Online maintenance (extended image).
-    Row::AsSpin(Ext(Row::Scaled("dsePrealarmDiff", 60, 10.0, 1, "prealarm diff."))),
+    BrioRow::AsSpin(Ext(BrioRow::Scaled("dsePrealarmDiff", 60, 10.0, 1, "prealarm diff."))),
     ExtByteSpin("dseTSnoalarm", 62, 10.0, 1, "tristate no alarm"),
     ExtByteSpin("dseTSprealarm", 63, 10.0, 1, "tristate prealarm"),
     ExtByteSpin("dseTSalarm", 64, 10.0, 1, "tristate alarm"),
@@ -237,8 +250,8 @@ BrioFieldRow RowFor(const BrioFieldRow& row, const TBrioSecondGenCaps& caps) {
   return row;
 }
 
-const BrioFieldRow& RowOf(const char* name) {
-  const BrioFieldRow* row = BrioFieldCodec::FindRow(kTable, QString::fromLatin1(name));
+const BrioFieldRow& Briov2RowOf(const char* name) {
+  const BrioFieldRow* row = BrioFieldCodec::FindRow(kBriov2Table, QString::fromLatin1(name));
   Q_ASSERT(row);
   return *row;
 }
@@ -246,7 +259,7 @@ const BrioFieldRow& RowOf(const char* name) {
 // The output mode's bits: the word's bits under the device's mask, and the
 // online-maintenance bit of the extended image.
 BrioFieldRow OutputModeBitsRow(const TBrioSecondGenCaps& caps) {
-  BrioFieldRow r = RowOf("cbOutMode");
+  BrioFieldRow r = Briov2RowOf("cbOutMode");
   r.Mask = caps.OutputModeMask;
   return r;
 }
@@ -260,10 +273,6 @@ BrioFieldRow OnlineMaintenanceRow() {
   r.Mask = Codes::kOnlineMaintenanceBit;
   return r;
 }
-
-QString Name(const char* name) { return QString::fromLatin1(name); }
-
-bool Is(const BrioFieldRow& row, const char* name) { return std::strcmp(row.Name, name) == 0; }
 
 // ---- Encode ----------------------------------------------------------------
 
@@ -336,19 +345,11 @@ class Encoder {
   const BrioBaselineEncoder encoder_;
 };
 
-// Fixed-point text of a temperature or difference given in degrees Celsius.
-QString Celsius(double t, bool fahrenheit) {
-  return NumberText::FormatFixed(SentinelUtils::CelsiusToUnit(fahrenheit, static_cast<float>(t)), 1);
-}
-QString Kelvin(double d, bool fahrenheit) {
-  return NumberText::FormatFixed(SentinelUtils::DeltaCelsiusToUnit(fahrenheit, static_cast<float>(d)), 1);
-}
-
 }  // namespace
 
 // ---- Briov2Codec ------------------------------------------------------------
 
-BrioFieldTable Briov2Codec::Table() { return kTable; }
+BrioFieldTable Briov2Codec::Table() { return kBriov2Table; }
 
 int Briov2Codec::InModeCount(const TBrioSecondGenCaps& caps) {
   return BrioSecondGenCodes::Briov2InputModeCount(caps.SupportsInputOff);
@@ -373,7 +374,8 @@ void Briov2Codec::Decode(const Briov2Images& images, const TBrioSecondGenCaps& c
   const BrioCodecContext context = BrioSecondGenCodes::ContextOf(caps, fahrenheit);
 
   SetupValues decoded = values;
-  for (const BrioFieldRow& row : kTable) BrioFieldCodec::DecodeRow(RowFor(row, caps), set, context, decoded);
+  for (const BrioFieldRow& row : kBriov2Table)
+    BrioFieldCodec::DecodeRow(RowFor(row, caps), set, context, decoded);
 
   decoded.SetText(Name("eAvg"), AverageTimeText(images.Config.WordAt(kAverageOffset)));
   if (const auto led = BrioSecondGenCodes::LedModeOf(images.Config.Data[kLedByte])) {
@@ -395,12 +397,12 @@ std::optional<BrioFieldError> Briov2Codec::Encode(const SetupValues& values, con
                                                   Briov2Images& images) {
   const BrioCodecContext context = BrioSecondGenCodes::ContextOf(caps, fahrenheit);
   std::optional<BrioFieldError> result =
-      BrioFieldCodec::RunChecks(kTable, values, context, baseline ? &baseline->Values : nullptr);
+      BrioFieldCodec::RunChecks(kBriov2Table, values, context, baseline ? &baseline->Values : nullptr);
   const bool allPassed = !result;
 
   Briov2Images out = images;
   Encoder encoder(values, baseline, caps, context, out);
-  for (const BrioFieldRow& row : kTable) {
+  for (const BrioFieldRow& row : kBriov2Table) {
     if (row.NeedsAllChecks && !allPassed) continue;
     std::optional<BrioFieldError> error = encoder.Field(RowFor(row, caps));
     if (error && !result) result = error;

@@ -64,15 +64,15 @@ constexpr auto kMaterialTable = std::to_array<BrioControlName>({
 
 // Pages General, IN (green), OUT (yellow), status LED, post processing,
 // material table, calibration.
-constexpr auto kControls = Join(kGeneral, kInput, kInputSlopes, kOutput, kBurst, kOnlineMaintenance,
-                                kStatusLed, kHold, kMaterialTable, kCalibration);
+constexpr auto kBriov2Controls = Join(kGeneral, kInput, kInputSlopes, kOutput, kBurst, kOnlineMaintenance,
+                                      kStatusLed, kHold, kMaterialTable, kCalibration);
 
 }  // namespace
 
-std::span<const Briov2ConfigFile::ControlName> Briov2ConfigFile::Controls() { return kControls; }
+std::span<const Briov2ConfigFile::ControlName> Briov2ConfigFile::Controls() { return kBriov2Controls; }
 
 BrioControlRegistry Briov2ConfigFile::ValueRegistry(SetupValues& values) {
-  return BrioControlRegistry::OfValues(values, kControls);
+  return BrioControlRegistry::OfValues(values, kBriov2Controls);
 }
 
 BrioConfigFileProfile Briov2ConfigFile::Profile(std::function<void()> postLoad) {

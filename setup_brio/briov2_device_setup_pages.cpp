@@ -31,13 +31,13 @@ namespace {
 
 using namespace brio_form_rows;
 
-constexpr const char* kHeadHint = "-40 ... 500°C";
+constexpr const char* kBriov2HeadHint = "-40 ... 500°C";
 constexpr const char* kEmissHint = "0.100 ... 1.100";
 constexpr const char* kMvHint = "0 ... 10000";
 constexpr const char* kFsMvHint = "0 ... 10000 mV";
 constexpr const char* kAlarmVoltHint = "0,0 ... 10,0";
 
-constexpr Row kPages[] = {
+constexpr Row kBriov2Pages[] = {
     P("General", "General"),         P("Input", "IN (green)"),
     P("Output", "OUT (yellow)"),     P("statusLED", "Status LED"),
     P("Hold", "Post Processing"),    P("MaterialTable", "Material table"),
@@ -65,7 +65,7 @@ constexpr Row kInputSlopeGroups[] = {
     E("gbMVin_Ambient_Settings", "eAmbientAt10V", "", 160, 46),
 };
 
-constexpr Row kOutputPage[] = {
+constexpr Row kBriov2OutputPage[] = {
     G("Output", "gbOutputMode", "Mode:", 8, 4, 470, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 300),
 };
@@ -84,7 +84,7 @@ constexpr Row kOutputPageRest[] = {
     E("gbOut_AlarmSettings", "eOutAlarmTempTarget", "", 160, 76),
     L("gbOut_AlarmSettings", "lblOutAlarmTempHead", "Temp Head :", 12, 103, 75),
     U("gbOut_AlarmSettings", "TempLbl14", 14, 87, 103),
-    E("gbOut_AlarmSettings", "eOutAlarmTempHead", kHeadHint, 160, 102),
+    E("gbOut_AlarmSettings", "eOutAlarmTempHead", kBriov2HeadHint, 160, 102),
     K("gbOut_AlarmSettings", "cbAL3DiffMode", "Difference Mode (To-Tamb) :", 12, 104, 228),
     L("gbOut_AlarmSettings", "lblAlarmMVmin", "Low alarm voltage [V] :", 12, 128, 145),
     E("gbOut_AlarmSettings", "eAlarmMVmin", kAlarmVoltHint, 160, 128),
@@ -124,7 +124,7 @@ constexpr Row kMaterialTablePage[] = {
     L("gbMaterialTable", "lblMatTabEmiss", "Emiss.", 110, 18, 60),
     L("gbMaterialTable", "lblMatTabAlarm", "Alarm", 185, 18, 60),
     L("gbMaterialTable", "lblMatTabDiff", "Difference mode", 285, 18, 120, "TObj - TAmb"),
-    {.Kind = Kind::Radio,
+    {.Kind = ControlKind::Radio,
      .Parent = "MaterialTable",
      .Name = "rgMatTabPower",
      .Caption = "minimum ouput voltage :",
@@ -150,14 +150,14 @@ void TBriov2DeviceSetupDLg::CreatePages() {
   auto* layout = new QVBoxLayout(this);
   pControl->setObjectName(QStringLiteral("pControl"));
   TSetupFormBuilder::AddWithTabRows(layout, pControl);
-  builder_.Add(kPages);
+  builder_.Add(kBriov2Pages);
   builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
   builder_.Add(kGeneralPageExtra);
   builder_.Add(BrioSecondGenPages::PinBoxes());
   BrioSecondGenPages::AddInputRows(
-      builder_, {.AlarmHeight = 170, .HeadHint = kHeadHint, .AlarmHintMemo = "memHintYellowPortAlarm"});
+      builder_, {.AlarmHeight = 170, .HeadHint = kBriov2HeadHint, .AlarmHintMemo = "memHintYellowPortAlarm"});
   builder_.Add(kInputSlopeGroups);
-  builder_.Add(kOutputPage);
+  builder_.Add(kBriov2OutputPage);
   BrioSecondGenPages::AddAnalogOutputRows(
       builder_, {.Page = "Output", .Unit = "mV", .RangeHint = kMvHint, .FailSafeHint = kFsMvHint});
   builder_.Add(kOutputPageRest);

@@ -7,17 +7,21 @@
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_brio/brio_codec_helpers.h"
 #include "setup_brio/brio_second_gen_codes.h"
 
 namespace {
 
-using Row = BrioRow;
 using Codes = BrioSecondGenCodes;
 using Width = BrioFieldWidth;
+using brio_codec_helpers::Celsius;
+using brio_codec_helpers::Is;
+using brio_codec_helpers::kAverageOffset;
+using brio_codec_helpers::Kelvin;
+using brio_codec_helpers::Name;
 
 // ---- The field table ---------------------------------------------------------
 
-constexpr int kAverageOffset = 4;
 constexpr int kHoldTimeOffset = 6;
 constexpr int kFourthBurstOffset = 40;
 constexpr int kBurstEndMarkOffset = 44;
@@ -33,13 +37,14 @@ constexpr std::uint8_t kTargetFailSafeBit = Codes::kTargetFailSafeBit;
 constexpr BrioCode kOutputModeCodes[] = {{0x00, 0}, {0x80, 1}};  // communication, burst
 // Head temperature, fixed value; the analog input (1) shows as the fixed
 // value and is written as it.
-constexpr BrioCode kAmbientSourceCodes[] = {{0x04, 0}, {0x02, 1}, {0x01, 1, true}};
+constexpr BrioCode kAmbientSourceWithAliasCodes[] = {{0x04, 0}, {0x02, 1}, {0x01, 1, true}};
 // Normally open, normally closed; no selection counts as closed.
 constexpr BrioCode kAlarmModeCodes[] = {{0x00, 0}, {0x02, 1}, {0x02, -1}};
 // Target, head; the list's two empty items and no selection count as head.
 constexpr BrioCode kAlarmSourceCodes[] = {{0x00, 0}, {0x04, 1}, {0x04, 2}, {0x04, 3}, {0x04, -1}};
 // Items 0 "<none>" ... 7 "Electronic temp."; the shared list's first eight.
-constexpr std::span<const BrioCode> kBurstCodes = std::span<const BrioCode>(Codes::kBurstCodes).first(8);
+constexpr std::span<const BrioCode> kFirstEightBurstCodes =
+    std::span<const BrioCode>(Codes::kBurstCodes).first(8);
 
 void OffsetLimits(const BrioCodecContext& context, float& min, float& max) {
   // -200 ... 200 K, in tenths, as a difference in the display unit.
@@ -47,82 +52,81 @@ void OffsetLimits(const BrioCodecContext& context, float& min, float& max) {
   max = SentinelUtils::DeltaCelsiusToUnit(context.Fahrenheit, 2000.0f);
 }
 
-constexpr BrioFieldRow Milliamps(const char* name, int offset, const char* caption, int order) {
-  return Row::Checked(Row::Sized(Row::Scaled(name, offset, 10.0, 1, caption), Width::U8), order, 1.0, 4.0f,
-                      21.0f);
+constexpr BrioFieldRow CheckedMilliampByte(const char* name, int offset, const char* caption, int order) {
+  return BrioRow::Checked(BrioRow::Sized(BrioRow::Scaled(name, offset, 10.0, 1, caption), Width::U8), order,
+                          1.0, 4.0f, 21.0f);
 }
-constexpr BrioFieldRow Burst(const char* name, int offset) {
-  return Row::List(name, offset, Width::U16, 0, kBurstCodes, 0);
+constexpr BrioFieldRow BurstAt(const char* name, int offset) {
+  return BrioRow::List(name, offset, Width::U16, 0, kFirstEightBurstCodes, 0);
 }
 
-constexpr BrioFieldRow kTable[] = {
+constexpr BrioFieldRow kDazo4_20Table[] = {
     // The 14 checks, in their order.
-    Row::Checked(Row::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f),
-    Row::Checked(Row::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f, 1100.0f),
-    Row::Checked(Row::Rule("eAvg", SetupValueKind::Text, kAverageOffset, Width::U16, "Average time"), 3, 1.0,
-                 0.0f, 999.95f),
-    Row::Checked(Row::Scaled("eGain", 16, 32768.0, 3, "gen. Gain"), 4, 32768.0, 0.0f, 65535.0f),
-    Row::CheckedWithin(Row::Difference("eOffs", 18, 1000.0, "gen. Offset"), 5, 10.0, OffsetLimits),
-    Row::CheckedWithin(Row::Temperature("eFixAmb", 20, "fixed ambient Temp"), 6, 1.0,
-                       Codes::HeadLowToTargetHigh),
-    Row::CheckedWithin(Row::Temperature("eAmbFsTmin", 50, "failsafe Headtemp. min."), 7, 1.0,
-                       Codes::HeadLimits),
-    Row::CheckedWithin(Row::Temperature("eAmbFsTmax", 52, "failsafe Headtemp. max."), 8, 1.0,
-                       Codes::HeadLimits),
-    Row::CheckedWithin(Row::Temperature("eTargetFsTmin", 56, "failsafe Objecttemp. min."), 9, 1.0,
-                       Codes::TargetLimits),
-    Row::CheckedWithin(Row::Temperature("eTargetFsTmax", 58, "failsafe Objecttemp. max."), 10, 1.0,
-                       Codes::TargetLimits),
-    Milliamps("eAmbFsmAmin", 54, "failsafe Head mA min.", 11),
-    Milliamps("eAmbFsmAmax", 55, "failsafe Head mA max.", 12),
-    Milliamps("eTargetFsmAmin", 60, "failsafe Object mA min.", 13),
-    Milliamps("eTargetFsmAmax", 61, "failsafe Object mA max.", 14),
+    BrioRow::Checked(BrioRow::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f),
+    BrioRow::Checked(BrioRow::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f, 1100.0f),
+    BrioRow::Checked(BrioRow::Rule("eAvg", SetupValueKind::Text, kAverageOffset, Width::U16, "Average time"),
+                     3, 1.0, 0.0f, 999.95f),
+    BrioRow::Checked(BrioRow::Scaled("eGain", 16, 32768.0, 3, "gen. Gain"), 4, 32768.0, 0.0f, 65535.0f),
+    BrioRow::CheckedWithin(BrioRow::Difference("eOffs", 18, 1000.0, "gen. Offset"), 5, 10.0, OffsetLimits),
+    BrioRow::CheckedWithin(BrioRow::Temperature("eFixAmb", 20, "fixed ambient Temp"), 6, 1.0,
+                           Codes::HeadLowToTargetHigh),
+    BrioRow::CheckedWithin(BrioRow::Temperature("eAmbFsTmin", 50, "failsafe Headtemp. min."), 7, 1.0,
+                           Codes::HeadLimits),
+    BrioRow::CheckedWithin(BrioRow::Temperature("eAmbFsTmax", 52, "failsafe Headtemp. max."), 8, 1.0,
+                           Codes::HeadLimits),
+    BrioRow::CheckedWithin(BrioRow::Temperature("eTargetFsTmin", 56, "failsafe Objecttemp. min."), 9, 1.0,
+                           Codes::TargetLimits),
+    BrioRow::CheckedWithin(BrioRow::Temperature("eTargetFsTmax", 58, "failsafe Objecttemp. max."), 10, 1.0,
+                           Codes::TargetLimits),
+    CheckedMilliampByte("eAmbFsmAmin", 54, "failsafe Head mA min.", 11),
+    CheckedMilliampByte("eAmbFsmAmax", 55, "failsafe Head mA max.", 12),
+    CheckedMilliampByte("eTargetFsmAmin", 60, "failsafe Object mA min.", 13),
+    CheckedMilliampByte("eTargetFsmAmax", 61, "failsafe Object mA max.", 14),
 
     // Unchecked numbers: refused (the images kept) when they are no number
     // or do not fit their field. Captions are the form's labels.
-    Row::ByRule(Row::Temperature("eTmin", 46, "Temp min @ 4mA")),
-    Row::ByRule(Row::Temperature("eTmax", 48, "Temp max @ 20mA")),
-    Row::ByRule(Row::Scaled("eHTime", kHoldTimeOffset, 10.0, 1, "Hold time [sec]")),
-    Row::Temperature("eHSchwelle", 8, "Adv. Hold Threshold"),
-    Row::Difference("eHHysterese", 10, 0.0, "Adv. Hold Hyterese"),
-    Row::Temperature("eAl_Object", 12, "Temp Target"),
-    Row::Temperature("eAl_Head", 14, "Temp Head"),
+    BrioRow::ByRule(BrioRow::Temperature("eTmin", 46, "Temp min @ 4mA")),
+    BrioRow::ByRule(BrioRow::Temperature("eTmax", 48, "Temp max @ 20mA")),
+    BrioRow::ByRule(BrioRow::Scaled("eHTime", kHoldTimeOffset, 10.0, 1, "Hold time [sec]")),
+    BrioRow::Temperature("eHSchwelle", 8, "Adv. Hold Threshold"),
+    BrioRow::Difference("eHHysterese", 10, 0.0, "Adv. Hold Hyterese"),
+    BrioRow::Temperature("eAl_Object", 12, "Temp Target"),
+    BrioRow::Temperature("eAl_Head", 14, "Temp Head"),
 
     // Post processing and fail-safe (byte 30), smart averaging (31).
-    Row::List("cbHoldMode", Dazo4_20Codec::kModeByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes,
-              0),
-    Row::Bit("cbAmbFailSafe", Dazo4_20Codec::kModeByte, kHeadFailSafeBit),
-    Row::Bit("cbTargetFailSafe", Dazo4_20Codec::kModeByte, kTargetFailSafeBit),
-    Row::Bit("cbSmartAvg", 31, 0x40),
+    BrioRow::List("cbHoldMode", Dazo4_20Codec::kModeByte, Width::U8, Codes::kHoldModeMask,
+                  Codes::kHoldModeCodes, 0),
+    BrioRow::Bit("cbAmbFailSafe", Dazo4_20Codec::kModeByte, kHeadFailSafeBit),
+    BrioRow::Bit("cbTargetFailSafe", Dazo4_20Codec::kModeByte, kTargetFailSafeBit),
+    BrioRow::Bit("cbSmartAvg", 31, 0x40),
     // Output mode (32), sources (33).
-    Row::List("cbOutMode", Dazo4_20Codec::kOutputByte, Width::U8, 0x80, kOutputModeCodes, kBrioKeepItem),
-    Row::List("cbAmbSrc", Dazo4_20Codec::kSourceByte, Width::U8, 0x0F, kAmbientSourceCodes, kBrioKeepItem),
+    BrioRow::List("cbOutMode", Dazo4_20Codec::kOutputByte, Width::U8, 0x80, kOutputModeCodes, kBrioKeepItem),
+    BrioRow::List("cbAmbSrc", Dazo4_20Codec::kSourceByte, Width::U8, 0x0F, kAmbientSourceWithAliasCodes,
+                  kBrioKeepItem),
     // The emissivity source's bits follow the device type (see Encode).
-    Row::Rule("cbEmissSrc", SetupValueKind::ListIndex, Dazo4_20Codec::kSourceByte, Width::U8, "cbEmissSrc"),
-    Row::Rule("cbSwitches", SetupValueKind::Mark, Dazo4_20Codec::kSourceByte, Width::U8, "cbSwitches"),
+    BrioRow::Rule("cbEmissSrc", SetupValueKind::ListIndex, Dazo4_20Codec::kSourceByte, Width::U8,
+                  "cbEmissSrc"),
+    BrioRow::Rule("cbSwitches", SetupValueKind::Mark, Dazo4_20Codec::kSourceByte, Width::U8, "cbSwitches"),
     // Burst list: the fourth slot and the end mark are always written 0.
-    Burst("cbBurst1", 34),
-    Burst("cbBurst2", 36),
-    Burst("cbBurst3", 38),
-    Row::ByRule(Burst("cbBurst4", kFourthBurstOffset)),
-    Burst("cbBurst5", 42),
+    BurstAt("cbBurst1", 34),
+    BurstAt("cbBurst2", 36),
+    BurstAt("cbBurst3", 38),
+    BrioRow::ByRule(BurstAt("cbBurst4", kFourthBurstOffset)),
+    BurstAt("cbBurst5", 42),
     // Alarm (byte 62).
-    Row::Bit("cbAlarm", Dazo4_20Codec::kAlarmByte, kAlarmOnBit),
-    Row::List("cbAlarmMode", Dazo4_20Codec::kAlarmByte, Width::U8, 0x02, kAlarmModeCodes, 0),
-    Row::List("cbAlarmSource", Dazo4_20Codec::kAlarmByte, Width::U8, 0x04, kAlarmSourceCodes, 0),
+    BrioRow::Bit("cbAlarm", Dazo4_20Codec::kAlarmByte, kAlarmOnBit),
+    BrioRow::List("cbAlarmMode", Dazo4_20Codec::kAlarmByte, Width::U8, 0x02, kAlarmModeCodes, 0),
+    BrioRow::List("cbAlarmSource", Dazo4_20Codec::kAlarmByte, Width::U8, 0x04, kAlarmSourceCodes, 0),
 };
 
-constexpr std::size_t kRowCount = std::size(kTable);
+constexpr std::size_t kRowCount = std::size(kDazo4_20Table);
 using RowArray = std::array<BrioFieldRow, kRowCount>;
-
-bool Is(const BrioFieldRow& row, const char* name) { return std::strcmp(row.Name, name) == 0; }
-QString Name(const char* name) { return QString::fromLatin1(name); }
 
 // The table at a resolution: hundredths temperature and difference words,
 // the averaging limit and hold-time step of the time resolution.
 RowArray TableFor(bool hundredths, const TDazo4_20HoldRange& range) {
   RowArray table{};
-  std::copy(std::begin(kTable), std::end(kTable), table.begin());
+  std::copy(std::begin(kDazo4_20Table), std::end(kDazo4_20Table), table.begin());
   for (BrioFieldRow& row : table) {
     if (hundredths && row.Coding == BrioCoding::Temperature) {
       row.RawPerUnit = 100.0;
@@ -202,14 +206,6 @@ bool HoldsAliasCode(const BrioFieldRow& row, const BrioImageSet& images) {
   return false;
 }
 
-// Fixed-point text of a temperature or difference given in degrees Celsius.
-QString Celsius(double t, bool fahrenheit) {
-  return NumberText::FormatFixed(SentinelUtils::CelsiusToUnit(fahrenheit, static_cast<float>(t)), 1);
-}
-QString Kelvin(double d, bool fahrenheit) {
-  return NumberText::FormatFixed(SentinelUtils::DeltaCelsiusToUnit(fahrenheit, static_cast<float>(d)), 1);
-}
-
 }  // namespace
 
 // ---- Caps --------------------------------------------------------------------
@@ -231,7 +227,7 @@ TDazo4_20Caps TDazo4_20Caps::Of(const TBrioSetupImages& images, std::uint8_t dev
 
 // ---- Dazo4_20Codec -------------------------------------------------------------
 
-BrioFieldTable Dazo4_20Codec::Table() { return kTable; }
+BrioFieldTable Dazo4_20Codec::Table() { return kDazo4_20Table; }
 
 std::int16_t Dazo4_20Codec::DeviceIdentifier(const Dazo4_20Images& images) {
   return static_cast<std::int16_t>(images.Calibration.WordAt(kIdentifierOffset));

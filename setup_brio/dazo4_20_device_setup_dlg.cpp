@@ -25,7 +25,7 @@
 
 namespace {
 
-using Rules = TDazo4_20SetupRules;
+using Dazo4_20Rules = TDazo4_20SetupRules;
 using W = BrioSetupWidgets;
 
 // The emissivity switches on (bit 0x20 of the sources byte clear) or off
@@ -99,12 +99,12 @@ void TDazo4_20DeviceSetupDLg::BindEvents() {
 }
 
 QLabel* TDazo4_20DeviceSetupDLg::UnitLabel(int pair) const {
-  const char* name = Rules::UnitLabelName(pair);
+  const char* name = Dazo4_20Rules::UnitLabelName(pair);
   return name == nullptr ? nullptr : Control<QLabel>(QString::fromLatin1(name));
 }
 
 QLabel* TDazo4_20DeviceSetupDLg::UnitCaption(int pair) const {
-  const char* name = Rules::UnitCaptionName(pair);
+  const char* name = Dazo4_20Rules::UnitCaptionName(pair);
   return name == nullptr ? nullptr : Control<QLabel>(QString::fromLatin1(name));
 }
 
@@ -153,7 +153,7 @@ void TDazo4_20DeviceSetupDLg::Decode() {
   baseline_ = Dazo4_20Baseline{images_, values};
   binder_.Load(values);
   ChangeTimer->Change(0);
-  const Rules::TPostProcessing p = Rules::PostProcessing(cbHoldMode->currentIndex());
+  const Dazo4_20Rules::TPostProcessing p = Dazo4_20Rules::PostProcessing(cbHoldMode->currentIndex());
   if (p.HoldTimeVisible) W::Show({eHTime, lblHoldTime}, *p.HoldTimeVisible);
   gbPostProcessing->resize(gbPostProcessing->width(), p.Height);
   lblHoldTimeRemark->setVisible(W::VisibleFlag(lblHoldTime));
@@ -169,11 +169,11 @@ void TDazo4_20DeviceSetupDLg::UpdatePinFunctions() {
   const TDazo4_20PinFunctions pins = Dazo4_20Codec::UpdatePinFunctions(images_, caps_, values);
   binder_.Load(values);
   gbAlarm->setEnabled(pins.AlarmGroupEnabled);
-  gbAlarm->resize(Rules::AlarmGroupSize(pins.AlarmGroupEnabled));
+  gbAlarm->resize(Dazo4_20Rules::AlarmGroupSize(pins.AlarmGroupEnabled));
   for (QWidget* child : gbAlarm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     child->setEnabled(pins.AlarmGroupEnabled);
   ShowInPinLabel(pins.InPinConfig);
-  for (int pair = 1; pair <= Rules::kUnitSlots; ++pair)
+  for (int pair = 1; pair <= Dazo4_20Rules::kUnitSlots; ++pair)
     if (QLabel* caption = UnitCaption(pair); caption != nullptr && UnitLabel(pair) != nullptr)
       UnitLabel(pair)->setEnabled(caption->isEnabled());
   if (caps_.HasEmissivitySwitches()) cbSwitchesClick();
@@ -234,7 +234,7 @@ void TDazo4_20DeviceSetupDLg::cbHoldModeCloseUp() {
 }
 
 void TDazo4_20DeviceSetupDLg::cbAlarmSourceChange() {
-  const Rules::TAlarmRows rows = Rules::AlarmRows(cbAlarmSource->currentIndex());
+  const Dazo4_20Rules::TAlarmRows rows = Dazo4_20Rules::AlarmRows(cbAlarmSource->currentIndex());
   W::Show({lblAl_Object, eAl_Object, UnitLabel(2)}, rows.TargetVisible);
   W::Show({lblAl_Head, eAl_Head, UnitLabel(12)}, rows.HeadVisible);
 }
@@ -266,17 +266,17 @@ void TDazo4_20DeviceSetupDLg::MoveInPinGroup() {
 
 void TDazo4_20DeviceSetupDLg::ChangeTimerTimer() {
   ChangeTimer->Discard();
-  Rules::TTickInput in;
-  for (int n = 0; n < Rules::kBurstChannels; ++n) in.Burst[n] = cbBurst[n]->currentIndex();
+  Dazo4_20Rules::TTickInput in;
+  for (int n = 0; n < Dazo4_20Rules::kBurstChannels; ++n) in.Burst[n] = cbBurst[n]->currentIndex();
   in.OutMode = cbOutMode->currentIndex();
   in.HoldMode = cbHoldMode->currentIndex();
   in.EmissivitySource = cbEmissSrc->currentIndex();
   in.AmbientSource = cbAmbSrc->currentIndex();
   in.Failsafe = cbFailsafe->isChecked();
-  const Rules::TTickResult r = Rules::Tick(in);
+  const Dazo4_20Rules::TTickResult r = Dazo4_20Rules::Tick(in);
   {
     LoadingGuard guard(loading_);
-    for (int n = 0; n < Rules::kBurstChannels; ++n)
+    for (int n = 0; n < Dazo4_20Rules::kBurstChannels; ++n)
       if (cbBurst[n]->currentIndex() != r.Burst[n]) cbBurst[n]->setCurrentIndex(r.Burst[n]);
   }
   gbBurst->setVisible(r.BurstVisible);
@@ -289,7 +289,7 @@ void TDazo4_20DeviceSetupDLg::ChangeTimerTimer() {
   gbFailsafe->resize(r.FailsafeSize);
   for (QWidget* child : gbFailsafe->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     child->setEnabled(r.FailsafeEnabled);
-  for (int pair = 1; pair <= Rules::kUnitSlots; ++pair)
+  for (int pair = 1; pair <= Dazo4_20Rules::kUnitSlots; ++pair)
     if (QLabel* caption = UnitCaption(pair); caption != nullptr && UnitLabel(pair) != nullptr)
       UnitLabel(pair)->setEnabled(caption->isEnabled());
 }
@@ -516,16 +516,16 @@ void TDazo4_20DeviceSetupDLg::PlaceAlarmBox() {
 
 void TDazo4_20DeviceSetupDLg::SetHints() {
   const float low = caps_.RangeLow, high = caps_.RangeHigh;
-  eFixAmb->setToolTip(Rules::RangeHint(-20.0f, high));
+  eFixAmb->setToolTip(Dazo4_20Rules::RangeHint(-20.0f, high));
   for (QLineEdit* e : {eTmin, eTmax, eAl_Object, eTargetFsTmin, eTargetFsTmax, eHSchwelle})
-    e->setToolTip(Rules::RangeHint(low, high));
-  eAl_Head->setToolTip(Rules::RangeHint(-20.0f, 125.0f));
+    e->setToolTip(Dazo4_20Rules::RangeHint(low, high));
+  eAl_Head->setToolTip(Dazo4_20Rules::RangeHint(-20.0f, 125.0f));
 }
 
 void TDazo4_20DeviceSetupDLg::UpdateUnitLabels() {
   const QString unit = UnitText();
   const QString format = OtherText(LNG_OTHER_TEXT("TempLabelString", "[%s]:"));
-  for (int pair = 1; pair <= Rules::kUnitSlots; ++pair) {
+  for (int pair = 1; pair <= Dazo4_20Rules::kUnitSlots; ++pair) {
     QLabel* label = UnitLabel(pair);
     if (label == nullptr) continue;
     QLabel* caption = UnitCaption(pair);

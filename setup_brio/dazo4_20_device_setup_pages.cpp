@@ -27,10 +27,10 @@ namespace {
 
 using namespace brio_form_rows;
 
-constexpr const char* kHeadHint = "-20 ... 125°C";
-constexpr const char* kCurrentHint = "4.0 ... 21.0";
+constexpr const char* kDazo4_20HeadHint = "-20 ... 125°C";
+constexpr const char* kDazo4_20CurrentHint = "4.0 ... 21.0";
 
-constexpr Row kPages[] = {
+constexpr Row kDazo4_20Pages[] = {
     P("General", "General"),         P("mAOutput", "mA Output"), P("Output", "Output"),
     P("MatTab", "Material tab."),    P("Alarm", "Alarm"),        P("Hold", "Post Processing"),
     P("Calibration", "Calibration"), P("Kali", "Kali"),
@@ -74,29 +74,29 @@ constexpr Row kMAOutputPage[] = {
     K("mAOutput", "cbFailsafe", "", 120, 82, 16),
     K("gbFailsafe", "cbAmbFailSafe", "Headtemp. FailSafe", 8, 20, 200),
     L("gbFailsafe", "lblAmbFsTmin", "Temp min:", 8, 44, 70),
-    E("gbFailsafe", "eAmbFsTmin", kHeadHint, 80, 44, 55),
+    E("gbFailsafe", "eAmbFsTmin", kDazo4_20HeadHint, 80, 44, 55),
     U("gbFailsafe", "TempLbl5", 5, 138, 44),
-    E("gbFailsafe", "eAmbFsmAmin", kCurrentHint, 190, 44, 55),
+    E("gbFailsafe", "eAmbFsmAmin", kDazo4_20CurrentHint, 190, 44, 55),
     L("gbFailsafe", "lblAmbFsmAmin", "mA", 250, 44, 30),
     L("gbFailsafe", "lblAmbFsTmax", "Temp max:", 8, 70, 70),
-    E("gbFailsafe", "eAmbFsTmax", kHeadHint, 80, 70, 55),
+    E("gbFailsafe", "eAmbFsTmax", kDazo4_20HeadHint, 80, 70, 55),
     U("gbFailsafe", "TempLbl6", 6, 138, 70),
-    E("gbFailsafe", "eAmbFsmAmax", kCurrentHint, 190, 70, 55),
+    E("gbFailsafe", "eAmbFsmAmax", kDazo4_20CurrentHint, 190, 70, 55),
     L("gbFailsafe", "lblAmbFsmAmax", "mA", 250, 70, 30),
     K("gbFailsafe", "cbTargetFailSafe", "Targettemp. FailSafe", 8, 104, 200),
     L("gbFailsafe", "lblTargetFsTmin", "Temp min:", 8, 128, 70),
     E("gbFailsafe", "eTargetFsTmin", "", 80, 128, 55),
     U("gbFailsafe", "TempLbl10", 10, 138, 128),
-    E("gbFailsafe", "eTargetFsmAmin", kCurrentHint, 190, 128, 55),
+    E("gbFailsafe", "eTargetFsmAmin", kDazo4_20CurrentHint, 190, 128, 55),
     L("gbFailsafe", "lblTargetFsmAmin", "mA", 250, 128, 30),
     L("gbFailsafe", "lblTargetFsTmax", "Temp max:", 8, 154, 70),
     E("gbFailsafe", "eTargetFsTmax", "", 80, 154, 55),
     U("gbFailsafe", "TempLbl11", 11, 138, 154),
-    E("gbFailsafe", "eTargetFsmAmax", kCurrentHint, 190, 154, 55),
+    E("gbFailsafe", "eTargetFsmAmax", kDazo4_20CurrentHint, 190, 154, 55),
     L("gbFailsafe", "lblTargetFsmAmax", "mA", 250, 154, 30),
 };
 
-constexpr Row kOutputPage[] = {
+constexpr Row kDazo4_20OutputPage[] = {
     G("Output", "gbOutputMode", "Mode:", 8, 4, 420, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 250),
     G("Output", "gbBurst", "Burstmode :", 8, 60, 420, 104),
@@ -118,7 +118,7 @@ constexpr Row kAlarmPage[] = {
     E("gbAlarm", "eAl_Head", "", 150, 80),
 };
 
-constexpr Row kCalibrationPage[] = {
+constexpr Row kDazo4_20CalibrationPage[] = {
     G("Calibration", "gbCalibration", "Calibration", 8, 4, 300, 85),
     L("gbCalibration", "lblGain", "Gain:", 12, 22, 60),
     E("gbCalibration", "eGain", "0 ... 1.999", 110, 22),
@@ -141,17 +141,17 @@ void TDazo4_20DeviceSetupDLg::CreatePages() {
   auto* layout = new QVBoxLayout(this);
   pControl->setObjectName(QStringLiteral("pControl"));
   TSetupFormBuilder::AddWithTabRows(layout, pControl);
-  builder_.Add(kPages);
+  builder_.Add(kDazo4_20Pages);
   builder_.Add(kGeneralPage);
   builder_.Add(kMAOutputPage);
-  builder_.Add(kOutputPage);
+  builder_.Add(kDazo4_20OutputPage);
   BrioSecondGenPages::AddBurstRows(builder_, {.Group = "gbBurst",
                                               .Channels = TDazo4_20SetupRules::kBurstChannels,
                                               .ComboX = 80,
                                               .Shown = kBurstShown});
   builder_.Add(kAlarmPage);
   BrioSecondGenPages::AddHoldRows(builder_, {.Y = 4, .W = 420, .EditX = 175, .RemarkX = 245, .RemarkW = 140});
-  builder_.Add(kCalibrationPage);
+  builder_.Add(kDazo4_20CalibrationPage);
   builder_.Add(BrioSecondGenPages::KaliButtons());
   CreateKaliPage();
   CreateButtons();

@@ -8,13 +8,13 @@
 namespace {
 
 using Type = BrioFactoryFieldType;
-constexpr int kCal = 0;  // the calibration data of the layout
-constexpr int kCfg = 1;  // the configuration data
+constexpr int kLayoutCalibration = 0;  // the calibration data of the layout
+constexpr int kCfg = 1;                // the configuration data
 constexpr const char* kStars = "******************";
 constexpr int kBlackBodyLimit = Dazo4_20FactoryData::kShortBlackBodyLimit;
 
 constexpr BrioFactoryRow Heading(const char* key, const char* name) {
-  return {key, name, kCal, 0, Type::Heading, 0, kStars, 0};
+  return {key, name, kLayoutCalibration, 0, Type::Heading, 0, kStars, 0};
 }
 constexpr BrioFactoryRow Master() {
   return {LNG_OTHER_TEXT("FactoryMaster", "Master (0/1)"), kCfg, 30, Type::Flag, Dazo4_20Codec::kMasterBit};
@@ -54,77 +54,80 @@ constexpr void Put(std::array<BrioFactoryRow, N>& rows, std::size_t at,
 
 constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> MakeOldRows() {
   std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> rows{{
-      {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kCal, 2, Type::Serial24},
-      {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kCal, 82, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kCal, 14),
-      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kCal, 78),
-      {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kCal, 80, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kCal, 84),
-      {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kCal, 86, Type::Signed16},
-      {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kCal, 7, Type::Unsigned8},
-      {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kCal, 6, Type::Unsigned8},
-      {LNG_OTHER_TEXT("FactoryAlphaLow", "alpha low"), kCal, 8, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryAlphaMed", "alpha med"), kCal, 9, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryAlphaHigh", "alpha high"), kCal, 10, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryTpRiSens", "TP_Ri_Sens"), kCal, 76, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryTpRi", "TP_Ri"), kCal, 11, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryTpRiHi", "TP_Ri_hi"), kCal, 12, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kCal, 13, Type::Signed8},
-      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kCal, 90),
-      {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kCal, 92, Type::Signed16},
-      {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kCal, 94, Type::Signed16},
-      {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kCal, 88, Type::Signed16},
+      {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kLayoutCalibration, 2, Type::Serial24},
+      {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kLayoutCalibration, 82, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kLayoutCalibration, 14),
+      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kLayoutCalibration, 78),
+      {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kLayoutCalibration, 80, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kLayoutCalibration, 84),
+      {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kLayoutCalibration, 86, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kLayoutCalibration, 7, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kLayoutCalibration, 6, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryAlphaLow", "alpha low"), kLayoutCalibration, 8, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaMed", "alpha med"), kLayoutCalibration, 9, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaHigh", "alpha high"), kLayoutCalibration, 10, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiSens", "TP_Ri_Sens"), kLayoutCalibration, 76, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRi", "TP_Ri"), kLayoutCalibration, 11, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiHi", "TP_Ri_hi"), kLayoutCalibration, 12, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kLayoutCalibration, 13, Type::Signed8},
+      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kLayoutCalibration, 90),
+      {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kLayoutCalibration, 92, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kLayoutCalibration, 94, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kLayoutCalibration, 88, Type::Signed16},
   }};
   Put(rows, 20,
       FoilSpecialRows(LNG_OTHER_TEXT("FactoryBlackBody1Old", "T.BB1(int. Format)/AL %"),
                       LNG_OTHER_TEXT("FactoryBlackBody2Old", "T.BB2 (int. Format)")));
   for (int i = 0; i < 30; ++i)
-    rows[28 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryTempTab", "TempTab %d"), kCal, 16 + 2 * i, i);
+    rows[28 + i] =
+        NumberedWord(LNG_OTHER_TEXT("FactoryTempTab", "TempTab %d"), kLayoutCalibration, 16 + 2 * i, i);
   return rows;
 }
 
 constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> MakeNewRows() {
   std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> rows{{
-      {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kCal, 2, Type::Serial24},
-      {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kCal, 70, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kCal, 14),
-      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kCal, 18),
-      {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kCal, 20, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kCal, 24),
-      {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kCal, 26, Type::Signed16},
-      {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kCal, 7, Type::Unsigned8},
-      {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kCal, 6, Type::Unsigned8},
-      {LNG_OTHER_TEXT("FactoryFsDr70", "FS_Dr_70"), kCal, 8, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryAlphaMed", "alpha med"), kCal, 9, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryAlphaHigh", "alpha high"), kCal, 10, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryTpRiSens", "TP_Ri_Sens"), kCal, 16, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryFsDr120", "FS_Dr_120"), kCal, 11, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryTpRiSenseHi", "TP_Ri_Sense_hi"), kCal, 12, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryTpRiHi", "TP_Ri_hi"), kCal, 13, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kCal, 36, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryOfDr70", "Of_Dr_70"), kCal, 37, Type::Signed8},
-      {LNG_OTHER_TEXT("FactoryOfDr120", "Of_Dr_120"), kCal, 38, Type::Signed8},
-      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kCal, 30),
-      {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kCal, 32, Type::Signed16},
-      {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kCal, 34, Type::Signed16},
-      {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kCal, 28, Type::Signed16},
+      {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kLayoutCalibration, 2, Type::Serial24},
+      {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kLayoutCalibration, 70, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kLayoutCalibration, 14),
+      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kLayoutCalibration, 18),
+      {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kLayoutCalibration, 20, Type::Signed16},
+      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kLayoutCalibration, 24),
+      {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kLayoutCalibration, 26, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kLayoutCalibration, 7, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kLayoutCalibration, 6, Type::Unsigned8},
+      {LNG_OTHER_TEXT("FactoryFsDr70", "FS_Dr_70"), kLayoutCalibration, 8, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaMed", "alpha med"), kLayoutCalibration, 9, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryAlphaHigh", "alpha high"), kLayoutCalibration, 10, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiSens", "TP_Ri_Sens"), kLayoutCalibration, 16, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryFsDr120", "FS_Dr_120"), kLayoutCalibration, 11, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiSenseHi", "TP_Ri_Sense_hi"), kLayoutCalibration, 12, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryTpRiHi", "TP_Ri_hi"), kLayoutCalibration, 13, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kLayoutCalibration, 36, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryOfDr70", "Of_Dr_70"), kLayoutCalibration, 37, Type::Signed8},
+      {LNG_OTHER_TEXT("FactoryOfDr120", "Of_Dr_120"), kLayoutCalibration, 38, Type::Signed8},
+      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kLayoutCalibration, 30),
+      {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kLayoutCalibration, 32, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kLayoutCalibration, 34, Type::Signed16},
+      {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kLayoutCalibration, 28, Type::Signed16},
   }};
   Put(rows, 23,
       FoilSpecialRows(LNG_OTHER_TEXT("FactoryBlackBody1", "Temp. BB1 (int. Format)"),
                       LNG_OTHER_TEXT("FactoryBlackBody2", "Temp. BB2 (int. Format)")));
   for (int i = 0; i < 6; ++i) {
     rows[31 + i] = {LNG_OTHER_TEXT("FactoryAdcShift", "ADC-SHIFT Kanal %d"),
-                    kCal,
+                    kLayoutCalibration,
                     39 + i,
                     Type::Unsigned8,
                     0,
                     nullptr,
                     0,
                     i};
-    rows[37 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryAdcFact", "ADC-FACT Kanal %d"), kCal, 46 + 2 * i, i);
-    rows[43 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryAdcOffs", "ADC-OFFS Kanal %d"), kCal, 58 + 2 * i, i);
+    rows[37 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryAdcFact", "ADC-FACT Kanal %d"), kLayoutCalibration,
+                                46 + 2 * i, i);
+    rows[43 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryAdcOffs", "ADC-OFFS Kanal %d"), kLayoutCalibration,
+                                58 + 2 * i, i);
   }
-  rows[49] = Word(LNG_OTHER_TEXT("FactoryLsbNull", "LSB_null"), kCal, 22);
+  rows[49] = Word(LNG_OTHER_TEXT("FactoryLsbNull", "LSB_null"), kLayoutCalibration, 22);
   return rows;
 }
 

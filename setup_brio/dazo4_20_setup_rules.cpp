@@ -7,7 +7,7 @@ namespace {
 constexpr const char* kUnitLabels[TDazo4_20SetupRules::kUnitSlots + 1] = {
     nullptr,    "TempLbl1", "TempLbl2", "TempLbl3",  "TempLbl4",  "TempLbl5", "TempLbl6",
     "TempLbl7", "TempLbl8", nullptr,    "TempLbl10", "TempLbl11", "TempLbl12"};
-constexpr const char* kUnitCaptions[TDazo4_20SetupRules::kUnitSlots + 1] = {
+constexpr const char* kDazo4_20UnitCaptions[TDazo4_20SetupRules::kUnitSlots + 1] = {
     nullptr, "lblFixAmb", "lblAl_Object", "lblOutputTempMin", "lblOutputTempMax",
     nullptr, nullptr,     "lblThreshold", "lblHysterese",     nullptr,
     nullptr, nullptr,     "lblAl_Head"};
@@ -63,7 +63,7 @@ const char* TDazo4_20SetupRules::UnitLabelName(int pair) {
 }
 
 const char* TDazo4_20SetupRules::UnitCaptionName(int pair) {
-  return pair >= 1 && pair <= kUnitSlots ? kUnitCaptions[pair] : nullptr;
+  return pair >= 1 && pair <= kUnitSlots ? kDazo4_20UnitCaptions[pair] : nullptr;
 }
 
 QString TDazo4_20SetupRules::RangeHint(float low, float high) {

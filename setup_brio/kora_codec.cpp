@@ -5,13 +5,27 @@
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_brio/brio_codec_helpers.h"
 #include "setup_brio/briov2_setup_rules.h"
 
 namespace {
 
-using Row = BrioRow;
 using Codes = BrioSecondGenCodes;
 using Width = BrioFieldWidth;
+using brio_codec_helpers::Celsius;
+using brio_codec_helpers::Is;
+using brio_codec_helpers::kAmbientByte;
+using brio_codec_helpers::kAmbientSourceCodes;
+using brio_codec_helpers::kAverageOffset;
+using brio_codec_helpers::Kelvin;
+using brio_codec_helpers::kHoldByte;
+using brio_codec_helpers::kInAlarmSourceCodes;
+using brio_codec_helpers::kLedAlarmModeCodes;
+using brio_codec_helpers::kLedAlarmSourceCodes;
+using brio_codec_helpers::kOutAlarmSourceCodes;
+using brio_codec_helpers::Masked;
+using brio_codec_helpers::Name;
+using brio_codec_helpers::PartA;
 
 // ---- The field table -------------------------------------------------------
 
@@ -20,162 +34,152 @@ constexpr std::array<BrioCode, 3> SetForItemOne(std::uint32_t bit) {
   return {BrioCode{0, 0}, BrioCode{bit, 1}, BrioCode{0, -1}};
 }
 
-constexpr auto kAverageModeCodes = SetForItemOne(0x40);             // normal, smart
-constexpr BrioCode kAmbientSourceCodes[] = {{0x04, 0}, {0x02, 1}};  // head, fixed value
-constexpr auto kOutModeCodes = SetForItemOne(0x0008);               // communication, burst
-constexpr auto kMilliampModeCodes = SetForItemOne(0x0010);          // mA output, mA alarm output
-constexpr auto kInAlarmModeCodes = SetForItemOne(0x0020);
-constexpr auto kOutAlarmModeCodes = SetForItemOne(0x0100);
-constexpr auto kLedAlarmModeCodes = Codes::OpenClosedCodesAt(Codes::kLedAlarmModeBit);
-constexpr auto kLedAlarmSourceCodes = Codes::AlarmSourceCodesAt(Codes::kLedAlarmSourceShift);
-constexpr auto kInAlarmSourceCodes = Codes::AlarmSourceCodesAt(6);
-constexpr auto kOutAlarmSourceCodes = Codes::AlarmSourceCodesAt(9);
+constexpr auto kKoraAverageModeCodes = SetForItemOne(0x40);  // normal, smart
+constexpr auto kOutModeCodes = SetForItemOne(0x0008);        // communication, burst
+constexpr auto kMilliampModeCodes = SetForItemOne(0x0010);   // mA output, mA alarm output
+constexpr auto kKoraInAlarmModeCodes = SetForItemOne(0x0020);
+constexpr auto kKoraOutAlarmModeCodes = SetForItemOne(0x0100);
 
-constexpr int kAverageOffset = 4;
-constexpr int kHoldByte = 38;
 constexpr int kHoldListByte = 40;  // no control's; the hold-mode list changes it
-constexpr int kAmbientByte = 41;
-constexpr int kLedByte = 74;
-constexpr int kPinWord = 78;
+constexpr int kKoraLedByte = 74;
+constexpr int kKoraPinWord = 78;
 constexpr int kSerialOffset = 2;
 
 constexpr float kMilliampMin = 4.0f;
 constexpr float kMilliampMax = 21.0f;
 
-constexpr BrioFieldRow PartA(BrioFieldRow r) { return Row::AfterChecks(r); }
-constexpr BrioFieldRow Masked(BrioFieldRow r, std::uint32_t mask) {
-  r.Mask = mask;
-  return r;
+constexpr BrioFieldRow KoraWordList(const char* name, std::uint32_t mask, std::span<const BrioCode> codes) {
+  return BrioRow::List(name, kKoraPinWord, Width::U16, mask, codes, kBrioKeepItem);
 }
-constexpr BrioFieldRow WordList(const char* name, std::uint32_t mask, std::span<const BrioCode> codes) {
-  return Row::List(name, kPinWord, Width::U16, mask, codes, kBrioKeepItem);
-}
-constexpr BrioFieldRow WordBit(const char* name, std::uint32_t mask) {
-  return Row::Bit(name, kPinWord, mask, Width::U16);
+constexpr BrioFieldRow KoraWordBit(const char* name, std::uint32_t mask) {
+  return BrioRow::Bit(name, kKoraPinWord, mask, Width::U16);
 }
 // A current in tenths of a milliampere, one byte.
 constexpr BrioFieldRow Milliamps(const char* name, int offset, const char* caption) {
-  return Row::Sized(Row::Scaled(name, offset, 10.0, 1, caption), Width::U8);
+  return BrioRow::Sized(BrioRow::Scaled(name, offset, 10.0, 1, caption), Width::U8);
 }
 constexpr BrioFieldRow CheckedMilliamps(const char* name, int offset, const char* caption, int order) {
-  return PartA(Row::Checked(Milliamps(name, offset, caption), order, 1.0, kMilliampMin, kMilliampMax));
+  return PartA(BrioRow::Checked(Milliamps(name, offset, caption), order, 1.0, kMilliampMin, kMilliampMax));
 }
-constexpr BrioFieldRow Burst(const char* name, int channel) {
-  return Row::List(name, 42 + 2 * channel, Width::U16, 0, Codes::KoraBurstCodes(), 0);
+constexpr BrioFieldRow KoraBurst(const char* name, int channel) {
+  return BrioRow::List(name, 42 + 2 * channel, Width::U16, 0, Codes::KoraBurstCodes(), 0);
 }
 
-constexpr BrioFieldRow kTable[] = {
+constexpr BrioFieldRow kKoraTable[] = {
     // The 23 checks, in their order. All but the sighting support's two are
     // stored only when every check passed; those two when their own passes.
-    PartA(Row::Checked(Row::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f)),
-    PartA(Row::Checked(Row::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f, 1100.0f)),
-    PartA(Row::Checked(Row::Rule("eAvg", SetupValueKind::Text, kAverageOffset, Width::U16, "Average time"), 3,
-                       1.0, 0.0f, Codes::kTimeMax)),
-    PartA(Row::CheckedWithin(Row::Difference("eAvgSmartHysterese", 94, 0.0, "avg. smart hysterese"), 4, 10.0,
-                             Codes::ZeroToTargetHigh)),
-    PartA(Row::Checked(Row::Scaled("eGain", 24, 32768.0, 3, "gen. Gain"), 5, 32768.0, 0.0f, 65535.0f)),
-    PartA(Row::CheckedWithin(Row::Difference("eOffs", 26, 1000.0, "gen. Offset"), 6, 10.0,
-                             Codes::OffsetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eFixAmb", 28, "fixed ambient Temp"), 7, 1.0,
-                             Codes::HeadLowToTargetHigh)),
-    PartA(Row::CheckedWithin(Row::Temperature("eAmbFsTmin", 62, "failsafe Headtemp. min."), 8, 1.0,
-                             Codes::HeadLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eAmbFsTmax", 64, "failsafe Headtemp. max."), 9, 1.0,
-                             Codes::HeadLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eTargetFsTmin", 68, "failsafe Objecttemp. min."), 10, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eTargetFsTmax", 70, "failsafe Objecttemp. max."), 11, 1.0,
-                             Codes::TargetLimits)),
+    PartA(
+        BrioRow::Checked(BrioRow::Scaled("eEmiss", 0, 1000.0, 3, "Emissivity"), 1, 1000.0, 100.0f, 1100.0f)),
+    PartA(BrioRow::Checked(BrioRow::Scaled("eTrans", 2, 1000.0, 3, "Transmission"), 2, 1000.0, 100.0f,
+                           1100.0f)),
+    PartA(BrioRow::Checked(
+        BrioRow::Rule("eAvg", SetupValueKind::Text, kAverageOffset, Width::U16, "Average time"), 3, 1.0, 0.0f,
+        Codes::kTimeMax)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Difference("eAvgSmartHysterese", 94, 0.0, "avg. smart hysterese"),
+                                 4, 10.0, Codes::ZeroToTargetHigh)),
+    PartA(
+        BrioRow::Checked(BrioRow::Scaled("eGain", 24, 32768.0, 3, "gen. Gain"), 5, 32768.0, 0.0f, 65535.0f)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Difference("eOffs", 26, 1000.0, "gen. Offset"), 6, 10.0,
+                                 Codes::OffsetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eFixAmb", 28, "fixed ambient Temp"), 7, 1.0,
+                                 Codes::HeadLowToTargetHigh)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eAmbFsTmin", 62, "failsafe Headtemp. min."), 8, 1.0,
+                                 Codes::HeadLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eAmbFsTmax", 64, "failsafe Headtemp. max."), 9, 1.0,
+                                 Codes::HeadLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eTargetFsTmin", 68, "failsafe Objecttemp. min."), 10,
+                                 1.0, Codes::TargetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eTargetFsTmax", 70, "failsafe Objecttemp. max."), 11,
+                                 1.0, Codes::TargetLimits)),
     CheckedMilliamps("eAmbFsmAmin", 66, "failsafe Head mA min.", 12),
     CheckedMilliamps("eAmbFsmAmax", 67, "failsafe Head mA max.", 13),
     CheckedMilliamps("eTargetFsmAmin", 72, "failsafe Object mA min.", 14),
     CheckedMilliamps("eTargetFsmAmax", 73, "failsafe Object mA max.", 15),
-    PartA(Row::CheckedWithin(Row::Temperature("eInAlarmTempTarget", 16, "input alarm value"), 16, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eInAlarmTempHead", 18, "input alarm value"), 17, 1.0,
-                             Codes::HeadLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eOutAlarmTempTarget", 20, "output alarm value"), 18, 1.0,
-                             Codes::TargetLimits)),
-    PartA(Row::CheckedWithin(Row::Temperature("eOutAlarmTempHead", 22, "output alarm value"), 19, 1.0,
-                             Codes::HeadLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eInAlarmTempTarget", 16, "input alarm value"), 16, 1.0,
+                                 Codes::TargetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eInAlarmTempHead", 18, "input alarm value"), 17, 1.0,
+                                 Codes::HeadLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eOutAlarmTempTarget", 20, "output alarm value"), 18,
+                                 1.0, Codes::TargetLimits)),
+    PartA(BrioRow::CheckedWithin(BrioRow::Temperature("eOutAlarmTempHead", 22, "output alarm value"), 19, 1.0,
+                                 Codes::HeadLimits)),
     CheckedMilliamps("eAlarmMAmin", 96, "output alarm mA min value", 20),
     CheckedMilliamps("eAlarmMAmax", 97, "output alarm mA max value", 21),
-    Row::CheckedWithin(Row::Difference("eAimingHysterese", 90, 0.0, "aiming hysterese"), 22, 1.0,
-                       Codes::ZeroToTargetHighLess100),
-    Row::Checked(Row::Scaled("eAimingresetTime", 92, 10.0, 1, "aiming reset time"), 23, 1.0, 0.0f,
-                 Codes::kTimeMax),
+    BrioRow::CheckedWithin(BrioRow::Difference("eAimingHysterese", 90, 0.0, "aiming hysterese"), 22, 1.0,
+                           Codes::ZeroToTargetHighLess100),
+    BrioRow::Checked(BrioRow::Scaled("eAimingresetTime", 92, 10.0, 1, "aiming reset time"), 23, 1.0, 0.0f,
+                     Codes::kTimeMax),
 
     // Unchecked numbers: refused (and left as stored) when they are no
     // number or do not fit their field.
-    Row::ByRule(Row::Scaled("eHTime", 6, 10.0, 1, "hold time")),
-    Row::Temperature("eHSchwelle", 8, "adv. hold threshold"),
-    Row::Difference("eHHysterese", 10, 0.0, "adv. hold hysterese"),
-    Row::Temperature("eBlueLEDalarmTempTarget", 12, "LED alarm value"),
-    Row::Temperature("eBlueLEDalarmTempHead", 14, "LED alarm value"),
-    Row::Temperature("eTmin", 58, "output Temp min"),
-    Row::Temperature("eTmax", 60, "output Temp max"),
-    Row::Temperature("eLED_Percent_Tmin", 80, "LED percent of range Temp 0%"),
-    Row::Temperature("eLED_Percent_Tmax", 82, "LED percent of range Temp 100%"),
-    Row::Temperature("eMVin_Percent_Tmin", 84, "input percent Temp min"),
-    Row::Temperature("eMVin_Percent_Tmax", 86, "input percent Temp max"),
+    BrioRow::ByRule(BrioRow::Scaled("eHTime", 6, 10.0, 1, "hold time")),
+    BrioRow::Temperature("eHSchwelle", 8, "adv. hold threshold"),
+    BrioRow::Difference("eHHysterese", 10, 0.0, "adv. hold hysterese"),
+    BrioRow::Temperature("eBlueLEDalarmTempTarget", 12, "LED alarm value"),
+    BrioRow::Temperature("eBlueLEDalarmTempHead", 14, "LED alarm value"),
+    BrioRow::Temperature("eTmin", 58, "output Temp min"),
+    BrioRow::Temperature("eTmax", 60, "output Temp max"),
+    BrioRow::Temperature("eLED_Percent_Tmin", 80, "LED percent of range Temp 0%"),
+    BrioRow::Temperature("eLED_Percent_Tmax", 82, "LED percent of range Temp 100%"),
+    BrioRow::Temperature("eMVin_Percent_Tmin", 84, "input percent Temp min"),
+    BrioRow::Temperature("eMVin_Percent_Tmax", 86, "input percent Temp max"),
     Milliamps("eMAmin", 88, "output mA min"),
     Milliamps("eMAmax", 89, "output mA max"),
 
     // Post processing and fail-safe bits (byte 38), averaging (39), ambient
     // source (41).
-    Row::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, 0),
-    PartA(
-        Row::ByRule(Row::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
-    PartA(Row::ByRule(Row::Bit("cbAmbFailSafe", kHoldByte, Codes::kHeadFailSafeBit))),
-    PartA(Row::ByRule(Row::Bit("cbTargetFailSafe", kHoldByte, Codes::kTargetFailSafeBit))),
-    Row::List("cbAvgMode", 39, Width::U8, 0x40, kAverageModeCodes, kBrioKeepItem),
-    Row::List("cbAmb_Src", kAmbientByte, Width::U8, 0x0F, kAmbientSourceCodes, kBrioKeepItem),
-    Burst("cbBurst1", 0),
-    Burst("cbBurst2", 1),
-    Burst("cbBurst3", 2),
-    Burst("cbBurst4", 3),
-    Burst("cbBurst5", 4),
-    Burst("cbBurst6", 5),
-    Burst("cbBurst7", 6),
-    Burst("cbBurst8", 7),
+    BrioRow::List("cbHoldMode", kHoldByte, Width::U8, Codes::kHoldModeMask, Codes::kHoldModeCodes, 0),
+    PartA(BrioRow::ByRule(
+        BrioRow::Bit("cbFailsafe", kHoldByte, Codes::kHeadFailSafeBit | Codes::kTargetFailSafeBit))),
+    PartA(BrioRow::ByRule(BrioRow::Bit("cbAmbFailSafe", kHoldByte, Codes::kHeadFailSafeBit))),
+    PartA(BrioRow::ByRule(BrioRow::Bit("cbTargetFailSafe", kHoldByte, Codes::kTargetFailSafeBit))),
+    BrioRow::List("cbAvgMode", 39, Width::U8, 0x40, kKoraAverageModeCodes, kBrioKeepItem),
+    BrioRow::List("cbAmb_Src", kAmbientByte, Width::U8, 0x0F, kAmbientSourceCodes, kBrioKeepItem),
+    KoraBurst("cbBurst1", 0),
+    KoraBurst("cbBurst2", 1),
+    KoraBurst("cbBurst3", 2),
+    KoraBurst("cbBurst4", 3),
+    KoraBurst("cbBurst5", 4),
+    KoraBurst("cbBurst6", 5),
+    KoraBurst("cbBurst7", 6),
+    KoraBurst("cbBurst8", 7),
 
     // Status LED (byte 74).
-    Masked(Row::Rule("cbBlueLEDMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbBlueLEDMode"),
-           Codes::kLedModeMask),
-    Masked(Row::Rule("cbSightingMode", SetupValueKind::ListIndex, kLedByte, Width::U8, "cbSightingMode"),
-           Codes::kLedModeMask),
-    Row::List("cbBlueLEDalarmMode", kLedByte, Width::U8, Codes::kLedAlarmModeBit, kLedAlarmModeCodes,
-              kBrioKeepItem),
-    Row::List("cbBlueLEDalarmSource", kLedByte, Width::U8, 0x30, kLedAlarmSourceCodes, kBrioKeepItem),
-    Row::Bit("cbAL1DiffMode", kLedByte, Codes::kLedDifferenceModeBit),
+    Masked(
+        BrioRow::Rule("cbBlueLEDMode", SetupValueKind::ListIndex, kKoraLedByte, Width::U8, "cbBlueLEDMode"),
+        Codes::kLedModeMask),
+    Masked(
+        BrioRow::Rule("cbSightingMode", SetupValueKind::ListIndex, kKoraLedByte, Width::U8, "cbSightingMode"),
+        Codes::kLedModeMask),
+    BrioRow::List("cbBlueLEDalarmMode", kKoraLedByte, Width::U8, Codes::kLedAlarmModeBit, kLedAlarmModeCodes,
+                  kBrioKeepItem),
+    BrioRow::List("cbBlueLEDalarmSource", kKoraLedByte, Width::U8, 0x30, kLedAlarmSourceCodes, kBrioKeepItem),
+    BrioRow::Bit("cbAL1DiffMode", kKoraLedByte, Codes::kLedDifferenceModeBit),
 
     // The pin configuration word (78).
-    WordList("cbInMode", Codes::kInputModeMask, Codes::kKoraInputModeCodes),
-    WordList("cbOutMode", 0x0008, kOutModeCodes),
-    WordList("cbMAmode", 0x0010, kMilliampModeCodes),
-    WordList("cbInAlarmMode", 0x0020, kInAlarmModeCodes),
-    WordList("cbInAlarmSource", 0x00C0, kInAlarmSourceCodes),
-    WordList("cbOutAlarmMode", 0x0100, kOutAlarmModeCodes),
-    WordList("cbOutAlarmSource", 0x0600, kOutAlarmSourceCodes),
-    WordBit("cbAL2DiffMode", 0x0800),
-    WordBit("cbAL3DiffMode", 0x1000),
-    WordBit("cbIndicationAtAlarm", 0x4000),
+    KoraWordList("cbInMode", Codes::kInputModeMask, Codes::kKoraInputModeCodes),
+    KoraWordList("cbOutMode", 0x0008, kOutModeCodes),
+    KoraWordList("cbMAmode", 0x0010, kMilliampModeCodes),
+    KoraWordList("cbInAlarmMode", 0x0020, kKoraInAlarmModeCodes),
+    KoraWordList("cbInAlarmSource", 0x00C0, kInAlarmSourceCodes),
+    KoraWordList("cbOutAlarmMode", 0x0100, kKoraOutAlarmModeCodes),
+    KoraWordList("cbOutAlarmSource", 0x0600, kOutAlarmSourceCodes),
+    KoraWordBit("cbAL2DiffMode", 0x0800),
+    KoraWordBit("cbAL3DiffMode", 0x1000),
+    KoraWordBit("cbIndicationAtAlarm", 0x4000),
 };
-
-QString Name(const char* name) { return QString::fromLatin1(name); }
-
-bool Is(const BrioFieldRow& row, const char* name) { return std::strcmp(row.Name, name) == 0; }
 
 // ---- Encode ----------------------------------------------------------------
 
 // One encode: the values, what the device held (when known), the image.
-class Encoder {
+class KoraEncoder {
  public:
-  Encoder(const SetupValues& values, const KoraBaseline* baseline, const BrioCodecContext& context,
-          BrioConfigImage& out)
+  KoraEncoder(const SetupValues& values, const KoraBaseline* baseline, const BrioCodecContext& context,
+              BrioConfigImage& out)
       : device_(baseline ? baseline->Images.Config : out),
-        encoder_(values, baseline ? &baseline->Values : nullptr, BrioImageSet{&device_, nullptr, nullptr, nullptr},
-                 context, BrioImageSet{&out, nullptr, nullptr, nullptr}) {}
+        encoder_(values, baseline ? &baseline->Values : nullptr,
+                 BrioImageSet{&device_, nullptr, nullptr, nullptr}, context,
+                 BrioImageSet{&out, nullptr, nullptr, nullptr}) {}
 
   std::optional<BrioFieldError> Field(const BrioFieldRow& row) {
     if (Is(row, "eAvg")) return Number(row, &Codes::AverageTimeCount);
@@ -203,14 +207,6 @@ class Encoder {
   const BrioBaselineEncoder encoder_;
 };
 
-// Fixed-point text of a temperature or difference given in degrees Celsius.
-QString Celsius(double t, bool fahrenheit) {
-  return NumberText::FormatFixed(SentinelUtils::CelsiusToUnit(fahrenheit, static_cast<float>(t)), 1);
-}
-QString Kelvin(double d, bool fahrenheit) {
-  return NumberText::FormatFixed(SentinelUtils::DeltaCelsiusToUnit(fahrenheit, static_cast<float>(d)), 1);
-}
-
 }  // namespace
 
 // ---- TKoraCaps ----------------------------------------------------------------
@@ -229,7 +225,7 @@ TKoraCaps TKoraCaps::Of(const TBrioSetupImages& images) {
 
 // ---- KoraCodec ----------------------------------------------------------------
 
-BrioFieldTable KoraCodec::Table() { return kTable; }
+BrioFieldTable KoraCodec::Table() { return kKoraTable; }
 
 BrioFieldRow KoraCodec::RowFor(const BrioFieldRow& row, const TKoraCaps& caps) {
   if (!caps.HighResolution) return row;
@@ -271,10 +267,11 @@ void KoraCodec::Decode(const KoraImages& images, const TKoraCaps& caps, bool fah
   const BrioCodecContext context = ContextOf(caps, fahrenheit);
 
   SetupValues decoded = values;
-  for (const BrioFieldRow& row : kTable) BrioFieldCodec::DecodeRow(RowFor(row, caps), set, context, decoded);
+  for (const BrioFieldRow& row : kKoraTable)
+    BrioFieldCodec::DecodeRow(RowFor(row, caps), set, context, decoded);
 
   decoded.SetText(Name("eAvg"), AverageTimeText(config.WordAt(kAverageOffset)));
-  if (const auto led = BrioSecondGenCodes::LedModeOf(config.Data[kLedByte])) {
+  if (const auto led = BrioSecondGenCodes::LedModeOf(config.Data[kKoraLedByte])) {
     decoded.SetIndex(Name("cbBlueLEDMode"), led->Mode);
     if (led->Sighting) decoded.SetIndex(Name("cbSightingMode"), *led->Sighting);
   }
@@ -285,12 +282,12 @@ std::optional<BrioFieldError> KoraCodec::Encode(const SetupValues& values, const
                                                 const TKoraCaps& caps, bool fahrenheit, KoraImages& images) {
   const BrioCodecContext context = ContextOf(caps, fahrenheit);
   const SetupValues* unchanged = baseline ? &baseline->Values : nullptr;
-  std::optional<BrioFieldError> result = BrioFieldCodec::RunChecks(kTable, values, context, unchanged);
+  std::optional<BrioFieldError> result = BrioFieldCodec::RunChecks(kKoraTable, values, context, unchanged);
   const bool allPassed = !result;
 
   BrioConfigImage out = images.Config;
-  Encoder encoder(values, baseline, context, out);
-  for (const BrioFieldRow& row : kTable) {
+  KoraEncoder encoder(values, baseline, context, out);
+  for (const BrioFieldRow& row : kKoraTable) {
     if (row.NeedsAllChecks && !allPassed) continue;
     // A checked field stored always is stored only when its own check passes.
     if (row.Check.Order > 0 && !row.NeedsAllChecks &&

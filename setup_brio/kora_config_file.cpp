@@ -37,15 +37,15 @@ constexpr auto kOutputMode = std::to_array<BrioControlName>({{"cbOutMode", Kind:
 
 // Pages General, mA output, IN (green), OUT (yellow), status LED, post
 // processing, calibration.
-constexpr auto kControls =
+constexpr auto kKoraControls =
     Join(kGeneral, kMilliampereOutput, kInput, kOutputMode, kBurst, kStatusLed, kHold, kCalibration);
 
 }  // namespace
 
-std::span<const KoraConfigFile::ControlName> KoraConfigFile::Controls() { return kControls; }
+std::span<const KoraConfigFile::ControlName> KoraConfigFile::Controls() { return kKoraControls; }
 
 BrioControlRegistry KoraConfigFile::ValueRegistry(SetupValues& values) {
-  return BrioControlRegistry::OfValues(values, kControls);
+  return BrioControlRegistry::OfValues(values, kKoraControls);
 }
 
 BrioConfigFileProfile KoraConfigFile::Profile(std::function<void()> postLoad) {

@@ -29,18 +29,18 @@
 namespace {
 
 using W = BrioSetupWidgets;
-using Rules = TKoraSetupRules;
+using KoraRules = TKoraSetupRules;
 
 // The lists of this model, refilled from the language file at showing.
-const TBrioFormTexts::TList kOutModes = {
+const TBrioFormTexts::TList kKoraOutModes = {
     "cbOutMode", "_cbOutMode_", {"communication output", "burst output"}};
 const TBrioFormTexts::TList kMaModes = {"cbMAmode", "_cbMAmode_", {"mA output", "mA alarm output"}};
-const TBrioFormTexts::TList kBurstChannels = {
+const TBrioFormTexts::TList kKoraBurstChannels = {
     "cbBurst1",
     "_cbBurst_",
     {"<none>", "Process temp.", "Internal temp.", "Emissivity", "Transmissivity", "Ambient temp.",
      "Act. target temp.", "Electronic temp."}};
-const TBrioFormTexts::TList kInModes = {
+const TBrioFormTexts::TList kKoraInModes = {
     "cbInMode",
     "_cbInMode_",
     {"valid control high active  high Level > 0.8V", "valid control low active   low Level  < 0.8V ",
@@ -68,7 +68,7 @@ TKora_DeviceSetupDLg::TKora_DeviceSetupDLg(QWidget* owner)
   TakeComponents();
   ledView_.Bind({bbNormal, bbHot, bbRange, bbStable, bbALfault, bbProzent1, bbProzent2, bbProzent3},
                 tiLEDtimer);
-  cbInMode->setItemDelegate(new TBrioInModeDelegate(cbInMode, Rules::InModeMarks()));
+  cbInMode->setItemDelegate(new TBrioInModeDelegate(cbInMode, KoraRules::InModeMarks()));
   FillLists();
   FormCreate();
   binder_.BindAll(this);
@@ -95,7 +95,7 @@ void TKora_DeviceSetupDLg::FormCreate() {
                               W::Bottom(builder_.Widget(QStringLiteral("eAlarmMAmax"))) + 10);
   gbIn_AlarmSettings->resize(gbIn_AlarmSettings->width(), W::Bottom(cbAL2DiffMode) + 10 + 80);
   gbAimingSettings->move(gbAimingSettings->x(), gbBlueLEDAlarm->y());
-  BrioSecondGenSteps::SetCelsiusUnitLabels(*this, Rules::kUnitSlots);
+  BrioSecondGenSteps::SetCelsiusUnitLabels(*this, KoraRules::kUnitSlots);
 }
 
 void TKora_DeviceSetupDLg::BindEvents() {
@@ -157,7 +157,7 @@ void TKora_DeviceSetupDLg::Decode(bool keepPendingEdits) {
   binder_.Load(values);
   lblINPinConfig->setText(cbInMode->currentText());
   lblOUTPinConfig->setText(cbOutMode->currentText());
-  ApplyDecodeStates(Rules::DecodeStates(values));
+  ApplyDecodeStates(KoraRules::DecodeStates(values));
 
   // The current output's slope; a zero span keeps the caption.
   const auto number = [&values](const char* name) {
@@ -170,7 +170,7 @@ void TKora_DeviceSetupDLg::Decode(bool keepPendingEdits) {
   cbOutAlarmSourceChange();
 }
 
-void TKora_DeviceSetupDLg::ApplyDecodeStates(const Rules::TDecodeStates& s) {
+void TKora_DeviceSetupDLg::ApplyDecodeStates(const KoraRules::TDecodeStates& s) {
   const auto w = [this](const char* name) { return builder_.Widget(QString::fromLatin1(name)); };
   W::Enable({w("lblAvgSmartHysterese"), w("eAvgSmartHysterese"), UnitLabel(20)}, s.AvgSmartEnabled);
 
@@ -251,28 +251,28 @@ void TKora_DeviceSetupDLg::pControlChange() {
 void TKora_DeviceSetupDLg::PlacePinBoxes() { BrioSecondGenSteps::PlacePinBoxes(*this); }
 
 void TKora_DeviceSetupDLg::UpdateControlStates() {
-  const Rules::TControlStates c =
-      Rules::ControlStates(cbBlueLEDMode->currentIndex(), cbMAmode->currentIndex());
+  const KoraRules::TControlStates c =
+      KoraRules::ControlStates(cbBlueLEDMode->currentIndex(), cbMAmode->currentIndex());
   BrioSecondGenSteps::ShowLedGroups(*this, c.Led);
   gbOut_mASettings->setVisible(c.MilliampereVisible);
   gbOut_AlarmSettings->setVisible(c.AlarmVisible);
   // A running preview ends; the timer runs while the self-diagnostic group shows.
   ledView_.Restart(c.Led.SelfDiagnosticVisible);
-  BrioSecondGenSteps::EnableUnitLabels(*this, Rules::kUnitSlots);
+  BrioSecondGenSteps::EnableUnitLabels(*this, KoraRules::kUnitSlots);
 }
 
 void TKora_DeviceSetupDLg::ChangeTimerTimer() {
   ChangeTimer->Discard();
-  Rules::TTickInput in;
-  for (int n = 0; n < Rules::kBurstChannels; ++n) in.Burst[n] = cbBurst[n]->currentIndex();
+  KoraRules::TTickInput in;
+  for (int n = 0; n < KoraRules::kBurstChannels; ++n) in.Burst[n] = cbBurst[n]->currentIndex();
   in.HoldMode = cbHoldMode->currentIndex();
   in.AmbientSource = cbAmb_Src->currentIndex();
   in.AmbientSourceLabelEnabled = lblAmbSource->isEnabled();
   in.Failsafe = cbFailsafe->isChecked();
   in.MilliampereGroupVisible = W::VisibleFlag(gbOut_mASettings);
-  const Rules::TTickResult r = Rules::Tick(in);
-  BrioSecondGenSteps::ApplyTick(*this, r, loading_, Rules::kFailsafeWidth, Rules::kFailsafeHeight);
-  BrioSecondGenSteps::EnableUnitLabels(*this, Rules::kUnitSlots);
+  const KoraRules::TTickResult r = KoraRules::Tick(in);
+  BrioSecondGenSteps::ApplyTick(*this, r, loading_, KoraRules::kFailsafeWidth, KoraRules::kFailsafeHeight);
+  BrioSecondGenSteps::EnableUnitLabels(*this, KoraRules::kUnitSlots);
 }
 
 void TKora_DeviceSetupDLg::cbBlueLEDModeChange() {
@@ -470,18 +470,18 @@ void TKora_DeviceSetupDLg::FillLists() {
   };
   list(TBrioFormTexts::kHoldModes);
   texts_.FillAmbientSources(cbAmb_Src);
-  list(kOutModes);
+  list(kKoraOutModes);
   list(kMaModes);
-  list(kBurstChannels);
+  list(kKoraBurstChannels);
   list(TBrioFormTexts::kAlarmSources);
   texts_.FillAlarmModes(cbOutAlarmMode, "_cbOutAlarmMode_");
   texts_.FillAlarmModes(cbBlueLEDalarmMode, "_cbBlueLEDalarmMode_");
   texts_.FillAlarmModes(cbInAlarmMode, "_cbInAlarmMode_");
   list(TBrioFormTexts::kLedModes);
   list(TBrioFormTexts::kSightingModes);
-  list(kInModes);
+  list(kKoraInModes);
   // The burst copies keep their item where they can.
-  for (int n = 1; n < Rules::kBurstChannels; ++n) TBrioFormTexts::CopyItems(cbBurst[0], cbBurst[n], true);
+  for (int n = 1; n < KoraRules::kBurstChannels; ++n) TBrioFormTexts::CopyItems(cbBurst[0], cbBurst[n], true);
   for (QComboBox* c : {cbOutAlarmSource, cbInAlarmSource})
     TBrioFormTexts::CopyItems(cbBlueLEDalarmSource, c, false);
 }
@@ -524,7 +524,7 @@ void TKora_DeviceSetupDLg::UpdateUnitLabels() {
     label->setText(text);
     label->adjustSize();
   }
-  for (int slot = 1; slot <= Rules::kUnitSlots; ++slot) {
+  for (int slot = 1; slot <= KoraRules::kUnitSlots; ++slot) {
     QLabel* label = UnitLabel(slot);
     QLabel* caption = UnitCaption(slot);
     if (caption != nullptr && label != nullptr) TSetupFormBuilder::PlaceUnitLabel(label, caption, text);

@@ -32,7 +32,7 @@ constexpr const char* kCurrentHint = "4 .. 20";
 constexpr const char* kFsCurrentHint = "4 .. 21";
 constexpr const char* kAlarmCurrentHint = "4,0 ... 21,0";
 
-constexpr Row kPages[] = {
+constexpr Row kKoraPages[] = {
     P("General", "General"),         P("mAoutput", "mA output"),
     P("Input", "IN (green)"),        P("Output", "OUT (yellow)"),
     P("statusLED", "Status LED"),    P("Hold", "Post Processing"),
@@ -68,7 +68,7 @@ constexpr Row kMilliamperePageRest[] = {
     K("mAoutput", "CheckBox1", "", 456, 372, 16),
 };
 
-constexpr Row kOutputPage[] = {
+constexpr Row kKoraOutputPage[] = {
     G("Output", "gbOutputMode", "Mode:", 8, 4, 470, 50),
     C("gbOutputMode", "cbOutMode", 12, 20, 300),
     // Burst output (its channel rows are added after the page's table).
@@ -89,7 +89,7 @@ void TKora_DeviceSetupDLg::CreatePages() {
   auto* layout = new QVBoxLayout(this);
   pControl->setObjectName(QStringLiteral("pControl"));
   TSetupFormBuilder::AddWithTabRows(layout, pControl);
-  builder_.Add(kPages);
+  builder_.Add(kKoraPages);
   builder_.Add(BrioSecondGenPages::GeneralSetupGroup());
   builder_.Add(BrioSecondGenPages::PinBoxes());
   builder_.Add(kMilliamperePage);
@@ -98,7 +98,7 @@ void TKora_DeviceSetupDLg::CreatePages() {
       {.Page = "mAoutput", .Unit = "mA", .RangeHint = kCurrentHint, .FailSafeHint = kFsCurrentHint});
   builder_.Add(kMilliamperePageRest);
   BrioSecondGenPages::AddInputRows(builder_, {.AlarmHeight = 200});
-  builder_.Add(kOutputPage);
+  builder_.Add(kKoraOutputPage);
   BrioSecondGenPages::AddBurstRows(builder_, TBriov2SetupRules::kBurstChannels);
   builder_.Add(BrioSecondGenPages::StatusLedPage());
   BrioSecondGenPages::AddHoldRows(builder_);

@@ -9,7 +9,7 @@ namespace {
 using Type = BrioFactoryFieldType;
 
 // The old layout (image B).
-constexpr std::array<BrioFactoryRow, 50> MakeOldRows() {
+constexpr std::array<BrioFactoryRow, 50> MakeKoraOldRows() {
   std::array<BrioFactoryRow, 50> rows{{
       {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), 0, 2, Type::Serial24},
       {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), 0, 82, Type::Signed16},
@@ -39,7 +39,7 @@ constexpr std::array<BrioFactoryRow, 50> MakeOldRows() {
 }
 
 // The new layout (image C).
-constexpr std::array<BrioFactoryRow, 42> MakeNewRows() {
+constexpr std::array<BrioFactoryRow, 42> MakeKoraNewRows() {
   std::array<BrioFactoryRow, 42> rows{{
       {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), 0, 2, Type::Serial24},
       {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), 0, 70, Type::Signed16},
@@ -95,8 +95,8 @@ constexpr std::array<BrioFactoryRow, 42> MakeNewRows() {
   return rows;
 }
 
-constexpr std::array<BrioFactoryRow, 50> kOldRows = MakeOldRows();
-constexpr std::array<BrioFactoryRow, 42> kNewRows = MakeNewRows();
+constexpr std::array<BrioFactoryRow, 50> kKoraOldRows = MakeKoraOldRows();
+constexpr std::array<BrioFactoryRow, 42> kKoraNewRows = MakeKoraNewRows();
 
 BrioCalibrationImage& ImageOf(KoraImages& images, bool newLayout) {
   return newLayout ? images.NewCalibration : images.Calibration;
@@ -105,8 +105,8 @@ BrioCalibrationImage& ImageOf(KoraImages& images, bool newLayout) {
 }  // namespace
 
 std::span<const BrioFactoryRow> KoraFactoryData::Rows(bool newLayout) {
-  if (newLayout) return kNewRows;
-  return kOldRows;
+  if (newLayout) return kKoraNewRows;
+  return kKoraOldRows;
 }
 
 int KoraFactoryData::RowCount(bool newLayout) { return newLayout ? kNewLayoutRowCount : kOldLayoutRowCount; }
@@ -128,7 +128,7 @@ bool KoraFactoryData::EnterEnerTab(const QString& answer, BrioFactoryGrid& grid,
   // calibration values.
   if (newLayout) return false;
   const auto input = BrioFactoryData::ParseTable(answer, kTableValues, false);
-  return input && BrioFactoryData::FillColumn(kOldRows, grid, kFirstTempTabRow, input->Values);
+  return input && BrioFactoryData::FillColumn(kKoraOldRows, grid, kFirstTempTabRow, input->Values);
 }
 
 QString KoraFactoryData::EnerTabCaption(const BrioFactoryTexts& texts) {
