@@ -26,6 +26,7 @@
 #include "measurement/argo_family.h"
 #include "setup_argo/argo_device_setup_view.h"
 #include "setup_argo/mat_table_dlg.h"
+#include "setup_argo/shown_unit.h"
 #include "setup_common/sequence_progress_row.h"
 #include "setup_common/setup_post_processing_group.h"
 #include "ui/d_spin_edit.h"
@@ -45,11 +46,6 @@ using namespace NamedWidgets;
 namespace {
 
 enum PageIndex { kPageSignal = 0, kPageOutput = 1, kPageAdvanced = 2 };
-
-float ToUnit(bool fahrenheit, float celsius) { return SentinelUtils::CelsiusToUnit(fahrenheit, celsius); }
-float DeltaToUnit(bool fahrenheit, float kelvin) {
-  return SentinelUtils::DeltaCelsiusToUnit(fahrenheit, kelvin);
-}
 
 // The code font of the head-code texts: the first installed of the two
 // fixed-width fonts the texts were laid out for, else the system's.

@@ -1,6 +1,7 @@
 #include "setup_argo/argo_setup_param_planner.h"
 
 #include "drivers/sentinel_utils.h"
+#include "setup_argo/shown_unit.h"
 
 namespace {
 
@@ -8,14 +9,6 @@ using W = ArgoSetupWrite;
 
 // The ambient input range keeps at least this span.
 constexpr float kAmbientSpanK = 10.0f;
-
-float ToCelsius(bool fahrenheit, double shown) {
-  return SentinelUtils::UnitToCelsius(fahrenheit, static_cast<float>(shown));
-}
-
-float DeltaToKelvin(bool fahrenheit, double shown) {
-  return SentinelUtils::DeltaUnitToCelsius(fahrenheit, static_cast<float>(shown));
-}
 
 // Emissivity and transmission are sent within 0.1..1.1.
 float LimitFactor(double value) {

@@ -12,7 +12,7 @@ namespace {
 // The device settles this long after a loaded file was written.
 constexpr int kSettleAfterLoadMs = 1000;
 
-void Wait(TpyreonArgo& d, int ms) {
+void WaitUnlessCancelled(TpyreonArgo& d, int ms) {
   if (ms > 0) DriverTimer::Sleep(ms, [&d] { return d.Cancelled(); });
 }
 
@@ -83,7 +83,7 @@ void ArgoSetupSession::Write(ArgoSetupWrites writes, Done done, int waitMs) {
   Post(
       [writes = std::move(writes), waitMs](TpyreonArgo& d, TOutcome& o) {
         RunWrites(d, writes, o.report);
-        if (!o.report.DeviceLost) Wait(d, waitMs);
+        if (!o.report.DeviceLost) WaitUnlessCancelled(d, waitMs);
       },
       std::move(done));
 }
@@ -120,7 +120,7 @@ void ArgoSetupSession::Load(const QString& fileName, Done done) {
         }
         o.fileLoaded = true;
         o.report = d.WriteAllParameters(loaded.config);
-        if (!o.report.DeviceLost) Wait(d, kSettleAfterLoadMs);
+        if (!o.report.DeviceLost) WaitUnlessCancelled(d, kSettleAfterLoadMs);
       },
       std::move(done));
 }

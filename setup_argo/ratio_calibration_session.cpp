@@ -11,7 +11,7 @@
 namespace {
 
 // Waits `ms`; ends early when `stop` says so. True when it waited it out.
-bool Wait(int ms, const std::function<bool()>& stop) {
+bool WaitOut(int ms, const std::function<bool()>& stop) {
   if (ms > 0) DriverTimer::Sleep(ms, stop);
   return !stop();
 }
@@ -47,7 +47,7 @@ std::vector<TStep> Steps(const RatioCalibrationModel::TValues& v) {
 // True when the whole configuration was read.
 bool RestoreAndRead(TpyreonArgo& d) {
   d.SendRatioCommand(RatioCalibrationSession::kFactoryIndex, RatioCalibrationSession::kRestoreFactory);
-  Wait(RatioCalibrationSession::kAfterCommandMs, [] { return false; });
+  WaitOut(RatioCalibrationSession::kAfterCommandMs, [] { return false; });
   TargoReadEvent loaded = std::exchange(d.OnLoadConfigData, nullptr);
   const bool read = d.ReadAllParameters(true);
   d.OnLoadConfigData = std::move(loaded);
@@ -63,7 +63,7 @@ void RatioCalibrationSession::Read(Done done) {
   readCancelled_->store(false);
   session_.Post(
       [settle = settleMs_, cancelled = readCancelled_](TpyreonArgo& d, TOutcome& o) {
-        if (!Wait(settle, [&] { return cancelled->load() || d.Cancelled(); })) {
+        if (!WaitOut(settle, [&] { return cancelled->load() || d.Cancelled(); })) {
           o.report.Cancelled = true;
           return;
         }
@@ -75,7 +75,7 @@ void RatioCalibrationSession::Read(Done done) {
           o.report.DeviceLost = true;
           return;
         }
-        Wait(settle, [] { return false; });
+        WaitOut(settle, [] { return false; });
       },
       std::move(done));
 }
@@ -84,7 +84,7 @@ void RatioCalibrationSession::CancelRead() { readCancelled_->store(true); }
 
 void RatioCalibrationSession::Refill(Done done) {
   session_.Post(
-      [settle = settleMs_](TpyreonArgo& d, TOutcome&) { Wait(settle, [&] { return d.Cancelled(); }); },
+      [settle = settleMs_](TpyreonArgo& d, TOutcome&) { WaitOut(settle, [&] { return d.Cancelled(); }); },
       std::move(done));
 }
 
@@ -92,7 +92,7 @@ void RatioCalibrationSession::Write(const RatioCalibrationModel::TValues& values
   session_.Post(
       [settle = settleMs_, steps = Steps(values)](TpyreonArgo& d, TOutcome& o) {
         const auto stop = [&] { return d.Cancelled(); };
-        bool stopped = !Wait(settle, stop);
+        bool stopped = !WaitOut(settle, stop);
         o.report.Cancelled = stopped;
         for (const TStep& step : steps) {
           const QString key = QString::fromLatin1(step.key);
@@ -110,7 +110,7 @@ void RatioCalibrationSession::Write(const RatioCalibrationModel::TValues& values
           }
         }
         if (stopped) return;
-        if (Wait(kAfterCommandMs, stop)) Wait(settle, stop);
+        if (WaitOut(kAfterCommandMs, stop)) WaitOut(settle, stop);
       },
       std::move(done));
 }
@@ -119,7 +119,7 @@ void RatioCalibrationSession::SaveAsFactoryDefault(Done done) {
   session_.Post(
       [settle = settleMs_](TpyreonArgo& d, TOutcome& o) {
         const auto stop = [&] { return d.Cancelled(); };
-        if (!Wait(settle, stop)) {
+        if (!WaitOut(settle, stop)) {
           o.report.Cancelled = true;
           return;
         }
@@ -129,7 +129,7 @@ void RatioCalibrationSession::SaveAsFactoryDefault(Done done) {
         o.report.Items.push_back({QStringLiteral("FactoryDefault"), QStringLiteral("STORE FACTORY DEFAULT"),
                                   answered ? TArgoWriteResult::Confirmed : TArgoWriteResult::Unconfirmed});
         o.report.DeviceLost = !answered;
-        Wait(kAfterCommandMs, stop);
+        WaitOut(kAfterCommandMs, stop);
       },
       std::move(done));
 }

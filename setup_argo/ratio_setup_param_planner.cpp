@@ -5,6 +5,7 @@
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
+#include "setup_argo/shown_unit.h"
 
 namespace {
 
@@ -13,14 +14,6 @@ using P = RatioSetupParamPlanner;
 
 float Clamped(double value, const P::TLimits& l) {
   return static_cast<float>(std::clamp(value, l.min, l.max));
-}
-
-float ToCelsius(bool fahrenheit, double shown) {
-  return SentinelUtils::UnitToCelsius(fahrenheit, static_cast<float>(shown));
-}
-
-float DeltaToKelvin(bool fahrenheit, double shown) {
-  return SentinelUtils::DeltaUnitToCelsius(fahrenheit, static_cast<float>(shown));
 }
 
 std::uint8_t WithBit(std::uint8_t mode, std::uint8_t bit, bool set) {

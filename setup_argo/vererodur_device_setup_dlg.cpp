@@ -44,8 +44,6 @@ using namespace NamedWidgets;
 
 namespace {
 
-enum PageIndex { kPageOutput = 0, kPageSignal = 1, kPageDisplay = 2, kPageAdvanced = 3, kPageKali = 4 };
-
 // A live value panel.
 QLabel* Panel(QWidget* parent, const char* name) {
   QLabel* panel = Label(parent, name, QString());

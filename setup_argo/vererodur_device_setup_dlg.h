@@ -66,6 +66,8 @@ class TVererodurDeviceSetupDlg : public QDialog {
   // The program was started with "/SRVC": the calibration page is offered.
   bool FServiceMode = false;
 
+  // The pages of VereRodurDeviceSetup_PageControl, in tab order.
+  enum PageIndex { kPageOutput = 0, kPageSignal = 1, kPageDisplay = 2, kPageAdvanced = 3, kPageKali = 4 };
   int ActivePage() const;
   void SetActivePage(int index);
   int ShowModal() { return exec(); }

@@ -18,6 +18,7 @@
 #include "measurement/argo_family.h"
 #include "setup_argo/argo_setup_post_processing.h"
 #include "setup_argo/jog_image.h"
+#include "setup_argo/shown_unit.h"
 #include "setup_argo/vererodur_calibration_page.h"
 #include "setup_argo/vererodur_device_setup_dlg.h"
 #include "setup_argo/vererodur_display_page.h"
@@ -32,13 +33,6 @@ using Planner = RatioSetupParamPlanner;
 using PP = ArgoSetupPostProcessing;
 
 namespace {
-
-enum PageIndex { kPageOutput = 0, kPageSignal = 1, kPageDisplay = 2, kPageAdvanced = 3, kPageKali = 4 };
-
-float ToUnit(bool fahrenheit, float celsius) { return SentinelUtils::CelsiusToUnit(fahrenheit, celsius); }
-float DeltaToUnit(bool fahrenheit, float kelvin) {
-  return SentinelUtils::DeltaCelsiusToUnit(fahrenheit, kelvin);
-}
 
 QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 

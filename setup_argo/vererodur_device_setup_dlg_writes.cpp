@@ -43,8 +43,6 @@ using W = ArgoSetupWrite;
 
 namespace {
 
-constexpr int kPageDisplay = 2;
-
 // The Tag a jog image writes with.
 constexpr std::array<int, RatioDisplayJog::ImageCount> kJogTags = {1, 2, 19, 20, 21};
 

@@ -33,7 +33,7 @@ TDSpinEdit* NewSpinEdit(QWidget* parent, const QString& name, double minimum, do
   return e;
 }
 
-QLabel* NewLabel(QWidget* parent, const QString& name, const QString& text) {
+QLabel* NewLabelOn(QWidget* parent, const QString& name, const QString& text) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   return l;
@@ -70,7 +70,8 @@ void TVererodurDisplayPage::Build() {
   gbBacklightSettings_->setObjectName(QStringLiteral("gbBacklightSettings"));
   auto* ranges = new QVBoxLayout(gbBacklightSettings_);
   auto* sourceRow = new QHBoxLayout;
-  sourceRow->addWidget(NewLabel(gbBacklightSettings_, QStringLiteral("lblVisualAlSource"), QStringLiteral("Source:")));
+  sourceRow->addWidget(
+      NewLabelOn(gbBacklightSettings_, QStringLiteral("lblVisualAlSource"), QStringLiteral("Source:")));
   cbVisualAlSource_ = new QComboBox(gbBacklightSettings_);
   cbVisualAlSource_->setObjectName(QStringLiteral("cbVisualAlSource"));
   sourceRow->addWidget(cbVisualAlSource_);
@@ -83,8 +84,8 @@ void TVererodurDisplayPage::Build() {
   rowsLayout->setContentsMargins(0, 0, 0, 0);
   rowsLayout->setSpacing(2);
   auto* header = new QGridLayout;
-  header->addWidget(NewLabel(rowsArea_, QStringLiteral("lblVon"), QStringLiteral("von")), 0, 0);
-  header->addWidget(NewLabel(rowsArea_, QStringLiteral("lblBis"), QStringLiteral("bis")), 0, 1);
+  header->addWidget(NewLabelOn(rowsArea_, QStringLiteral("lblVon"), QStringLiteral("von")), 0, 0);
+  header->addWidget(NewLabelOn(rowsArea_, QStringLiteral("lblBis"), QStringLiteral("bis")), 0, 1);
   header->addWidget(NewCircle(rowsArea_, QStringLiteral("shpBlue"), QStringLiteral("blue")), 0, 2);
   header->addWidget(NewCircle(rowsArea_, QStringLiteral("shpGreen"), QStringLiteral("lime")), 0, 3);
   header->addWidget(NewCircle(rowsArea_, QStringLiteral("shpRed"), QStringLiteral("red")), 0, 4);
@@ -101,9 +102,9 @@ void TVererodurDisplayPage::Build() {
     auto* row = new QHBoxLayout(r.panel);
     row->setContentsMargins(4, 2, 4, 2);
     r.low = NewSpinEdit(r.panel, QStringLiteral("dseLow") + n, 0.0, 0.0);
-    r.unitLow = NewLabel(r.panel, QStringLiteral("lblUnitLow") + n, QString());
+    r.unitLow = NewLabelOn(r.panel, QStringLiteral("lblUnitLow") + n, QString());
     r.high = NewSpinEdit(r.panel, QStringLiteral("dseHigh") + n, 0.0, 0.0);
-    r.unitHigh = NewLabel(r.panel, QStringLiteral("lblUnitHigh") + n, QString());
+    r.unitHigh = NewLabelOn(r.panel, QStringLiteral("lblUnitHigh") + n, QString());
     r.blue = new QCheckBox(r.panel);
     r.blue->setObjectName(QStringLiteral("cbBlue") + n);
     r.green = new QCheckBox(r.panel);
@@ -131,7 +132,7 @@ void TVererodurDisplayPage::Build() {
   auto* gbMain = new QGroupBox(QStringLiteral("Display main value source :"), this);
   gbMain->setObjectName(QStringLiteral("gbDisplayMainSource"));
   auto* mainRow = new QHBoxLayout(gbMain);
-  mainRow->addWidget(NewLabel(gbMain, QStringLiteral("lblDisplayMainSource"), QStringLiteral("Source:")));
+  mainRow->addWidget(NewLabelOn(gbMain, QStringLiteral("lblDisplayMainSource"), QStringLiteral("Source:")));
   cbDisplayMainSource_ = new QComboBox(gbMain);
   cbDisplayMainSource_->setObjectName(QStringLiteral("cbDisplayMainSource"));
   mainRow->addWidget(cbDisplayMainSource_);
@@ -153,9 +154,9 @@ void TVererodurDisplayPage::Build() {
   dseValueBlue_ = NewSpinEdit(g, QStringLiteral("dseValueBlue"), -100.0, 3000.0);
   dseValueRed_ = NewSpinEdit(g, QStringLiteral("dseValueRed"), -100.0, 3000.0);
   dseThresholdALhysteresis_ = NewSpinEdit(g, QStringLiteral("dseThresholdALhysteresis"), -100.0, 3000.0);
-  unitBlue_ = NewLabel(g, QStringLiteral("TempLbl12"), QString());
-  unitRed_ = NewLabel(g, QStringLiteral("TempLbl13"), QString());
-  unitHysteresis_ = NewLabel(g, QStringLiteral("TempLBL14"), QString());
+  unitBlue_ = NewLabelOn(g, QStringLiteral("TempLbl12"), QString());
+  unitRed_ = NewLabelOn(g, QStringLiteral("TempLbl13"), QString());
+  unitHysteresis_ = NewLabelOn(g, QStringLiteral("TempLBL14"), QString());
   const auto noNc = [&](const QString& name) {
     auto* rg = new RadioGroup(g);
     rg->setObjectName(name);
@@ -166,16 +167,16 @@ void TVererodurDisplayPage::Build() {
   };
   rgNoNcBlue_ = noNc(QStringLiteral("rgNoNcBlue"));
   rgNoNcRed_ = noNc(QStringLiteral("rgNoNcRed"));
-  threshold->addWidget(NewLabel(g, QStringLiteral("lblValueBlue"), QStringLiteral("Value (blue) :")), 0, 0);
+  threshold->addWidget(NewLabelOn(g, QStringLiteral("lblValueBlue"), QStringLiteral("Value (blue) :")), 0, 0);
   threshold->addWidget(dseValueBlue_, 0, 1);
   threshold->addWidget(unitBlue_, 0, 2);
   threshold->addWidget(rgNoNcBlue_, 0, 3);
-  threshold->addWidget(NewLabel(g, QStringLiteral("lblValueRed"), QStringLiteral("Value (red) :")), 1, 0);
+  threshold->addWidget(NewLabelOn(g, QStringLiteral("lblValueRed"), QStringLiteral("Value (red) :")), 1, 0);
   threshold->addWidget(dseValueRed_, 1, 1);
   threshold->addWidget(unitRed_, 1, 2);
   threshold->addWidget(rgNoNcRed_, 1, 3);
   threshold->addWidget(
-      NewLabel(g, QStringLiteral("lblThresholdALhysteresis"), QStringLiteral("Hysteresis :")), 2, 0);
+      NewLabelOn(g, QStringLiteral("lblThresholdALhysteresis"), QStringLiteral("Hysteresis :")), 2, 0);
   threshold->addWidget(dseThresholdALhysteresis_, 2, 1);
   threshold->addWidget(unitHysteresis_, 2, 2);
   page->addWidget(gbBacklightAlarmThreshold_);

@@ -29,7 +29,7 @@ void SetUnitTexts() {
   NumberText::SetDecimalSeparator(QChar('.'));
 }
 
-void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+void DiagramMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
@@ -160,12 +160,12 @@ TEST_F(AdjustSlopeDlgDeviceTest, DragPastTheHighPointLeavesTheDevicePointsInOrde
   SlopeDiagram* d = dlg_->pbDiagram;
   const QPoint low = d->PointPixel(SlopeDiagram::kLow);
   const QPoint target = d->Layout().ToPixel(1500, 8);
-  Mouse(d, QEvent::MouseMove, low, Qt::NoButton);
+  DiagramMouse(d, QEvent::MouseMove, low, Qt::NoButton);
   ASSERT_EQ(d->State(SlopeDiagram::kLow), SlopeDiagram::UnderMouse);
-  Mouse(d, QEvent::MouseButtonPress, low, Qt::LeftButton);
+  DiagramMouse(d, QEvent::MouseButtonPress, low, Qt::LeftButton);
   ASSERT_EQ(d->State(SlopeDiagram::kLow), SlopeDiagram::Dragged);
-  Mouse(d, QEvent::MouseMove, target, Qt::LeftButton);
-  Mouse(d, QEvent::MouseButtonRelease, target, Qt::NoButton);
+  DiagramMouse(d, QEvent::MouseMove, target, Qt::LeftButton);
+  DiagramMouse(d, QEvent::MouseButtonRelease, target, Qt::NoButton);
   // Snapped to the rasters.
   EXPECT_EQ(dlg_->seLoRangeTemp->Value(), 1500.0);
   EXPECT_NEAR(dlg_->seLoRangeAnalogy->Value(), 8.0, 1e-9);

@@ -22,21 +22,16 @@
 #include "setup_argo/mat_table_dlg.h"
 #include "setup_common/adjust_slope_dlg.h"
 #include "tests/setup_argo/argo_session_fixture.h"
+#include "tests/setup_argo/argo_state_words.h"
+#include "tests/setup_argo/event_loop_wait.h"
 #include "ui/d_spin_edit.h"
 #include "ui/radio_group.h"
 
 namespace {
 
-using test_support::EventPump;
-
-// Waits with a real event loop, so the program's idle handlers run as they
-// do in the dialog's own loop.
-bool WaitForEvents(const std::function<bool()>& done, int timeoutMs = 5000) {
-  return test_support::WaitForEvents(done, timeoutMs, EventPump::EventLoop);
-}
-void Pump(int ms) {
-  WaitForEvents([] { return false; }, ms);
-}
+using argotest::PumpEventLoop;
+using argotest::WaitInEventLoop;
+using argotest::Word;
 using View = ArgoDeviceSetupView;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -47,9 +42,6 @@ Bytes Req(Bytes bytes) {
   bytes.push_back(x);
   return bytes;
 }
-
-// Temperature word of the wire: tenths above -100 °C.
-std::uint16_t Word(double celsius) { return static_cast<std::uint16_t>(std::lround(celsius * 10 + 1000)); }
 
 // --- The view rules, without a display -------------------------------------------
 
@@ -202,7 +194,7 @@ class ArgoDeviceSetupDlgTest : public argotest::ArgoSessionTest {
     dlg_->SetActivePage(page);
     dlg_->show();
     dlg_->activateWindow();
-    ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending() && dlg_->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending() && dlg_->isActiveWindow(); }, 10000));
   }
 
   std::vector<Bytes> Setters() const {
@@ -222,8 +214,8 @@ class ArgoDeviceSetupDlgTest : public argotest::ArgoSessionTest {
     return out;
   }
   bool Settled() {
-    return WaitForEvents([&] { return !dlg_->WritePending() && !dlg_->DeviceWorkPending() && WaitIdleNow(); },
-                         10000);
+    return WaitInEventLoop(
+        [&] { return !dlg_->WritePending() && !dlg_->DeviceWorkPending() && WaitIdleNow(); }, 10000);
   }
   bool WaitIdleNow() const { return !family_->Busy(); }
 
@@ -231,10 +223,10 @@ class ArgoDeviceSetupDlgTest : public argotest::ArgoSessionTest {
   void TypeAndLeave(TDSpinEdit* edit, const QString& text) {
     ShowPageOf(edit);
     edit->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(WaitForEvents([&] { return edit->hasFocus(); }));
+    ASSERT_TRUE(WaitInEventLoop([&] { return edit->hasFocus(); }));
     edit->setText(text);
     dlg_->btnSave->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(WaitForEvents([&] { return dlg_->btnSave->hasFocus(); }));
+    ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->btnSave->hasFocus(); }));
     ASSERT_TRUE(Settled());
   }
   void ShowPageOf(QWidget* control) {
@@ -246,7 +238,7 @@ class ArgoDeviceSetupDlgTest : public argotest::ArgoSessionTest {
     dlg_->reject();
     dlg_->show();
     dlg_->activateWindow();
-    ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending() && dlg_->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending() && dlg_->isActiveWindow(); }, 10000));
   }
   void Choose(QComboBox* combo, int item) {
     ShowPageOf(combo);
@@ -274,7 +266,7 @@ TEST_F(ArgoDeviceSetupDlgTest, OpeningAndRefreshingEveryPageWriteNothing) {
   for (int page : {2, 0, 1, 2}) {
     dlg_->SetActivePage(page);
     const int before = dlg_->RefreshCount();
-    ASSERT_TRUE(WaitForEvents([&] { return dlg_->RefreshCount() >= before + 2; }, 10000)) << page;
+    ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->RefreshCount() >= before + 2; }, 10000)) << page;
   }
   EXPECT_TRUE(dlg_->btnOK->isEnabled());
   EXPECT_FALSE(dlg_->WritePending());
@@ -293,7 +285,7 @@ TEST_F(ArgoDeviceSetupDlgTest, RefreshFollowsTheDeviceAndPausesWhileItDoesNotAns
   // A change made behind the dialog's back reaches the snapshot through a read.
   SetState([](ArgoDeviceState& s) { s.emissivity = 800; });
   RunOnSession([](TpyreonArgo& d) { d.GetEmissivity(); });
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->seEmissivity->text() == QStringLiteral("0.800"); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->seEmissivity->text() == QStringLiteral("0.800"); }, 10000));
 
   int callbacks = 0;
   bool unit = true;
@@ -302,7 +294,7 @@ TEST_F(ArgoDeviceSetupDlgTest, RefreshFollowsTheDeviceAndPausesWhileItDoesNotAns
     unit = fahrenheit;
     ++callbacks;
   };
-  ASSERT_TRUE(WaitForEvents([&] { return callbacks >= 2; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return callbacks >= 2; }, 10000));
   EXPECT_FALSE(unit);
   // Bounded rate: a second of idle time gives a handful of refreshes, not
   // thousands (counted against the time that really passed, which a busy
@@ -310,17 +302,17 @@ TEST_F(ArgoDeviceSetupDlgTest, RefreshFollowsTheDeviceAndPausesWhileItDoesNotAns
   const int before = dlg_->RefreshCount();
   QElapsedTimer idle;
   idle.start();
-  Pump(1000);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->RefreshCount() > before; }, 10000));
+  PumpEventLoop(1000);
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->RefreshCount() > before; }, 10000));
   const int refreshes = dlg_->RefreshCount() - before;
   EXPECT_LE(refreshes, idle.elapsed() / TArgoDeviceSetupDlg::kRefreshMs + 1);
 
   // The device stops answering: once the driver says so, no refresh starts.
   SetFaults([](ArgoFaults& f) { f.silent = true; });
   RunOnSession([](TpyreonArgo& d) { d.GetEmissivity(); });
-  ASSERT_TRUE(WaitForEvents([&] { return !family_->Snapshot().Connected; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !family_->Snapshot().Connected; }, 10000));
   const int stopped = dlg_->RefreshCount();
-  Pump(3 * TArgoDeviceSetupDlg::kRefreshMs);
+  PumpEventLoop(3 * TArgoDeviceSetupDlg::kRefreshMs);
   EXPECT_EQ(dlg_->RefreshCount(), stopped);
 }
 
@@ -419,9 +411,9 @@ TEST_F(ArgoDeviceSetupDlgTest, EditsAndChoicesReachTheDeviceAsOnTheWire) {
       {"unit Fahrenheit",
        [](ArgoDeviceSetupDlgTest& t, TArgoDeviceSetupDlg& d) {
          d.rgTempUnit->SetItemIndex(1);
-         ASSERT_TRUE(WaitForEvents([&] { return d.WritePending(); }));
+         ASSERT_TRUE(WaitInEventLoop([&] { return d.WritePending(); }));
          d.btnSave->setFocus(Qt::TabFocusReason);
-         ASSERT_TRUE(WaitForEvents([&] { return !d.WritePending(); }, 5000));
+         ASSERT_TRUE(WaitInEventLoop([&] { return !d.WritePending(); }, 5000));
          ASSERT_TRUE(t.Settled());
        },
        {{0x89, 0x00, 0x89}}},
@@ -491,13 +483,13 @@ TEST_F(ArgoDeviceSetupDlgTest, PostProcessingRemembersItsTimes) {
 TEST_F(ArgoDeviceSetupDlgTest, ATypedValueIsWrittenOnceAfterTheDelay) {
   Open({}, 0);
   dlg_->seEmissivity->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->seEmissivity->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->seEmissivity->hasFocus(); }));
   QElapsedTimer clock;
   clock.start();
   dlg_->seEmissivity->setText(QStringLiteral("0.9"));
   dlg_->seEmissivity->setText(QStringLiteral("0.95"));
   EXPECT_FALSE(dlg_->btnOK->isEnabled());
-  ASSERT_TRUE(WaitForEvents([&] { return !Setters().empty(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !Setters().empty(); }, 10000));
   EXPECT_GE(clock.elapsed(), TArgoDeviceSetupDlg::kWriteDelayMs - 10);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(Setters(), (std::vector<Bytes>{{0x84, 0x03, 0xB6, 0x31}}));
@@ -516,12 +508,12 @@ TEST_F(ArgoDeviceSetupDlgTest, EscDropsAPendingChangeAndCancelRestoresTheOpening
   EXPECT_NE(State(), opening_);
   // A change still pending when Esc is pressed never reaches the device.
   dlg_->seAlarm4->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->seAlarm4->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->seAlarm4->hasFocus(); }));
   dlg_->seAlarm4->setText(QStringLiteral("333"));
   ASSERT_TRUE(dlg_->WritePending());
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(dlg_.get(), &esc);
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 20000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 20000));
   EXPECT_EQ(dlg_->result(), QDialog::Rejected);
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(State(), opening_);
@@ -531,15 +523,15 @@ TEST_F(ArgoDeviceSetupDlgTest, EscDropsAPendingChangeAndCancelRestoresTheOpening
 TEST_F(ArgoDeviceSetupDlgTest, OkWritesTheAddressOnlyWhenChanged) {
   Open({}, 2);
   dlg_->btnOK->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 10000));
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   EXPECT_TRUE(Setters().empty());
 
   dlg_->show();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending(); }, 10000));
   dlg_->seAddress->setValue(5);
   dlg_->btnOK->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 10000));
   EXPECT_EQ(Setters(), (std::vector<Bytes>{{0x90, 0x05, 0x95}}));
 }
 
@@ -553,7 +545,7 @@ TEST_F(ArgoDeviceSetupDlgTest, AnEmptiedEditWritesNothingAndNeverWedgesTheDialog
   TypeAndLeave(dlg_->seEmissivity, QStringLiteral("0.95"));
   EXPECT_EQ(Setters(), (std::vector<Bytes>{{0x84, 0x03, 0xB6, 0x31}}));
   const int before = dlg_->RefreshCount();
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->RefreshCount() > before; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->RefreshCount() > before; }, 10000));
 }
 
 TEST_F(ArgoDeviceSetupDlgTest, ADeviceVanishingAfterAnEditGivesOneMessageAndKeepsTheValue) {
@@ -565,12 +557,12 @@ TEST_F(ArgoDeviceSetupDlgTest, ADeviceVanishingAfterAnEditGivesOneMessageAndKeep
       << messages_[0].toStdString();
   EXPECT_EQ(dlg_->NotWritten(), (std::set<int>{1}));
   EXPECT_EQ(dlg_->seEmissivity->text(), QStringLiteral("0.55"));
-  Pump(3 * TArgoDeviceSetupDlg::kRefreshMs);
+  PumpEventLoop(3 * TArgoDeviceSetupDlg::kRefreshMs);
   EXPECT_EQ(dlg_->seEmissivity->text(), QStringLiteral("0.55"));
   EXPECT_EQ(messages_.size(), 1u);
   // The dialog stays usable: Cancel ends it without a hang.
   dlg_->btnCancel->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 30000));
 }
 
 // Emissivity from the table and output channel 1 analog (0..10 V): the
@@ -641,13 +633,13 @@ TEST_F(ArgoDeviceSetupDlgTest, AMaterialTableWriteCutShortIsReportedOnce) {
   };
   SetFaults([](ArgoFaults& f) { f.vanishAfterRequests = 5; });
   dlg_->btnEditMatTable->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending(); }, 30000));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_TRUE(messages_[0].contains(QStringLiteral("Material table"), Qt::CaseInsensitive))
       << messages_[0].toStdString();
   EXPECT_TRUE(dlg_->ArgoDeviceSetup_PageControl->isEnabled());
   dlg_->btnCancel->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 30000));
 }
 
 TEST_F(ArgoDeviceSetupDlgTest, SaveAndLoadThroughTheDialog) {
@@ -670,7 +662,7 @@ TEST_F(ArgoDeviceSetupDlgTest, SaveAndLoadThroughTheDialog) {
   TypeAndLeave(dlg_->seEmissivity, QStringLiteral("0.5"));
   model_->ClearRequests();
   dlg_->btnLoad->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending(); }, 30000));
   EXPECT_EQ(SetterNames(), (std::vector<QString>{QStringLiteral("SetEmissivity")}));
   EXPECT_EQ(State().emissivity, 900);
   EXPECT_EQ(dlg_->seEmissivity->text(), QStringLiteral("0.900"));
@@ -680,7 +672,7 @@ TEST_F(ArgoDeviceSetupDlgTest, SaveAndLoadThroughTheDialog) {
   model_->ClearRequests();
   dlg_->ChooseFile = [&](bool, const QString&) { return dir.filePath(QStringLiteral("missing.cfg")); };
   dlg_->btnLoad->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending(); }, 30000));
   EXPECT_TRUE(Setters().empty());
   EXPECT_EQ(messages_.size(), 1u);
   // A save that fails is reported.
@@ -689,7 +681,7 @@ TEST_F(ArgoDeviceSetupDlgTest, SaveAndLoadThroughTheDialog) {
     return dir.filePath(QStringLiteral("no/such/folder/x.cfg"));
   };
   dlg_->btnSave->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending(); }, 30000));
   EXPECT_EQ(messages_.size(), 1u);
 }
 
@@ -703,7 +695,7 @@ TEST_F(ArgoDeviceSetupDlgTest, CancelShowsItsProgressAndCanBeStopped) {
   TypeAndLeave(dlg_->seGain, QStringLiteral("1.1"));
   dlg_->btnCancel->click();
   dlg_->btnStopSequence->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 20000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending(); }, 20000));
   // Stopped: the dialog stays open, usable, and says what was not restored.
   EXPECT_TRUE(dlg_->isVisible());
   EXPECT_TRUE(dlg_->ArgoDeviceSetup_PageControl->isEnabled());
@@ -723,7 +715,7 @@ TEST_F(ArgoDeviceSetupDlgTest, CancelShowsItsProgressAndCanBeStopped) {
   EXPECT_FALSE(dlg_->btnOK->isEnabled());
   EXPECT_FALSE(dlg_->btnCancel->isEnabled());
   EXPECT_TRUE(dlg_->lblProgress->isVisibleTo(dlg_.get()));
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 20000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 20000));
   ASSERT_FALSE(captions.empty());
   EXPECT_TRUE(captions.front().startsWith(QStringLiteral("WRITE"))) << captions.front().toStdString();
   EXPECT_EQ(dlg_->lblProgress->text(), captions.back());
@@ -745,17 +737,17 @@ TEST_F(ArgoDeviceSetupDlgTest, AStoppedCancelReadsTheDeviceBack) {
   // the device back.
   model_->HoldNextRequest();
   dlg_->btnCancel->click();
-  ASSERT_TRUE(WaitForEvents([&] { return model_->Holding(); }, 20000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return model_->Holding(); }, 20000));
   dlg_->btnStopSequence->click();
   // The dialog says what the stopped write-back left unrestored.
-  ASSERT_TRUE(WaitForEvents([&] { return !messages_.empty(); }, 20000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !messages_.empty(); }, 20000));
   model_->Release();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending(); }, 30000));
   EXPECT_EQ(messages_.size(), 1u);
   ASSERT_TRUE(dlg_->isVisible());
   EXPECT_EQ(dlg_->seEmissivity->text(), QStringLiteral("0.500"));
   dlg_->btnCancel->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 20000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 20000));
   EXPECT_EQ(State(), opening_);
 }
 
@@ -767,7 +759,7 @@ TEST_F(ArgoDeviceSetupDlgTest, ChoosingFahrenheitShowsEveryTemperatureInIt) {
   ASSERT_TRUE(Settled());
   EXPECT_EQ(Setters(), (std::vector<Bytes>{{0x89, 0x00, 0x89}}));
   dlg_->SetActivePage(1);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->seAlarm1->text() == QStringLiteral("77.0"); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->seAlarm1->text() == QStringLiteral("77.0"); }, 10000));
   EXPECT_EQ(dlg_->seAlarm3->text(), QStringLiteral("392.0"));  // 200 °C
   EXPECT_EQ(dlg_->TempLbl[5]->text(), QStringLiteral(" [°F]:"));
   EXPECT_NEAR(dlg_->seAlarm3->MaxValue(), 1832, 1e-3);

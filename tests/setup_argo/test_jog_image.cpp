@@ -14,7 +14,7 @@
 
 namespace {
 
-void Mouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF at) {
+void JogMouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF at) {
   QMouseEvent e(type, at, w.mapToGlobal(at), button, held, Qt::NoModifier);
   QApplication::sendEvent(&w, &e);
 }
@@ -46,12 +46,12 @@ TEST(JogImage, ShowsItsStateAndReportsTheLeftButton) {
   });
   QObject::connect(&jog, &TJogImage::moved, [&](TJogImage*, QPoint p) { seen.push_back({'m', p}); });
   QObject::connect(&jog, &TJogImage::released, [&](TJogImage*, QPoint p) { seen.push_back({'r', p}); });
-  Mouse(jog, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {5, 5});
-  Mouse(jog, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, {5, 60});
-  Mouse(jog, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {5, 60});
-  Mouse(jog, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 20});
-  Mouse(jog, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {10, 90});
-  Mouse(jog, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {10, 90});
+  JogMouse(jog, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {5, 5});
+  JogMouse(jog, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, {5, 60});
+  JogMouse(jog, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {5, 60});
+  JogMouse(jog, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 20});
+  JogMouse(jog, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {10, 90});
+  JogMouse(jog, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {10, 90});
   const std::vector<std::pair<char, QPoint>> expected = {
       {'p', {10, 20}}, {'m', {10, 90}}, {'r', {10, 90}}};
   EXPECT_EQ(seen, expected);

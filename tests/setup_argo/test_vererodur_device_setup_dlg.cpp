@@ -28,22 +28,17 @@
 #include "setup_argo/vererodur_device_setup_dlg.h"
 #include "setup_argo/vererodur_display_page.h"
 #include "tests/setup_argo/argo_session_fixture.h"
+#include "tests/setup_argo/argo_state_words.h"
+#include "tests/setup_argo/event_loop_wait.h"
 #include "ui/d_spin_edit.h"
 #include "ui/radio_group.h"
 
 namespace {
 
-using test_support::EventPump;
-
-bool WaitForEvents(const std::function<bool()>& done, int timeoutMs = 5000) {
-  return test_support::WaitForEvents(done, timeoutMs, EventPump::EventLoop);
-}
-void Pump(int ms) {
-  WaitForEvents([] { return false; }, ms);
-}
+using argotest::PumpEventLoop;
+using argotest::WaitInEventLoop;
+using argotest::Word;
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint16_t Word(double v) { return static_cast<std::uint16_t>(std::lround(v * 10 + 1000)); }
 
 class VererodurDlgTest : public argotest::ArgoSessionTest {
  public:
@@ -83,7 +78,7 @@ class VererodurDlgTest : public argotest::ArgoSessionTest {
   void ShowDialog() {
     dlg_->show();
     dlg_->activateWindow();
-    ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending() && dlg_->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending() && dlg_->isActiveWindow(); }, 10000));
   }
 
   std::vector<QString> SetterNames() const {
@@ -99,8 +94,8 @@ class VererodurDlgTest : public argotest::ArgoSessionTest {
     return out;
   }
   bool Settled() {
-    return WaitForEvents([&] { return !dlg_->WritePending() && !dlg_->DeviceWorkPending() && !family_->Busy(); },
-                         10000);
+    return WaitInEventLoop(
+        [&] { return !dlg_->WritePending() && !dlg_->DeviceWorkPending() && !family_->Busy(); }, 10000);
   }
   void ShowPageOf(QWidget* control) {
     for (int i = 0; i < dlg_->VereRodurDeviceSetup_PageControl->count(); ++i)
@@ -110,7 +105,7 @@ class VererodurDlgTest : public argotest::ArgoSessionTest {
   void TypeAndLeave(QWidget* control, const QString& text) {
     ShowPageOf(control);
     control->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(WaitForEvents([&] { return control->hasFocus(); })) << control->objectName().toStdString();
+    ASSERT_TRUE(WaitInEventLoop([&] { return control->hasFocus(); })) << control->objectName().toStdString();
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
       line->selectAll();
       line->insert(text);  // as typed: raises the edit's change
@@ -120,7 +115,7 @@ class VererodurDlgTest : public argotest::ArgoSessionTest {
     }
     ASSERT_TRUE(dlg_->WritePending() || text.isEmpty());
     dlg_->btnSave->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(WaitForEvents([&] { return dlg_->btnSave->hasFocus(); }));
+    ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->btnSave->hasFocus(); }));
     ASSERT_TRUE(Settled());
   }
   void Choose(QComboBox* combo, int item) {
@@ -131,7 +126,7 @@ class VererodurDlgTest : public argotest::ArgoSessionTest {
   }
   void Cancel() {
     dlg_->btnCancel->click();
-    ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 20000));
     ASSERT_TRUE(WaitIdle());
   }
 
@@ -167,9 +162,9 @@ TEST_F(VererodurDlgTest, OpenThenCancelPutsNoSetterOnTheWire) {
     for (int page : {1, 3, 0}) {
       dlg_->SetActivePage(page);
       const int before = dlg_->RefreshCount();
-      ASSERT_TRUE(WaitForEvents([&] { return dlg_->RefreshCount() > before; }, 10000)) << page;
+      ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->RefreshCount() > before; }, 10000)) << page;
     }
-    ASSERT_TRUE(WaitForEvents([&] { return dlg_->LiveCount() > 0; }, 10000));
+    ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->LiveCount() > 0; }, 10000));
     EXPECT_EQ(dlg_->p1Ctemp->text(), QStringLiteral("812.5"));
     EXPECT_EQ(dlg_->p2Ctemp2->text(), QStringLiteral("845.0"));
     EXPECT_EQ(dlg_->lblDALInOut[0]->text(), QStringLiteral("OUTPUT"));
@@ -346,24 +341,24 @@ TEST_F(VererodurDlgTest, RefreshFollowsTheDeviceAndRestsWhileAChangeIsPending) {
     unit = fahrenheit;
     ++calls;
   };
-  ASSERT_TRUE(WaitForEvents([&] { return calls >= 2; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return calls >= 2; }, 10000));
   EXPECT_TRUE(unit);
   EXPECT_EQ(dlg_->TempLbl0->text(), QStringLiteral(" [°F]:"));
   SetState([](ArgoDeviceState& s) { s.slope = 1100; });
   RunOnSession([](TpyreonArgo& d) { d.GetSlope(); });
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->eSlope->text() == QStringLiteral("1.100"); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->eSlope->text() == QStringLiteral("1.100"); }, 10000));
 
   // A change on its way: no refresh until it is written.
   ShowPageOf(dlg_->eEpsilon);
   dlg_->eEpsilon->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->eEpsilon->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->eEpsilon->hasFocus(); }));
   dlg_->eEpsilon->selectAll();
   dlg_->eEpsilon->insert(QStringLiteral("0.8"));
   const int pending = dlg_->RefreshCount();
   // For as long as the change waits for its timer, no refresh comes.
   ASSERT_TRUE(dlg_->WritePending());
   bool refreshedWhilePending = false;
-  ASSERT_TRUE(WaitForEvents(
+  ASSERT_TRUE(WaitInEventLoop(
       [&] {
         if (!dlg_->WritePending()) return true;
         if (dlg_->RefreshCount() != pending) refreshedWhilePending = true;
@@ -372,8 +367,8 @@ TEST_F(VererodurDlgTest, RefreshFollowsTheDeviceAndRestsWhileAChangeIsPending) {
       },
       10000));
   EXPECT_FALSE(refreshedWhilePending);
-  ASSERT_TRUE(WaitForEvents([&] { return State().epsilon == 800; }, 10000));
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->RefreshCount() > pending; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return State().epsilon == 800; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->RefreshCount() > pending; }, 10000));
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.800"));
   EXPECT_TRUE(dlg_->btnOK->isEnabled());
 }
@@ -409,13 +404,13 @@ TEST_F(VererodurDlgTest, TextThatIsNoNumberWritesNothing) {
 TEST_F(VererodurDlgTest, OkWritesTheAddressOnlyWhenChanged) {
   Open();
   dlg_->btnOK->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 10000));
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   EXPECT_TRUE(SetterNames().empty());
   ShowDialog();
   dlg_->seAddress->setValue(5);
   dlg_->btnOK->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 10000));
   EXPECT_EQ(Setters(), (std::vector<Bytes>{{0x90, 0x05, 0x95}}));
 }
 
@@ -448,16 +443,16 @@ TEST_F(VererodurDlgTest, EscWithAPendingChangeThenReopeningWritesNothing) {
   Open();
   ShowPageOf(dlg_->eEpsilon);
   dlg_->eEpsilon->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->eEpsilon->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->eEpsilon->hasFocus(); }));
   dlg_->eEpsilon->selectAll();
   dlg_->eEpsilon->insert(QStringLiteral("0.5"));
   ASSERT_TRUE(dlg_->WritePending());
   EXPECT_FALSE(dlg_->btnOK->isEnabled());
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(dlg_.get(), &esc);
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 10000));
   ShowDialog();
-  Pump(TVererodurDeviceSetupDlg::kEditDelayMs + 500);
+  PumpEventLoop(TVererodurDeviceSetupDlg::kEditDelayMs + 500);
   EXPECT_TRUE(SetterNames().empty());
   EXPECT_EQ(State().epsilon, opening_.epsilon);
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("1.000"));
@@ -526,7 +521,7 @@ TEST_F(VererodurDlgTest, LoadRefillsAndCancelUndoesIt) {
   ShowDialog();
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.700"));
   dlg_->btnLoad->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->DeviceWorkPending() && State().epsilon == 900; }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->DeviceWorkPending() && State().epsilon == 900; }, 30000));
   ASSERT_TRUE(Settled());
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.900"));
   EXPECT_EQ(dlg_->eSlope->text(), QStringLiteral("1.000"));
@@ -543,9 +538,9 @@ TEST_F(VererodurDlgTest, LoadRefillsAndCancelUndoesIt) {
 // without a restore and without a hang.
 TEST_F(VererodurDlgTest, TheDeviceVanishingClosesTheDialog) {
   Open();
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->LiveCount() > 0; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->LiveCount() > 0; }, 10000));
   SetFaults([](ArgoFaults& f) { f.silent = true; });
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 30000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 30000));
   EXPECT_EQ(dlg_->result(), QDialog::Rejected);
   ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(SetterNames().empty());
@@ -581,7 +576,7 @@ TEST_F(VererodurDlgTest, TheCalibrationPageNeedsTheServiceSwitch) {
   }
 }
 
-void Mouse(TJogImage* image, QEvent::Type type, int y) {
+void JogMouseAtHeight(TJogImage* image, QEvent::Type type, int y) {
   const QPointF pos(image->width() / 2.0, y);
   QMouseEvent event(type, pos, image->mapToGlobal(pos), Qt::LeftButton,
                     type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -597,8 +592,8 @@ TEST_F(VererodurDlgTest, JogsStepTheirValues) {
   TJogImage* eps = dlg_->imgEpsilon;
   const int centre = eps->height() / 2;
   // A quick click above the centre: one unit up.
-  Mouse(eps, QEvent::MouseButtonPress, centre - 5);
-  Mouse(eps, QEvent::MouseButtonRelease, centre - 5);
+  JogMouseAtHeight(eps, QEvent::MouseButtonPress, centre - 5);
+  JogMouseAtHeight(eps, QEvent::MouseButtonRelease, centre - 5);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(State().epsilon, 501);
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.501"));
@@ -613,48 +608,48 @@ TEST_F(VererodurDlgTest, JogsStepTheirValues) {
   const QMetaObject::Connection watch = QObject::connect(dlg_->eEpsilon, &QLineEdit::textChanged, [&] {
     if (backToCentre || dlg_->eEpsilon->text() != QStringLiteral("0.301")) return;
     backToCentre = true;
-    Mouse(eps, QEvent::MouseMove, centre + 5);
+    JogMouseAtHeight(eps, QEvent::MouseMove, centre + 5);
   });
-  Mouse(eps, QEvent::MouseButtonPress, centre + 5);
-  Mouse(eps, QEvent::MouseMove, centre + 70);
+  JogMouseAtHeight(eps, QEvent::MouseButtonPress, centre + 5);
+  JogMouseAtHeight(eps, QEvent::MouseMove, centre + 70);
   EXPECT_EQ(eps->State(), -4);
-  ASSERT_TRUE(WaitForEvents([&] { return backToCentre; }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return backToCentre; }, 10000));
   QObject::disconnect(watch);
   EXPECT_EQ(eps->State(), 0);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(State().epsilon, 301);
   // Held longer than a click: the release adds no unit step.
-  Pump(RatioDisplayJog::kClickMs);
+  PumpEventLoop(RatioDisplayJog::kClickMs);
   const auto written = epsilonWrites();
-  Mouse(eps, QEvent::MouseButtonRelease, centre + 5);
+  JogMouseAtHeight(eps, QEvent::MouseButtonRelease, centre + 5);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(epsilonWrites(), written);
   EXPECT_EQ(State().epsilon, 301);
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.301"));
   // Held on, it stops at 0.05; the release ends the jog there.
-  Mouse(eps, QEvent::MouseButtonPress, centre + 5);
-  Mouse(eps, QEvent::MouseMove, centre + 70);
-  ASSERT_TRUE(WaitForEvents([&] { return State().epsilon == 50; }, 10000));
-  Pump(600);
+  JogMouseAtHeight(eps, QEvent::MouseButtonPress, centre + 5);
+  JogMouseAtHeight(eps, QEvent::MouseMove, centre + 70);
+  ASSERT_TRUE(WaitInEventLoop([&] { return State().epsilon == 50; }, 10000));
+  PumpEventLoop(600);
   EXPECT_EQ(State().epsilon, 50);
-  Mouse(eps, QEvent::MouseButtonRelease, centre + 70);
+  JogMouseAtHeight(eps, QEvent::MouseButtonRelease, centre + 70);
   EXPECT_EQ(eps->State(), 0);
   ASSERT_TRUE(Settled());
   const auto stopped = epsilonWrites();
-  Pump(600);
+  PumpEventLoop(600);
   EXPECT_EQ(epsilonWrites(), stopped);
   EXPECT_EQ(State().epsilon, 50);
   EXPECT_EQ(dlg_->eEpsilon->text(), QStringLiteral("0.050"));
   // The attenuation jog steps in tenths and stays within -50..99.
   TJogImage* tau = dlg_->imgTauMin;
   const int tc = tau->height() / 2;
-  Mouse(tau, QEvent::MouseButtonPress, tc - 5);
-  Mouse(tau, QEvent::MouseMove, tc - 40);
+  JogMouseAtHeight(tau, QEvent::MouseButtonPress, tc - 5);
+  JogMouseAtHeight(tau, QEvent::MouseMove, tc - 40);
   EXPECT_EQ(tau->State(), 2);
-  ASSERT_TRUE(WaitForEvents([&] { return State().limTau == Word(99); }, 10000));
-  Pump(600);
+  ASSERT_TRUE(WaitInEventLoop([&] { return State().limTau == Word(99); }, 10000));
+  PumpEventLoop(600);
   EXPECT_EQ(State().limTau, Word(99));
-  Mouse(tau, QEvent::MouseButtonRelease, tc - 40);
+  JogMouseAtHeight(tau, QEvent::MouseButtonRelease, tc - 40);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(dlg_->eAttMax->text(), QStringLiteral("99.0"));
   EXPECT_TRUE(messages_.empty());
@@ -679,8 +674,8 @@ TEST_F(VererodurDlgTest, DisplayPageWritesFollowOkAndCancel) {
   blue->click();
   ASSERT_TRUE(dlg_->WritePending());
   dlg_->btnCancel->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 10000));
-  Pump(TVererodurDeviceSetupDlg::kEditDelayMs);
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 10000));
+  PumpEventLoop(TVererodurDeviceSetupDlg::kEditDelayMs);
   EXPECT_TRUE(SetterNames().empty());
   EXPECT_EQ(State().visualAlarm, opening_.visualAlarm);
 
@@ -691,7 +686,7 @@ TEST_F(VererodurDlgTest, DisplayPageWritesFollowOkAndCancel) {
   blue->click();
   ASSERT_TRUE(dlg_->WritePending());
   dlg_->btnOK->click();
-  ASSERT_TRUE(WaitForEvents([&] { return !dlg_->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return !dlg_->isVisible(); }, 10000));
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
   ASSERT_TRUE(WaitIdle());
   EXPECT_NE(State().visualAlarm, opening_.visualAlarm);
@@ -752,7 +747,7 @@ TEST_F(VererodurDlgTest, AverageTimeStepsBelowATenth) {
   TDSpinEdit* avg = dlg_->seAvgTime;
   TypeAndLeave(avg, QStringLiteral("0.1"));
   avg->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return avg->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return avg->hasFocus(); }));
   avg->StepDown();
   EXPECT_EQ(avg->text(), QStringLiteral("0.09"));
   EXPECT_EQ(avg->Decimal(), 2);
@@ -810,7 +805,7 @@ TEST_F(VererodurDlgTest, DisplaySourcesAreWrittenHalfASecondAfterTheChoice) {
   // Nothing goes out before the delay (the write is seen no sooner), and
   // the combo keeps the choice meanwhile.
   bool lostWhilePending = false;
-  ASSERT_TRUE(WaitForEvents(
+  ASSERT_TRUE(WaitInEventLoop(
       [&] {
         if (!SetterNames().empty()) return true;
         if (visual->currentIndex() != 2) lostWhilePending = true;
@@ -830,7 +825,7 @@ TEST_F(VererodurDlgTest, DisplaySourcesAreWrittenHalfASecondAfterTheChoice) {
 
   model_->ClearRequests();
   main->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return main->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return main->hasFocus(); }));
   main->setCurrentIndex(3);
   Q_EMIT main->activated(3);
   // Leaving the combo writes the choice at once: the change timer is no
@@ -912,23 +907,23 @@ TEST_F(VererodurDlgTest, AlarmValueStepsRestWhileTheOutputModeIsHeld) {
   TDSpinEdit* value = dlg_->seDAlarm[0];
   const auto refreshed = [&] {
     const int before = dlg_->RefreshCount();
-    return WaitForEvents([&] { return dlg_->RefreshCount() > before; }, 10000);
+    return WaitInEventLoop([&] { return dlg_->RefreshCount() > before; }, 10000);
   };
   ASSERT_TRUE(refreshed());
   EXPECT_DOUBLE_EQ(value->Increment(), 0.1);
 
   ShowPageOf(dlg_->cbOutputMode4);
   dlg_->cbOutputMode4->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->cbOutputMode4->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->cbOutputMode4->hasFocus(); }));
   SetState([](ArgoDeviceState& s) { s.unit = 0; });
   RunOnSession([](TpyreonArgo& d) { d.GetTemperatureUnit(); });
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->TempLbl0->text() == QStringLiteral(" [°F]:"); }, 10000));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->TempLbl0->text() == QStringLiteral(" [°F]:"); }, 10000));
   ASSERT_TRUE(refreshed());
   EXPECT_EQ(value->text(), QStringLiteral("122.0"));
   EXPECT_DOUBLE_EQ(value->Increment(), 0.1);
 
   dlg_->btnSave->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->btnSave->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->btnSave->hasFocus(); }));
   ASSERT_TRUE(refreshed());
   EXPECT_DOUBLE_EQ(value->Increment(), 0.2);
   EXPECT_TRUE(SetterNames().empty());
@@ -936,7 +931,7 @@ TEST_F(VererodurDlgTest, AlarmValueStepsRestWhileTheOutputModeIsHeld) {
   // A new source steps by 0.1, whatever the unit and the value, until a
   // refresh sets the step again.
   dlg_->cbOutputMode4->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->cbOutputMode4->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->cbOutputMode4->hasFocus(); }));
   Choose(dlg_->cbDsource[0], 0);
   EXPECT_EQ(State().alarmSource[0], 1);
   EXPECT_DOUBLE_EQ(value->Increment(), 0.1);
@@ -944,7 +939,7 @@ TEST_F(VererodurDlgTest, AlarmValueStepsRestWhileTheOutputModeIsHeld) {
   EXPECT_DOUBLE_EQ(value->Increment(), 0.1);
   ASSERT_GE(value->Value(), 1000.0);
   dlg_->btnSave->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->btnSave->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->btnSave->hasFocus(); }));
   ASSERT_TRUE(refreshed());
   EXPECT_DOUBLE_EQ(value->Increment(), 1.0);
 }
@@ -959,7 +954,7 @@ TEST_F(VererodurDlgTest, AfterAPostProcessingChoiceTheRefreshFollowsTheDevice) {
   Open();
   ShowPageOf(dlg_->cbPostProcMode);
   dlg_->cbPostProcMode->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(WaitForEvents([&] { return dlg_->cbPostProcMode->hasFocus(); }));
+  ASSERT_TRUE(WaitInEventLoop([&] { return dlg_->cbPostProcMode->hasFocus(); }));
   Choose(dlg_->cbPostProcMode, 2);
   EXPECT_NE(State().peakHoldTime, 0);
   EXPECT_FALSE(dlg_->cbPostProcMode->hasFocus());
@@ -971,7 +966,7 @@ TEST_F(VererodurDlgTest, AfterAPostProcessingChoiceTheRefreshFollowsTheDevice) {
     d.GetPeakHoldTime();
     d.GetValleyHoldTime();
   });
-  EXPECT_TRUE(WaitForEvents([&] { return dlg_->cbPostProcMode->currentIndex() == 3; }, 10000));
+  EXPECT_TRUE(WaitInEventLoop([&] { return dlg_->cbPostProcMode->currentIndex() == 3; }, 10000));
 }
 
 }  // namespace
