@@ -31,6 +31,17 @@ void DriverPort::LogLineEvents(TComPort& port, const LogLine& log) {
   port.OnRxFlag = [log](QObject*) { log(QStringLiteral("COM-FLAG EVENT")); };
 }
 
+QString DriverPort::HexBytes(const std::uint8_t* data, int count) {
+  QString s;
+  s.reserve(count * 3);
+  for (int i = 0; i < count; ++i) s += QString::asprintf("%02X ", data[i]);
+  return s;
+}
+
+QString DriverPort::HexBytes(const QByteArray& bytes) {
+  return HexBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()));
+}
+
 void DriverPort::SetReadQueuedAtOnce(TComPort& port) {
   port.Timeouts().SetReadInterval(-1);
   port.Timeouts().SetReadTotalMultiplier(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -15,6 +16,11 @@ class DriverPort {
  public:
   using LogLine = std::function<void(const QString& line)>;
   using Failure = std::function<void(const std::exception& error)>;
+
+  // The input queue length a driver gives its port.
+  static constexpr int kInputBufferSize = 10000;
+  // Longest single wait inside an exchange, so a cancel is seen promptly.
+  static constexpr int kReadSliceMs = 50;
 
   // Why the last open of a driver's port failed: the line error code the
   // port's message carries (5 a port in use or access denied, 2 no such
@@ -34,6 +40,10 @@ class DriverPort {
 
   // Logs "COMERROR EVENT", "COM-BREAK EVENT" and "COM-FLAG EVENT" through `log`.
   static void LogLineEvents(TComPort& port, const LogLine& log);
+
+  // Bytes as the exchange log shows them: "%02X " each ("0A FF ").
+  static QString HexBytes(const std::uint8_t* data, int count);
+  static QString HexBytes(const QByteArray& bytes);
 
   // Reads take whatever is queued at once, without waiting.
   static void SetReadQueuedAtOnce(TComPort& port);

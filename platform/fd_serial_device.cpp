@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMax = SerialTimeouts::kMaxDword;
-
 void Signal(int eventFd) {
   if (eventFd < 0) return;
   const std::uint64_t one = 1;
@@ -124,7 +122,7 @@ int FdSerialDevice::DoWrite(std::span<const std::uint8_t> data, int& transferred
   const std::uint32_t multiplier = timeouts_.writeTotalMultiplier;
   const std::uint32_t constant = timeouts_.writeTotalConstant;
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (multiplier != kMax && constant != kMax) {
+  if (multiplier != SerialTimeouts::kMaxDword && constant != SerialTimeouts::kMaxDword) {
     const std::uint64_t ms = std::uint64_t{multiplier} * data.size() + constant;
     if (ms != 0) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   }

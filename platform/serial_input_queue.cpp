@@ -4,10 +4,6 @@
 #include <optional>
 #include <utility>
 
-namespace {
-constexpr std::uint32_t kMax = SerialTimeouts::kMaxDword;
-}
-
 SerialInputQueue::SerialInputQueue(std::size_t capacity) : capacity_(capacity) {}
 
 void SerialInputQueue::SetClock(WaitClock& clock) { clock_ = &clock; }
@@ -101,19 +97,20 @@ int SerialInputQueue::Read(std::span<std::uint8_t> buffer, const SerialTimeouts&
   const std::uint32_t constant = timeouts.readTotalConstant;
 
   // (MAXDWORD, 0, 0): whatever is queued, at once.
-  const bool immediate = interval == kMax && multiplier == 0 && constant == 0;
+  const bool immediate = interval == SerialTimeouts::kMaxDword && multiplier == 0 && constant == 0;
   // (MAXDWORD, MAXDWORD, 0 < C < MAXDWORD): at once when anything is
   // queued, otherwise the first byte that arrives within C.
-  const bool firstByte = interval == kMax && multiplier == kMax && constant != 0 && constant != kMax;
+  const bool firstByte = interval == SerialTimeouts::kMaxDword && multiplier == SerialTimeouts::kMaxDword &&
+                         constant != 0 && constant != SerialTimeouts::kMaxDword;
 
   std::optional<TimePoint> total;
   if (firstByte) {
     total = start + std::chrono::milliseconds(constant);
-  } else if (!immediate && multiplier != kMax && constant != kMax) {
+  } else if (!immediate && multiplier != SerialTimeouts::kMaxDword && constant != SerialTimeouts::kMaxDword) {
     const std::uint64_t ms = std::uint64_t{multiplier} * n + constant;
     if (ms != 0) total = start + std::chrono::milliseconds(ms);
   }
-  const bool intervalActive = interval != 0 && interval != kMax;
+  const bool intervalActive = interval != 0 && interval != SerialTimeouts::kMaxDword;
 
   std::unique_lock lock(mutex_);
   const std::uint64_t abortAtStart = abortCount_;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // Window and scroll values are kept well inside the 64-bit range so that
 // sums and differences of them cannot overflow.
 constexpr double kSlotClamp = 1125899906842624.0;  // 2^50
@@ -121,7 +120,9 @@ void TDiagramModel::AddValues(std::span<const float> values, double time) {
   if (absSlot - slotOffset_ < 0 || absSlot - slotOffset_ > kMaxSlotNumber) return;
 
   const int graphs = GraphCount();
-  auto value = [&](int g) { return static_cast<std::size_t>(g) < values.size() ? values[g] : kNaN; };
+  auto value = [&](int g) {
+    return static_cast<std::size_t>(g) < values.size() ? values[g] : TDiagramStore::kNaN;
+  };
 
   if (absSlot - slotOffset_ == curSlot_) {
     for (int g = 0; g < graphs; ++g) {
@@ -170,7 +171,7 @@ bool TDiagramModel::CompleteSlot(std::span<const float> values) {
 
   float current[kMaxGraphs];
   for (int g = 0; g < graphs; ++g) {
-    const float v = static_cast<std::size_t>(g) < values.size() ? values[g] : kNaN;
+    const float v = static_cast<std::size_t>(g) < values.size() ? values[g] : TDiagramStore::kNaN;
     current[g] = slotCounts_[g] < 1 ? v : static_cast<float>(slotSums_[g] / slotCounts_[g]);
     slotSums_[g] = v;
     slotCounts_[g] = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -31,6 +32,8 @@ class TDiagramStore {
   static constexpr int kLevels = 3;   // cells of 16, 256 and 4096 slots
   static constexpr int kChunkBits = 15;
   static constexpr std::int64_t kGranule = std::int64_t{1} << kChunkBits;  // slots per chunk
+  // What a missing value reads.
+  static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
   // Extremes of a range: the smallest and largest finite value and the first
   // slot holding each.

@@ -20,12 +20,9 @@
 
 namespace {
 
-constexpr int kRingCount = 5000;
-constexpr int kInputBufferSize = 10000;
+constexpr int kArgoRingCount = 5000;
 // How long a reply may take to begin after the request left.
 constexpr int kReplyWaitMs = 200;
-// Longest single wait inside an exchange, so a cancel is seen promptly.
-constexpr int kReadSliceMs = 50;
 // A failed try pauses this long before it purges the input, so a reply
 // that comes that much later than its wait is dropped too.
 constexpr int kRetryPauseMs = 100;
@@ -45,15 +42,6 @@ TBaudRate PortBaudRate(TArgoBaudrate b) {
   }
 }
 
-QString HexBytes(const std::uint8_t* data, int count) {
-  QString s;
-  s.reserve(count * 3);
-  for (int i = 0; i < count; ++i) {
-    s += QString::asprintf("%02X ", data[i]);
-  }
-  return s;
-}
-
 double ElapsedMs(Clock::TimePoint start) { return Clock::MillisecondsSince(start); }
 
 }  // namespace
@@ -71,7 +59,7 @@ TpyreonArgo::TpyreonArgo(QObject* owner) : QObject(owner) {
 
   firstFrame_ = true;
   firstByte_ = true;
-  ring_ = DriverPort::CreateRing(this, kRingCount);
+  ring_ = DriverPort::CreateRing(this, kArgoRingCount);
 }
 
 TpyreonArgo::~TpyreonArgo() {
@@ -101,7 +89,7 @@ void TpyreonArgo::CreateComPort() {
     port_->SetBaudRate(PortBaudRate(baudrate_));
   DriverPort::SetLine8N1(*port_);
   port_->SetEvents(TComEvents{evRxChar, evTxEmpty});
-  port_->Buffer().SetInputSize(kInputBufferSize);
+  port_->Buffer().SetInputSize(DriverPort::kInputBufferSize);
   port_->OnRxChar = nullptr;
   DriverPort::LogLineEvents(*port_, [this](const QString& line) { WriteLog(line); });
   port_->OnRx80Full = [this](QObject*) { WriteLog(QStringLiteral("COM-FX80FULL EVENT")); };
@@ -291,9 +279,7 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
 
   try {
     const QByteArray framed = ArgoCodec::FrameRequest(request, rs485Addr_);
-    const QString hex =
-        HexBytes(reinterpret_cast<const std::uint8_t*>(framed.constData()), static_cast<int>(framed.size())) +
-        QStringLiteral("\t\t\t");
+    const QString hex = DriverPort::HexBytes(framed) + QStringLiteral("\t\t\t");
     if (strayReplyUntil_) {
       const double left = -Clock::MillisecondsSince(*strayReplyUntil_);
       strayReplyUntil_.reset();
@@ -312,7 +298,7 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
     const int bitsPerMs = std::max(1, ArgoCodec::BaudRateValue(baudrate_) / 1000);
     const int lineMs = static_cast<int>((framed.size() + replyLength) * 10 / bitsPerMs) + 1;
     const int replyWaitMs = lineMs + kReplyWaitMs + constant;
-    DriverPort::SetReadDeadline(*port_, kReadSliceMs);
+    DriverPort::SetReadDeadline(*port_, DriverPort::kReadSliceMs);
 
     int attempt = 0;
     bool ok = false;
@@ -367,7 +353,7 @@ void TpyreonArgo::SendAndReceive(const QByteArray& request, int timeout, TArgoRe
       }
       busy_ = false;
     } else {
-      WriteLog(QStringLiteral("Empfangen : ") + HexBytes(local, replyLength));
+      WriteLog(QStringLiteral("Empfangen : ") + DriverPort::HexBytes(local, replyLength));
       reply.NoAnswer = false;
       std::copy(std::begin(local), std::end(local), reply.Data.begin());
       if (!connected_) {

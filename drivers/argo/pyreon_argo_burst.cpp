@@ -24,7 +24,7 @@ namespace {
 // the arrival times the port keeps still date every byte. The frame parser
 // looks at the input every 100 ms at the fastest, so batches half that far
 // apart give it the same bytes with fewer wake-ups of both threads.
-constexpr int kBurstInputBatchMs = 50;
+constexpr int kArgoBurstInputBatchMs = 50;
 
 // A device stops streaming within this long of the stop command: at a stop,
 // the stream counts as ended (and its last byte as the answer) once the
@@ -131,7 +131,7 @@ bool TpyreonArgo::SetBurstMode(bool on) {
     inputDropped_ = 0;
     burstBuffer_.clear();
     port_->OnRxChar = [this](QObject*, int count) { ComPortRxChar(count); };
-    port_->SetInputBatchInterval(kBurstInputBatchMs);
+    port_->SetInputBatchInterval(kArgoBurstInputBatchMs);
     switch (baudrate_) {
       case argo9600:
         burstTimer_->setInterval(200);
@@ -264,7 +264,7 @@ BurstStopWait::End TpyreonArgo::TakeStreamUpToStopAnswer() {
     // byte included) and the answer cross the line at its rate, and the
     // port hands them on in batches, one of which may come late.
     const int carryBytes = static_cast<int>(framed.size()) + parser_.FrameLength() + 1 + 1;
-    const int carryMs = (carryBytes * 10 * 1000 + baud - 1) / baud + 2 * kBurstInputBatchMs;
+    const int carryMs = (carryBytes * 10 * 1000 + baud - 1) / baud + 2 * kArgoBurstInputBatchMs;
     BurstStopWait wait({kStopSettleMs, kStopStreamLimitMs, kStopReplyWaitMs + 4 * byteMs, carryMs});
     // The newest arrival the port reports, in the wait's time (pauses
     // taken by pause_ count from when the arrival was first seen).

@@ -18,19 +18,10 @@
 
 namespace {
 
-constexpr int kInputBufferSize = 10000;
-// Longest single wait inside an exchange, so a cancel is seen promptly.
-constexpr int kReadSliceMs = 50;
 // While a burst streams, received bytes are handed on this far apart.
-constexpr int kBurstInputBatchMs = 20;
+constexpr int kBrioBurstInputBatchMs = 20;
 // Failures in a row after which a segment read gives up.
 constexpr int kSegmentFailureLimit = 5;
-
-QString HexBytes(const QByteArray& bytes) {
-  QString s;
-  for (char c : bytes) s += QString::asprintf("%02X ", static_cast<std::uint8_t>(c));
-  return s;
-}
 
 }  // namespace
 
@@ -59,7 +50,7 @@ void TpyreonBrio::CreateComPort() {
   port_->OnAfterClose = [this](QObject*) { ComPortAfterClose(); };
   port_->SetBaudRate(br9600);
   DriverPort::SetLine8N1(*port_);
-  port_->Buffer().SetInputSize(kInputBufferSize);
+  port_->Buffer().SetInputSize(DriverPort::kInputBufferSize);
   port_->OnRxChar = nullptr;
   port_->SetEvents(TComEvents{evRxChar});
   DriverPort::LogLineEvents(*port_, [this](const QString& line) { WriteLog(line); });
@@ -190,12 +181,12 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
     FireError(brioErrNotOpen);
     return;
   }
-  const QString text = QStringLiteral("Sende : ") + HexBytes(request) + QStringLiteral("\t\t\t");
+  const QString text = QStringLiteral("Sende : ") + DriverPort::HexBytes(request) + QStringLiteral("\t\t\t");
   QByteArray got;
   bool ok = false;
   try {
     lateAnswers_.PurgeForRequest(*port_, [this] { return Cancelled(); });
-    DriverPort::SetReadDeadline(*port_, kReadSliceMs);
+    DriverPort::SetReadDeadline(*port_, DriverPort::kReadSliceMs);
     const int waitMs = timeoutMs * 5;
     for (int attempt = 0; attempt < kTries && !ok && !Cancelled(); ++attempt) {
       WriteLog(QStringLiteral("Senden :\t") + text + QStringLiteral(" Versuch : ") +
@@ -229,7 +220,7 @@ void TpyreonBrio::SendAndReceive(const QByteArray& request, int timeoutMs, BrioR
     ok = false;
   }
   if (ok) {
-    WriteLog(text + QStringLiteral("Empfangen : ") + HexBytes(got));
+    WriteLog(text + QStringLiteral("Empfangen : ") + DriverPort::HexBytes(got));
     // A request without an answer proves nothing about the device.
     if (expected > 0) connected_ = true;
     reply.Data = got;
@@ -600,7 +591,7 @@ bool TpyreonBrio::StartBurst(std::uint16_t c1, std::uint16_t c2, std::uint16_t c
     port_->OnRxChar = [this](QObject*, int count) { BurstRxChar(count); };
     // The stream is handed on in batches: the driver's thread wakes a
     // bounded number of times a second, and every byte keeps its arrival time.
-    port_->SetInputBatchInterval(kBurstInputBatchMs);
+    port_->SetInputBatchInterval(kBrioBurstInputBatchMs);
     burstTimer_->start();
   }
   return written;

@@ -18,20 +18,12 @@
 
 namespace {
 
-constexpr int kRingCount = 10000;
-constexpr int kInputBufferSize = 10000;
+constexpr int kBrioMaRingCount = 10000;
 constexpr int kTries = 2;
 constexpr int kValueExchanges = 3;
 constexpr int kHandshakePasses = 11;
 // Longest wait for the output queue to drain.
 constexpr int kDrainMs = 1000;
-
-QString HexBytes(const std::uint8_t* data, int count) {
-  QString s;
-  s.reserve(count * 3);
-  for (int i = 0; i < count; ++i) s += QString::asprintf("%02X ", data[i]);
-  return s;
-}
 
 // Milliseconds `bytes` take on the line at 9600 baud, 10 bits each.
 int LineTimeMs(int bytes) { return (bytes * 10 * 1000 + 9599) / 9600; }
@@ -52,7 +44,7 @@ TpyreonBrio_mA::TpyreonBrio_mA(QObject* owner) : QObject(owner) {
   connectPoll_ = DriverTimer::Create(this, 1000, [this] { ConnectPollTimer(); });
   burstParser_ = DriverTimer::Create(this, 100, [this] { BurstParserTimer(); });
   burstWatchdog_ = DriverTimer::Create(this, 300, [this] { BurstWatchdogTimer(); });
-  ring_ = DriverPort::CreateRing(this, kRingCount);
+  ring_ = DriverPort::CreateRing(this, kBrioMaRingCount);
 }
 
 TpyreonBrio_mA::~TpyreonBrio_mA() {
@@ -69,7 +61,7 @@ void TpyreonBrio_mA::CreateComPort() {
   port_->SetBaudRate(br9600);
   DriverPort::SetLine8N1(*port_);
   port_->SetEvents(TComEvents{evRxChar});
-  port_->Buffer().SetInputSize(kInputBufferSize);
+  port_->Buffer().SetInputSize(DriverPort::kInputBufferSize);
   port_->FlowControl().SetControlDTR(dtrDisable);
   DriverPort::LogLineEvents(*port_, [this](const QString& line) { WriteLog(line); });
   portClosed_ = true;
@@ -273,10 +265,7 @@ void TpyreonBrio_mA::SendAndReceive(const QByteArray& request, int timeoutMs, Br
     return;
   }
   expected = std::clamp(expected, 0, static_cast<int>(reply.Data.size()));
-  const QString text =
-      QStringLiteral("Sende : ") +
-      HexBytes(reinterpret_cast<const std::uint8_t*>(request.constData()), static_cast<int>(request.size())) +
-      QStringLiteral("\t\t\t");
+  const QString text = QStringLiteral("Sende : ") + DriverPort::HexBytes(request) + QStringLiteral("\t\t\t");
   std::uint8_t local[1024] = {};
   bool ok = false;
   try {
@@ -317,7 +306,7 @@ void TpyreonBrio_mA::SendAndReceive(const QByteArray& request, int timeoutMs, Br
       connected_ = true;
       Post(bnDeviceFound);
     }
-    WriteLog(text + QStringLiteral("Empfangen : ") + HexBytes(local, expected));
+    WriteLog(text + QStringLiteral("Empfangen : ") + DriverPort::HexBytes(local, expected));
     std::copy(local, local + expected, reply.Data.begin());
     reply.Failed = false;
     return;

@@ -17,7 +17,7 @@ namespace {
 
 // While a burst streams the port hands its input on in batches this far
 // apart, so the thread wakes a bounded number of times a second.
-constexpr int kBurstInputBatchMs = 20;
+constexpr int kBrioMaBurstInputBatchMs = 20;
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void TpyreonBrio_mA::BeginBurstReception(int channels) {
   burstQueue_.clear();
   if (PortOpen()) {
     port_->OnRxChar = [this](QObject*, int count) { BurstReceive(count); };
-    port_->SetInputBatchInterval(kBurstInputBatchMs);
+    port_->SetInputBatchInterval(kBrioMaBurstInputBatchMs);
   }
   burstParser_->start();
   burstWatchdog_->stop();

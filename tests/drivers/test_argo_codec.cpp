@@ -135,7 +135,7 @@ TEST(ArgoCodec, ModelInfo) {
 
 // --- Burst frame parser -------------------------------------------------------------
 
-class Collect : public ArgoBurstParser::Listener {
+class ArgoBurstCollector : public ArgoBurstParser::Listener {
  public:
   void OnFrame(const TArgoBurstRecord& r) override { records.push_back(r); }
   void OnBadFrame() override { ++bad; }
@@ -192,7 +192,7 @@ TEST(ArgoBurstParser, CutsFramesAtTheirSyncBytes) {
       ring.SetCount(5000);
       ArgoBurstParser parser;
       parser.SetChannelCount(c.channels);
-      Collect out;
+      ArgoBurstCollector out;
       for (std::size_t i = 0; i < c.stream.size(); i += chunk) {
         for (std::size_t k = i; k < i + chunk && k < c.stream.size(); ++k)
           ring.Put(static_cast<std::uint8_t>(c.stream[k]), static_cast<std::int64_t>(k) * 1000000);
@@ -215,7 +215,7 @@ TEST(ArgoBurstParser, EndsAfterTicksWithoutDataOrSync) {
   ring.SetCount(5000);
   ArgoBurstParser parser;
   parser.SetChannelCount(2);
-  Collect out;
+  ArgoBurstCollector out;
   for (int tick = 1; tick < ArgoBurstParser::kNoDataTicks; ++tick)
     EXPECT_EQ(parser.Pass(ring, out), ArgoBurstParser::PassResult::Waiting);
   EXPECT_EQ(parser.Pass(ring, out), ArgoBurstParser::PassResult::EndNoData);

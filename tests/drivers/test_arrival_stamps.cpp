@@ -18,7 +18,7 @@ struct Batch {
   std::int64_t arrival;  // clock counts
 };
 
-struct Case {
+struct StampCase {
   const char* name;
   int baudRate;
   std::vector<Batch> batches;
@@ -45,7 +45,7 @@ class Records : public TBrioBurstParser::Listener {
 
 TEST(ArrivalStamps, BatchesGiveByteStampsAndRecordTimes) {
   constexpr std::int64_t kByteAt9600 = Clock::Frequency() * 10 / 9600;
-  const Case cases[] = {
+  const StampCase cases[] = {
       // The first batch is time zero: all its bytes carry its arrival.
       {"first batch at its arrival",
        ArrivalStamps::kStartAtArrival,
@@ -76,7 +76,7 @@ TEST(ArrivalStamps, BatchesGiveByteStampsAndRecordTimes) {
        {0,    100,  200,  300,  400,  500,  600,  700,  800,  900, 1000,
         1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000}},
   };
-  for (const Case& c : cases) {
+  for (const StampCase& c : cases) {
     SCOPED_TRACE(c.name);
     int total = 0;
     for (const Batch& b : c.batches) total += b.count;

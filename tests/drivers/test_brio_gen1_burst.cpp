@@ -15,7 +15,7 @@ struct Sent {
   bool confirmed;  // the next frame's sync follows right after it
 };
 
-class Collect : public TBrioBurstParser::Listener {
+class BrioBurstCollector : public TBrioBurstParser::Listener {
  public:
   void OnFrame(const TBrioBurstFrame& f) override {
     frames.emplace_back(f.Values.begin(), f.Values.begin() + f.Count);
@@ -74,7 +74,7 @@ TEST(BrioBurstParser, FramesEqualWhatWasSentAtEveryChunkSize) {
         ring.Clear(0);
         TBrioBurstParser parser;
         parser.SetChannelCount(channels);
-        Collect got;
+        BrioBurstCollector got;
         std::int64_t counter = 0;
         for (std::size_t at = 0; at < stream.size(); at += std::size_t(chunk)) {
           for (std::size_t i = at; i < std::min(stream.size(), at + std::size_t(chunk)); ++i)
@@ -109,7 +109,7 @@ TEST(BrioBurstParser, SingleChannelAndEmptyRing) {
   TBrioBurstParser parser;
   parser.SetChannelCount(1);
   EXPECT_EQ(parser.FrameLength(), 4);
-  Collect got;
+  BrioBurstCollector got;
   EXPECT_EQ(parser.Pass(ring, got), 0);
   parser.SetChannelCount(12);
   EXPECT_EQ(parser.ChannelCount(), 8);

@@ -13,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Collect : public BrioMaBurstParser::Listener {
+class BrioMaBurstCollector : public BrioMaBurstParser::Listener {
  public:
   void OnFrame(const TBrioV2BurstRecord& r) override { frames.push_back(r); }
   void OnBadFrame() override { ++bad; }
@@ -32,17 +32,17 @@ Bytes Frame(std::initializer_list<std::uint16_t> words, bool triple = false) {
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
-struct Case {
+struct StreamCase {
   const char* name;
   int channels;
   Bytes stream;
   std::vector<std::vector<std::uint16_t>> expected;  // values of the frames taken
 };
 
-std::vector<Case> Cases() {
-  std::vector<Case> cases;
+std::vector<StreamCase> StreamCases() {
+  std::vector<StreamCase> cases;
   {
-    Case c{"clean", 3, {}, {}};
+    StreamCase c{"clean", 3, {}, {}};
     for (std::uint16_t i = 0; i < 8; ++i) {
       Append(c.stream, Frame({std::uint16_t(0x0D00 + i), 0x0523, 0x0DB0}));
       if (i < 7) c.expected.push_back({std::uint16_t(0x0D00 + i), 0x0523, 0x0DB0});
@@ -50,7 +50,7 @@ std::vector<Case> Cases() {
     cases.push_back(c);
   }
   {
-    Case c{"noise first, triple sync", 2, {0x12, 0xAA, 0x34, 0x56}, {}};
+    StreamCase c{"noise first, triple sync", 2, {0x12, 0xAA, 0x34, 0x56}, {}};
     for (std::uint16_t i = 0; i < 8; ++i) {
       Append(c.stream, Frame({std::uint16_t(0x0100 + i), 0x0200}, i % 3 == 1));
       if (i < 7) c.expected.push_back({std::uint16_t(0x0100 + i), 0x0200});
@@ -59,7 +59,7 @@ std::vector<Case> Cases() {
   }
   {
     // A frame cut short: it and nothing else is dropped.
-    Case c{"short frame", 1, {}, {}};
+    StreamCase c{"short frame", 1, {}, {}};
     for (std::uint16_t i = 0; i < 10; ++i) {
       Bytes f = Frame({std::uint16_t(0x1000 + i)});
       if (i == 4) f.pop_back();
@@ -72,14 +72,14 @@ std::vector<Case> Cases() {
 }
 
 TEST(BrioMaBurstParser, ResyncTableAtEveryChunkSize) {
-  for (const Case& c : Cases()) {
+  for (const StreamCase& c : StreamCases()) {
     for (std::size_t chunk = 1; chunk <= c.stream.size(); ++chunk) {
       SCOPED_TRACE(std::string(c.name) + " chunk " + std::to_string(chunk));
       TRingBuffer ring;
       ring.SetCount(1000);
       BrioMaBurstParser parser;
       parser.SetChannelCount(c.channels);
-      Collect got;
+      BrioMaBurstCollector got;
       for (std::size_t i = 0; i < c.stream.size(); i += chunk) {
         for (std::size_t k = i; k < std::min(i + chunk, c.stream.size()); ++k)
           ring.Put(c.stream[k], static_cast<std::int64_t>(k));

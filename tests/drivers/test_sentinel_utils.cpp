@@ -6,10 +6,7 @@
 
 #include "drivers/sentinel_utils.h"
 #include "platform/number_text.h"
-
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) {
-  *os << '"' << s.toStdString() << '"';
-}
+#include "tests/support/qstring_print_to.h"
 
 namespace {
 

@@ -7,11 +7,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
-namespace {
-
-QString ProgramPath() { return QStringLiteral(TS_BINARY_DIR "/app/ThermaSentinel"); }
-
-}  // namespace
+#include "test_first_program_support.h"
 
 // The program opens its main window offscreen and closes cleanly on SIGTERM,
 // the way a session logout ends it.
@@ -27,7 +23,7 @@ TEST(ProgramStart, OpensAndClosesCleanlyOnTerminate) {
   const QString report = home.filePath(QStringLiteral("report.txt"));
   env.insert(QStringLiteral("THERMASENTINEL_TEST_REPORT"), report);
   program.setProcessEnvironment(env);
-  program.start(ProgramPath(), {});
+  program.start(first_program::ProgramPath(), {});
   ASSERT_TRUE(program.waitForStarted(10000));
 
   // Once the window is up, ask it to end.

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <vector>
 
+#include "command_line_args.h"
 #include "glowreadout/f_aiming_cross.h"
 #include "glowreadout/f_main.h"
 #include "glowreadout/grip_image.h"
@@ -23,13 +24,7 @@ using namespace DisplayLink;
 
 namespace {
 
-constexpr std::uint32_t kMain = 4711;
-
-QStringList Args(std::initializer_list<const char*> a) {
-  QStringList out;
-  for (const char* s : a) out << QString::fromUtf8(s);
-  return out;
-}
+constexpr std::uint32_t kOwnerWindow = 4711;
 
 // A display window whose messages to the main program are recorded.
 struct TestDisplay {
@@ -43,7 +38,7 @@ struct TestDisplay {
     }
     return out;
   }
-  void Own() { w.HandleMessage(Message(MsgDisplayOwner, kMain, 0)); }
+  void Own() { w.HandleMessage(Message(MsgDisplayOwner, kOwnerWindow, 0)); }
   TfMain w;
   std::vector<TLinkMessage> sent;
 };
@@ -121,7 +116,7 @@ TEST(DisplayWindow, OwnerTextsAndSeparator) {
   TestDisplay d;
   d.w.FormResize();
   EXPECT_TRUE(d.sent.empty());
-  d.w.HandleMessage(CopyData(kMain, 0, QStringLiteral("Rahmen")));
+  d.w.HandleMessage(CopyData(kOwnerWindow, 0, QStringLiteral("Rahmen")));
   EXPECT_EQ(d.w.PopupCaption(0), "Border");
   d.Own();
   d.w.FormResize();
@@ -134,23 +129,23 @@ TEST(DisplayWindow, OwnerTextsAndSeparator) {
   EXPECT_EQ(fit[2].Value, d.w.width());
   EXPECT_EQ(fit[3].Value, d.w.height());
 
-  d.w.HandleMessage(CopyData(kMain, 0, QStringLiteral("Rahmen")));
-  d.w.HandleMessage(CopyData(kMain + 1, 1, QStringLiteral("Fremd")));  // another sender
-  d.w.HandleMessage(CopyData(kMain, 11, QStringLiteral("x")));         // no such item
-  d.w.HandleMessage(CopyData(kMain, 253, QStringLiteral("x")));
-  d.w.HandleMessage(CopyData(kMain, 0xFFFFFFFFu, QStringLiteral("x")));
-  d.w.HandleMessage(CopyData(kMain, 255, QString()));  // empty separator
-  d.w.HandleMessage(CopyData(kMain, 255, QStringLiteral("\n")));
+  d.w.HandleMessage(CopyData(kOwnerWindow, 0, QStringLiteral("Rahmen")));
+  d.w.HandleMessage(CopyData(kOwnerWindow + 1, 1, QStringLiteral("Fremd")));  // another sender
+  d.w.HandleMessage(CopyData(kOwnerWindow, 11, QStringLiteral("x")));         // no such item
+  d.w.HandleMessage(CopyData(kOwnerWindow, 253, QStringLiteral("x")));
+  d.w.HandleMessage(CopyData(kOwnerWindow, 0xFFFFFFFFu, QStringLiteral("x")));
+  d.w.HandleMessage(CopyData(kOwnerWindow, 255, QString()));  // empty separator
+  d.w.HandleMessage(CopyData(kOwnerWindow, 255, QStringLiteral("\n")));
   EXPECT_EQ(d.w.PopupCaption(0), "Rahmen");
   EXPECT_EQ(d.w.PopupCaption(1), "Transparent");
   EXPECT_EQ(d.w.PopupCaption(5), "-");
   EXPECT_EQ(d.w.DecimalSeparator(), QLatin1Char('.'));
 
-  d.w.HandleMessage(CopyData(kMain, 255, QStringLiteral(",")));
+  d.w.HandleMessage(CopyData(kOwnerWindow, 255, QStringLiteral(",")));
   d.w.WMDisplayValue(1234);
   EXPECT_EQ(d.w.Text(), QString::fromUtf8("23,4\u00B0C"));
   // A text to show stays until the next value.
-  TLinkMessage t = CopyData(kMain, 254, QString());
+  TLinkMessage t = CopyData(kOwnerWindow, 254, QString());
   t.Data = QByteArray("12,5 bar\0garbage", 16);
   d.w.HandleMessage(t);
   EXPECT_EQ(d.w.Text(), "12,5 bar");

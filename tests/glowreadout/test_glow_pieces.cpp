@@ -5,19 +5,10 @@
 
 #include <QSize>
 
+#include "command_line_args.h"
 #include "glowreadout/display_value_text.h"
 #include "glowreadout/glow_command_line.h"
 #include "glowreadout/text_fit.h"
-
-namespace {
-
-QStringList Args(std::initializer_list<const char*> a) {
-  QStringList out;
-  for (const char* s : a) out << QString::fromUtf8(s);
-  return out;
-}
-
-}  // namespace
 
 TEST(GlowCommandLine, Switches) {
   // What the main program sends for a double-clicked panel.

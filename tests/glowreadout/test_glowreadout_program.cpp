@@ -26,7 +26,7 @@ using test_support::WaitForEvents;
 
 namespace {
 
-constexpr std::uint32_t kMain = 777;
+constexpr std::uint32_t kMainSideWindow = 777;
 
 
 // The main program's part: a link server and one started display.
@@ -97,13 +97,13 @@ const QStringList kArgs{QStringLiteral("/x"),
                         QStringLiteral("/contrast")};
 
 void Feed(TDisplayLinkChannel* c) {
-  c->Send(Message(MsgDisplayOwner, kMain, 0));
+  c->Send(Message(MsgDisplayOwner, kMainSideWindow, 0));
   const char* captions[] = {"Rahmen",        "Transparent", "Farbe",     "Fadenkreuz", "Kontrast",   "-",
                             "Hauptprogramm", "-",           "Entfernen", "-",          "Ende (alle)"};
-  for (int i = 0; i <= 10; ++i) c->Send(CopyData(kMain, i, QString::fromUtf8(captions[i])));
-  c->Send(CopyData(kMain, kTextDecimalSeparator, QStringLiteral(",")));
+  for (int i = 0; i <= 10; ++i) c->Send(CopyData(kMainSideWindow, i, QString::fromUtf8(captions[i])));
+  c->Send(CopyData(kMainSideWindow, kTextDecimalSeparator, QStringLiteral(",")));
   for (std::uint32_t v = 1000; v < 1500; ++v) c->Send(Message(MsgDisplayValue, v, 0));
-  c->Send(CopyData(kMain, kTextValue, QStringLiteral("12,5")));
+  c->Send(CopyData(kMainSideWindow, kTextValue, QStringLiteral("12,5")));
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ TEST(GlowReadoutProgram, BrokenOrLostLinkEndsTheDisplay) {
     MainSide main;
     main.Start(kArgs);
     ASSERT_TRUE(main.Introduced());
-    main.channel->Send(Message(MsgDisplayOwner, kMain, 0));
+    main.channel->Send(Message(MsgDisplayOwner, kMainSideWindow, 0));
     QByteArray junk(16, '\xFF');
     auto* socket = main.channel->findChild<QLocalSocket*>();
     ASSERT_NE(socket, nullptr);
@@ -165,7 +165,7 @@ TEST(GlowReadoutProgram, BrokenOrLostLinkEndsTheDisplay) {
     MainSide main;
     main.Start(kArgs);
     ASSERT_TRUE(main.Introduced());
-    main.channel->Send(Message(MsgDisplayOwner, kMain, 0));
+    main.channel->Send(Message(MsgDisplayOwner, kMainSideWindow, 0));
     main.channel->Close();
     ASSERT_TRUE(main.Ended());
     EXPECT_EQ(main.process.exitCode(), 0);

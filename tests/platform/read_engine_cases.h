@@ -67,8 +67,9 @@ inline std::vector<ReadEngineCase> ReadEngineCases() {
   };
 }
 
-// Byte k of a case is k: the queued bytes first, then the arrivals in
-// order, so what a read returns shows which bytes it took.
+// `count` bytes counting up from `first`. Byte k of a case is k: the queued
+// bytes first, then the arrivals in order, so what a read returns shows
+// which bytes it took.
 inline std::vector<std::uint8_t> CaseBytes(int first, int count) {
   std::vector<std::uint8_t> v(static_cast<std::size_t>(count));
   std::iota(v.begin(), v.end(), static_cast<std::uint8_t>(first));

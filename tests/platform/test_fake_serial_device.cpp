@@ -20,7 +20,7 @@ using test_support::WaitFor;
 using Ms = std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
-using Kind = FakeSerialLine::Call::Kind;
+using CallKind = FakeSerialLine::Call::Kind;
 
 // Registers a fresh line under a name for the duration of a test.
 class FakeSerialDeviceTest : public ::testing::Test {
@@ -59,7 +59,7 @@ TEST_F(FakeSerialDeviceTest, OpenFailuresAreScripted) {
   ASSERT_EQ(device.Open(name), SerialStatus::Ok);
   FakeSerialDevice second;
   EXPECT_EQ(second.Open(name), SerialStatus::AccessDenied);  // one open at a time
-  const auto opens = line->CallsOf(Kind::Open);
+  const auto opens = line->CallsOf(CallKind::Open);
   ASSERT_EQ(opens.size(), 4u);
   EXPECT_EQ(opens[0].result, SerialStatus::NotFound);
   EXPECT_EQ(opens[2].result, SerialStatus::Ok);
@@ -122,9 +122,10 @@ TEST_F(FakeSerialDeviceTest, RecordsCallsAndFollowsTheDtrRules) {
   EXPECT_FALSE(line->Dtr());  // dropped on close
 
   const auto calls = line->Calls();
-  const Kind expected[] = {Kind::Open,      Kind::Configure, Kind::SetDtr,    Kind::Configure,
-                           Kind::Configure, Kind::SetDtr,    Kind::Configure, Kind::Configure,
-                           Kind::Purge,     Kind::Write,     Kind::Close};
+  const CallKind expected[] = {CallKind::Open,      CallKind::Configure, CallKind::SetDtr,
+                               CallKind::Configure, CallKind::Configure, CallKind::SetDtr,
+                               CallKind::Configure, CallKind::Configure, CallKind::Purge,
+                               CallKind::Write,     CallKind::Close};
   ASSERT_EQ(calls.size(), std::size(expected));
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].kind, expected[i]) << i;

@@ -8,11 +8,7 @@
 
 #include "platform/folders.h"
 #include "tests/support/env_guard.h"
-
-// Readable QString values in test failure messages.
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) {
-  *os << '"' << s.toStdString() << '"';
-}
+#include "tests/support/qstring_print_to.h"
 
 namespace {
 

@@ -13,11 +13,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
-
-// Readable QString values in test failure messages.
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) {
-  *os << '"' << s.toStdString() << '"';
-}
+#include "tests/support/qstring_print_to.h"
 
 namespace {
 

@@ -7,11 +7,7 @@
 
 #include "platform/port_map.h"
 #include "tests/support/env_guard.h"
-
-// Readable QString values in test failure messages.
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) {
-  *os << '"' << s.toStdString() << '"';
-}
+#include "tests/support/qstring_print_to.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "line_settings_at_baud.h"
 #include "platform/pty_pair.h"
 #include "platform/rfc2217_device.h"
 #include "platform/telnet_protocol.h"
@@ -36,12 +37,6 @@ Bytes AllBytes() {
   Bytes b(256);
   for (int i = 0; i < 256; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   return b;
-}
-
-SerialLineSettings Line(int baud) {
-  SerialLineSettings s;
-  s.baudRate = baud;
-  return s;
 }
 
 Bytes ReadExactly(SerialDevice& device, int n, Ms timeout = Ms(3000)) {

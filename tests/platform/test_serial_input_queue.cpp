@@ -17,12 +17,6 @@ using test_support::ReadTimeouts;
 
 using Ms = std::chrono::milliseconds;
 
-std::vector<std::uint8_t> Bytes(int count, std::uint8_t first = 0) {
-  std::vector<std::uint8_t> v(static_cast<std::size_t>(count));
-  std::iota(v.begin(), v.end(), first);
-  return v;
-}
-
 class SerialInputQueueEngine : public ::testing::TestWithParam<ReadEngineCase> {};
 
 TEST_P(SerialInputQueueEngine, ReturnsWhatArrivedWhenTheCaseSays) {
@@ -91,14 +85,14 @@ TReadAfterArrival ReadWhileBytesArrive(std::uint32_t interval, const std::vector
 }
 
 TEST(SerialInputQueueOnTheSteadyClock, ArrivalEndsTheWait) {
-  const TReadAfterArrival read = ReadWhileBytesArrive(0, Bytes(3, 7));
+  const TReadAfterArrival read = ReadWhileBytesArrive(0, CaseBytes(7, 3));
   EXPECT_LT(read.sinceArrival, Ms(30000));
   EXPECT_EQ(read.got, 3);
-  EXPECT_EQ(read.buffer, Bytes(3, 7));
+  EXPECT_EQ(read.buffer, CaseBytes(7, 3));
 }
 
 TEST(SerialInputQueueOnTheSteadyClock, IntervalCountsFromTheLastArrival) {
-  const TReadAfterArrival read = ReadWhileBytesArrive(50, Bytes(1, 9));
+  const TReadAfterArrival read = ReadWhileBytesArrive(50, CaseBytes(9, 1));
   EXPECT_EQ(read.got, 1);
   EXPECT_EQ(read.buffer[0], 9);
   EXPECT_GE(read.sinceArrival, Ms(50));
@@ -107,8 +101,8 @@ TEST(SerialInputQueueOnTheSteadyClock, IntervalCountsFromTheLastArrival) {
 
 TEST(SerialInputQueue, OverflowDropsNewestAndFlagsRxOver) {
   SerialInputQueue queue(10);
-  EXPECT_NE(queue.Append(Bytes(8, 1)) & SerialEvent::RxChar, 0u);
-  queue.Append(Bytes(5, 100));
+  EXPECT_NE(queue.Append(CaseBytes(1, 8)) & SerialEvent::RxChar, 0u);
+  queue.Append(CaseBytes(100, 5));
   EXPECT_EQ(queue.Size(), 10u);
   EXPECT_EQ(queue.TakeErrors(), SerialLineError::RxOver);
   EXPECT_EQ(queue.TakeErrors(), 0u);  // read and cleared
@@ -120,21 +114,21 @@ TEST(SerialInputQueue, OverflowDropsNewestAndFlagsRxOver) {
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + got), expected);
   // The dropped bytes are counted, and stay counted through a purge.
   EXPECT_EQ(queue.DroppedCount(), 3u);
-  queue.Append(Bytes(12, 1));
+  queue.Append(CaseBytes(1, 12));
   EXPECT_EQ(queue.DroppedCount(), 5u);
   queue.Clear();
-  queue.Append(Bytes(4, 50));
+  queue.Append(CaseBytes(50, 4));
   EXPECT_EQ(queue.DroppedCount(), 5u);
 }
 
 TEST(SerialInputQueue, EventBitsOfAnAppend) {
   SerialInputQueue queue(10);
   queue.SetEventChar('\r');
-  EXPECT_EQ(queue.Append(Bytes(3, 'a')), SerialEvent::RxChar);
+  EXPECT_EQ(queue.Append(CaseBytes('a', 3)), SerialEvent::RxChar);
   const std::uint8_t withFlag[] = {'x', '\r'};
   EXPECT_EQ(queue.Append(withFlag), SerialEvent::RxChar | SerialEvent::RxFlag);
   // 5 -> 8 of 10 crosses the 80 % mark.
-  EXPECT_EQ(queue.Append(Bytes(3, 'a')), SerialEvent::RxChar | SerialEvent::Rx80Full);
+  EXPECT_EQ(queue.Append(CaseBytes('a', 3)), SerialEvent::RxChar | SerialEvent::Rx80Full);
   EXPECT_EQ(queue.Append(std::span<const std::uint8_t>()), 0u);
 }
 
@@ -151,12 +145,12 @@ TEST(SerialInputQueue, DiscardNullDropsZeroBytes) {
 TEST(SerialInputQueue, BytesReadBeforeAClearAreDropped) {
   SerialInputQueue queue(100);
   const std::uint64_t before = queue.Generation();
-  queue.Append(Bytes(4));
+  queue.Append(CaseBytes(0, 4));
   queue.Clear();
   EXPECT_EQ(queue.Size(), 0u);
-  EXPECT_EQ(queue.Append(Bytes(3), before), 0u);  // read from the line before the purge
+  EXPECT_EQ(queue.Append(CaseBytes(0, 3), before), 0u);  // read from the line before the purge
   EXPECT_EQ(queue.Size(), 0u);
-  queue.Append(Bytes(2), queue.Generation());  // arrived after it
+  queue.Append(CaseBytes(0, 2), queue.Generation());  // arrived after it
   EXPECT_EQ(queue.Size(), 2u);
 }
 
@@ -173,7 +167,7 @@ TEST(SerialInputQueue, AbortWakesABlockedReaderWithItsCount) {
     rc = queue.Read(buffer, ReadTimeouts(0, 0, 0), n, &end);  // no time-out at all
     got = n;
   });
-  queue.Append(Bytes(2));
+  queue.Append(CaseBytes(0, 2));
   // Aborted once it has taken the two bytes and waits for more.
   ASSERT_TRUE(test_support::WaitFor([&] { return queue.Size() == 0 && clock.Waiting(); }, Ms(10000)));
   queue.Abort();
@@ -185,10 +179,10 @@ TEST(SerialInputQueue, AbortWakesABlockedReaderWithItsCount) {
 
 TEST(SerialInputQueue, HangUpDeliversQueuedBytesThenFails) {
   SerialInputQueue queue(100);
-  queue.Append(Bytes(3));
+  queue.Append(CaseBytes(0, 3));
   queue.SetHungUp();
   EXPECT_TRUE(queue.HungUp());
-  EXPECT_EQ(queue.Append(Bytes(3)), 0u);
+  EXPECT_EQ(queue.Append(CaseBytes(0, 3)), 0u);
   std::vector<std::uint8_t> buffer(10);
   int got = 0;
   EXPECT_EQ(queue.Read(buffer, ReadTimeouts(0, 0, 1000), got), SerialStatus::Ok);
@@ -216,7 +210,7 @@ TEST(SerialInputQueue, ShutdownWakesABlockedReader) {
 
 TEST(SerialInputQueue, ZeroLengthReadMovesNothing) {
   SerialInputQueue queue(100);
-  queue.Append(Bytes(3));
+  queue.Append(CaseBytes(0, 3));
   int got = -1;
   EXPECT_EQ(queue.Read(std::span<std::uint8_t>(), ReadTimeouts(0, 0, 0), got), SerialStatus::Ok);
   EXPECT_EQ(got, 0);

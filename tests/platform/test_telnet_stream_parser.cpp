@@ -8,7 +8,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Kind = TelnetStreamParser::Command::Kind;
+using CommandKind = TelnetStreamParser::Command::Kind;
 
 struct Parsed {
   Bytes data;
@@ -33,7 +33,7 @@ struct ParserCase {
   Bytes data;
   // Each command as kind, option and payload.
   struct Expected {
-    Kind kind;
+    CommandKind kind;
     std::uint8_t option;
     Bytes payload;
   };
@@ -56,25 +56,28 @@ std::vector<ParserCase> Cases() {
       {"Negotiation",
        {IAC, Telnet::WILL, 3, 'x', IAC, Telnet::DO, 44, IAC, Telnet::WONT, 1, IAC, Telnet::DONT, 0},
        {'x'},
-       {{Kind::Will, 3, {}}, {Kind::Do, 44, {}}, {Kind::Wont, 1, {}}, {Kind::Dont, 0, {}}}},
+       {{CommandKind::Will, 3, {}},
+        {CommandKind::Do, 44, {}},
+        {CommandKind::Wont, 1, {}},
+        {CommandKind::Dont, 0, {}}}},
       {"BaudRateReply",
        {IAC, SB, 44, 101, 0x00, 0x00, 0x4B, 0x00, IAC, SE, 'k'},
        {'k'},
-       {{Kind::Subnegotiation, 44, {101, 0x00, 0x00, 0x4B, 0x00}}}},
+       {{CommandKind::Subnegotiation, 44, {101, 0x00, 0x00, 0x4B, 0x00}}}},
       {"EscapedIacInsideSubnegotiation",
        {IAC, SB, 44, 101, 0x00, IAC, IAC, 0x00, 0x01, IAC, SE},
        {},
-       {{Kind::Subnegotiation, 44, {101, 0x00, 0xFF, 0x00, 0x01}}}},
-      {"OtherCommand", {'a', IAC, Telnet::NOP, 'b'}, {'a', 'b'}, {{Kind::Other, 0, {}}}},
+       {{CommandKind::Subnegotiation, 44, {101, 0x00, 0xFF, 0x00, 0x01}}}},
+      {"OtherCommand", {'a', IAC, Telnet::NOP, 'b'}, {'a', 'b'}, {{CommandKind::Other, 0, {}}}},
       {"SubnegotiationCutByCommand",
        {IAC, SB, 44, 107, IAC, Telnet::WILL, 3, 'q'},
        {'q'},
-       {{Kind::Will, 3, {}}}},
+       {{CommandKind::Will, 3, {}}}},
       {"OverlongSubnegotiationDropped", longSub, {'z'}, {}},
       {"DataBetweenSubnegotiations",
        {IAC, SB, 44, 106, 0x04, IAC, SE, 0x11, 0x13, IAC, SB, 44, 107, 0x30, IAC, SE},
        {0x11, 0x13},
-       {{Kind::Subnegotiation, 44, {106, 0x04}}, {Kind::Subnegotiation, 44, {107, 0x30}}}},
+       {{CommandKind::Subnegotiation, 44, {106, 0x04}}, {CommandKind::Subnegotiation, 44, {107, 0x30}}}},
   };
 }
 
@@ -89,7 +92,7 @@ TEST_P(TelnetStreamParserTable, SameResultForEveryChunking) {
     ASSERT_EQ(p.commands.size(), c.commands.size());
     for (std::size_t i = 0; i < c.commands.size(); ++i) {
       EXPECT_EQ(p.commands[i].kind, c.commands[i].kind) << i;
-      if (c.commands[i].kind != Kind::Other) {
+      if (c.commands[i].kind != CommandKind::Other) {
         EXPECT_EQ(p.commands[i].option, c.commands[i].option) << i;
       }
       EXPECT_EQ(p.commands[i].payload, c.commands[i].payload) << i;

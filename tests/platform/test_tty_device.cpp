@@ -7,6 +7,7 @@
 #include <numeric>
 #include <thread>
 
+#include "line_settings_at_baud.h"
 #include "platform/pty_pair.h"
 #include "platform/tty_device.h"
 #include "read_engine_cases.h"
@@ -22,18 +23,6 @@ using test_support::WaitFor;
 
 using Ms = std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
-
-std::vector<std::uint8_t> Bytes(int count, std::uint8_t first = 0) {
-  std::vector<std::uint8_t> v(static_cast<std::size_t>(count));
-  std::iota(v.begin(), v.end(), first);
-  return v;
-}
-
-SerialLineSettings Line(int baud) {
-  SerialLineSettings s;
-  s.baudRate = baud;
-  return s;
-}
 
 int Queued(TtyDevice& device) {
   int count = -1;
@@ -91,7 +80,7 @@ TEST_P(TtyDeviceBaud, AllByteValuesPassBothWays) {
   const int baud = GetParam();
   ASSERT_EQ(device.Configure(Line(baud)), SerialStatus::Ok);
   EXPECT_EQ(pty.BaudRate(), baud);
-  const std::vector<std::uint8_t> all = Bytes(256);
+  const std::vector<std::uint8_t> all = CaseBytes(0, 256);
 
   int written = 0;
   ASSERT_EQ(device.Write(all, written), SerialStatus::Ok);
@@ -142,7 +131,7 @@ TEST_F(TtyDeviceTest, ParityAndModemLinesAreToleratedOnAPty) {
 }
 
 TEST_F(TtyDeviceTest, PurgeDropsWhatArrivedBeforeAndKeepsWhatCameAfter) {
-  pty.Write(Bytes(10, 1));
+  pty.Write(CaseBytes(1, 10));
   ASSERT_TRUE(WaitFor([&] { return Queued(device) == 10; }));
   ASSERT_EQ(device.Purge(SerialPurge::RxClear | SerialPurge::TxClear), SerialStatus::Ok);
   EXPECT_EQ(Queued(device), 0);
@@ -173,9 +162,9 @@ TEST_F(TtyDeviceTest, RxAbortWakesABlockedReader) {
   const test_support::ScopedReadClock useClock(device, clock);
   device.SetTimeouts(ReadTimeouts(0, 0, 0));
   device.SetInputBatchInterval(60000);
-  pty.Write(Bytes(3));
+  pty.Write(CaseBytes(0, 3));
   ASSERT_TRUE(WaitFor([&] { return Queued(device) == 3; }));
-  pty.Write(Bytes(2, 0x40));  // waits in the line for the next batch
+  pty.Write(CaseBytes(0x40, 2));  // waits in the line for the next batch
   std::atomic<int> got{-1};
   std::vector<std::uint8_t> buffer(10);
   std::thread reader([&] {
@@ -191,9 +180,9 @@ TEST_F(TtyDeviceTest, RxAbortWakesABlockedReader) {
   reader.join();
   EXPECT_EQ(got, 3);
   buffer.resize(3);
-  EXPECT_EQ(buffer, Bytes(3));
+  EXPECT_EQ(buffer, CaseBytes(0, 3));
   // A read its deadline ends takes them.
-  EXPECT_EQ(ReadExactly(2, Ms(100)), Bytes(2, 0x40));
+  EXPECT_EQ(ReadExactly(2, Ms(100)), CaseBytes(0x40, 2));
 }
 
 TEST_F(TtyDeviceTest, EventsFollowTheMask) {
@@ -208,7 +197,7 @@ TEST_F(TtyDeviceTest, EventsFollowTheMask) {
     return seen;
   };
   device.SetEventMask(0);
-  pty.Write(Bytes(2));
+  pty.Write(CaseBytes(0, 2));
   ASSERT_TRUE(WaitFor([&] { return Queued(device) == 2; }));
   EXPECT_EQ(Seen(), 0u);
 
@@ -329,7 +318,7 @@ TEST_F(TtyDeviceTest, HangUpIsReportedOnceWithoutSpinning) {
   const test_support::ScopedEventCallback watch(device, [&](std::uint32_t bits) {
     if (bits & SerialEvent::HangUp) ++hangUps;
   });
-  pty.Write(Bytes(4));
+  pty.Write(CaseBytes(0, 4));
   ASSERT_TRUE(WaitFor([&] { return Queued(device) == 4; }));
   pty.CloseMaster();
   ASSERT_TRUE(WaitFor([&] { return hangUps.load() == 1; }));
@@ -342,7 +331,7 @@ TEST_F(TtyDeviceTest, HangUpIsReportedOnceWithoutSpinning) {
   EXPECT_EQ(hangUps.load(), 1);
 
   // What arrived before is still there; then transfers fail.
-  EXPECT_EQ(ReadExactly(10, Ms(100)), Bytes(4));
+  EXPECT_EQ(ReadExactly(10, Ms(100)), CaseBytes(0, 4));
   std::vector<std::uint8_t> buffer(4);
   int n = 0;
   EXPECT_EQ(device.Read(buffer, n), SerialStatus::BadCommand);
