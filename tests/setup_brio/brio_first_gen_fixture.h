@@ -5,6 +5,7 @@
 #include <QChar>
 #include <cstdint>
 
+#include "brio_config_word.h"
 #include "drivers/brio/brio_image.h"
 #include "platform/number_text.h"
 #include "setup_brio/brio_first_gen_codec.h"
@@ -44,11 +45,6 @@ inline BrioConfigImage DefaultConfig(std::int16_t variant = 0) {
 
 inline std::uint16_t Word(const BrioConfigImage& c, int offset) {
   return c.WordAt(static_cast<std::size_t>(offset));
-}
-
-inline void SetWord(BrioConfigImage& c, int offset, std::uint16_t value) {
-  c.Data[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  c.Data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 inline void SetLong(BrioConfigImage& c, int offset, std::uint32_t value) {

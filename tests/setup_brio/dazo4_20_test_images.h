@@ -7,15 +7,13 @@
 
 #include "setup_brio/brio_calibration_layout.h"
 #include "setup_brio/brio_setup_images.h"
+#include "tests/setup_brio/brio_config_word.h"
 
 namespace dazo4_20_test {
 
 using Layout = BrioCalibrationLayout::TLayout;
 
-inline void SetWord(BrioConfigImage& image, int offset, std::uint16_t value) {
-  image.Data[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  image.Data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+using brio_test::SetWord;
 
 // A temperature word (tenths, or hundredths) of `celsius`.
 inline std::uint16_t Raw(double celsius, bool hundredths = false) {

@@ -6,13 +6,11 @@
 #include <cstdint>
 
 #include "setup_brio/brio_setup_images.h"
+#include "tests/setup_brio/brio_config_word.h"
 
 namespace kora_test {
 
-inline void SetWord(BrioConfigImage& image, int offset, int value) {
-  image.Data[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  image.Data[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
+using brio_test::SetWord;
 
 // A device as it comes: every checked field within its range (tenths of a
 // degree above -100 °C), the IN pin the communication input, the mA output,

@@ -12,7 +12,10 @@
 #include "setup_brio/brio_config_file.h"
 #include "setup_brio/brio_first_gen_config_file.h"
 
-using namespace brio_test;
+using brio_test::Calibration;
+using brio_test::ConfigFileText;
+using brio_test::DefaultConfig;
+using brio_test::SeparatorGuard;
 
 namespace {
 
@@ -148,8 +151,8 @@ TEST(BrioConfigFileTest, LoadedFileSavesAgainByteForByte) {
 }
 
 // The file of a header and `body`, lines ending in `eol`.
-QByteArray File(const QList<QByteArray>& body, const QByteArray& eol = "\r\n",
-                const QByteArray& model = "_Device_Model=Brio") {
+QByteArray FirstGenFile(const QList<QByteArray>& body, const QByteArray& eol = "\r\n",
+                        const QByteArray& model = "_Device_Model=Brio") {
   return ConfigFileText(body, model, eol);
 }
 
@@ -171,11 +174,17 @@ TEST(BrioConfigFileTest, ReaderCases) {
   const QByteArray longValue(300, 'x');
   const Case cases[] = {
       {"magic with a trailing blank",
-       QByteArray(File({"cbSmartAvg=1", "[END]"})).replace("V2\r\n", "V2 \r\n"),
+       QByteArray(FirstGenFile({"cbSmartAvg=1", "[END]"})).replace("V2\r\n", "V2 \r\n"),
        Status::NotValid,
        {}},
-      {"model in another case", File({"cbSmartAvg=1"}, "\r\n", "_Device_Model=BRIO"), Status::NotValid, {}},
-      {"another model", File({"cbSmartAvg=1"}, "\r\n", "_Device_Model=Briov2/Sela"), Status::NotValid, {}},
+      {"model in another case",
+       FirstGenFile({"cbSmartAvg=1"}, "\r\n", "_Device_Model=BRIO"),
+       Status::NotValid,
+       {}},
+      {"another model",
+       FirstGenFile({"cbSmartAvg=1"}, "\r\n", "_Device_Model=Briov2/Sela"),
+       Status::NotValid,
+       {}},
       {"two lines only", "ThermaSentinel-CONFIGURATION-FILE V2\r\n---\r\n", Status::NotValid, {}},
       {"empty file", "", Status::NotValid, {}},
       {"no [BEGIN]",
@@ -183,43 +192,43 @@ TEST(BrioConfigFileTest, ReaderCases) {
        "C\r\ncbSmartAvg=1\r\n",
        Status::NoBody,
        {}},
-      {"no [END]", File({"cbSmartAvg=1"}), Status::Loaded, mark(true), -30.0f},
-      {"lines after [END] ignored", File({"[END]", "cbSmartAvg=1"}), Status::Loaded, {}, -30.0f},
-      {"line without =", File({"cbSmartAvg", "[END]"}), Status::Loaded, {}, -30.0f},
-      {"empty name", File({"=1", "[END]"}), Status::Loaded, {}, -30.0f},
-      {"unknown name", File({"lbInPin=1", "[END]"}), Status::Loaded, {}, -30.0f},
-      {"name in another case", File({"CBSMARTAVG=1"}), Status::Loaded, mark(true), -30.0f},
-      {"check box 10", File({"cbSmartAvg=10"}), Status::Loaded, mark(true), -30.0f},
-      {"check box 0", File({"cbSmartAvg=0"}), Status::Loaded, mark(false), -30.0f},
-      {"check box yes", File({"cbSmartAvg=yes"}), Status::Loaded, mark(false), -30.0f},
-      {"check box empty", File({"cbSmartAvg="}), Status::Loaded, mark(false), -30.0f},
-      {"list 2.6", File({"cbOutMode=2.6"}), Status::Loaded, index(3), -30.0f},
-      {"list 2,6", File({"cbOutMode=2,6"}), Status::Loaded, index(3), -30.0f},
-      {"list 2.5 to even", File({"cbOutMode=2.5"}), Status::Loaded, index(2), -30.0f},
-      {"list with blanks", File({"cbOutMode= 2 "}), Status::Loaded, index(2), -30.0f},
-      {"list -1", File({"cbOutMode=-1"}), Status::Loaded, index(-1), -30.0f},
-      {"list abc", File({"cbOutMode=abc"}), Status::Loaded, {}, -30.0f},
-      {"list 1e300", File({"cbOutMode=1e300"}), Status::Loaded, index(INT_MAX), -30.0f},
-      {"list -1e300", File({"cbOutMode=-1e300"}), Status::Loaded, index(-1), -30.0f},
-      {"edit keeps its blanks", File({"eTrans= 0.5 "}), Status::Loaded, text(QStringLiteral(" 0.5 ")),
+      {"no [END]", FirstGenFile({"cbSmartAvg=1"}), Status::Loaded, mark(true), -30.0f},
+      {"lines after [END] ignored", FirstGenFile({"[END]", "cbSmartAvg=1"}), Status::Loaded, {}, -30.0f},
+      {"line without =", FirstGenFile({"cbSmartAvg", "[END]"}), Status::Loaded, {}, -30.0f},
+      {"empty name", FirstGenFile({"=1", "[END]"}), Status::Loaded, {}, -30.0f},
+      {"unknown name", FirstGenFile({"lbInPin=1", "[END]"}), Status::Loaded, {}, -30.0f},
+      {"name in another case", FirstGenFile({"CBSMARTAVG=1"}), Status::Loaded, mark(true), -30.0f},
+      {"check box 10", FirstGenFile({"cbSmartAvg=10"}), Status::Loaded, mark(true), -30.0f},
+      {"check box 0", FirstGenFile({"cbSmartAvg=0"}), Status::Loaded, mark(false), -30.0f},
+      {"check box yes", FirstGenFile({"cbSmartAvg=yes"}), Status::Loaded, mark(false), -30.0f},
+      {"check box empty", FirstGenFile({"cbSmartAvg="}), Status::Loaded, mark(false), -30.0f},
+      {"list 2.6", FirstGenFile({"cbOutMode=2.6"}), Status::Loaded, index(3), -30.0f},
+      {"list 2,6", FirstGenFile({"cbOutMode=2,6"}), Status::Loaded, index(3), -30.0f},
+      {"list 2.5 to even", FirstGenFile({"cbOutMode=2.5"}), Status::Loaded, index(2), -30.0f},
+      {"list with blanks", FirstGenFile({"cbOutMode= 2 "}), Status::Loaded, index(2), -30.0f},
+      {"list -1", FirstGenFile({"cbOutMode=-1"}), Status::Loaded, index(-1), -30.0f},
+      {"list abc", FirstGenFile({"cbOutMode=abc"}), Status::Loaded, {}, -30.0f},
+      {"list 1e300", FirstGenFile({"cbOutMode=1e300"}), Status::Loaded, index(INT_MAX), -30.0f},
+      {"list -1e300", FirstGenFile({"cbOutMode=-1e300"}), Status::Loaded, index(-1), -30.0f},
+      {"edit keeps its blanks", FirstGenFile({"eTrans= 0.5 "}), Status::Loaded, text(QStringLiteral(" 0.5 ")),
        -30.0f},
-      {"edit with =", File({"eTrans=a=b"}), Status::Loaded, text(QStringLiteral("a=b")), -30.0f},
-      {"value cut to 255", File({"eTrans=" + longValue}), Status::Loaded,
+      {"edit with =", FirstGenFile({"eTrans=a=b"}), Status::Loaded, text(QStringLiteral("a=b")), -30.0f},
+      {"value cut to 255", FirstGenFile({"eTrans=" + longValue}), Status::Loaded,
        text(QString(255, QLatin1Char('x'))), -30.0f},
-      {"LF endings", File({"cbSmartAvg=1", "[END]"}, "\n"), Status::Loaded, mark(true), -30.0f},
-      {"CR endings", File({"cbSmartAvg=1", "[END]"}, "\r"), Status::Loaded, mark(true), -30.0f},
+      {"LF endings", FirstGenFile({"cbSmartAvg=1", "[END]"}, "\n"), Status::Loaded, mark(true), -30.0f},
+      {"CR endings", FirstGenFile({"cbSmartAvg=1", "[END]"}, "\r"), Status::Loaded, mark(true), -30.0f},
       {"UTF-8 degree sign",
-       QByteArray(File({"[END]"})).replace("_Tmin=-30.00\xB0", "_Tmin=25,50\xC2\xB0"),
+       QByteArray(FirstGenFile({"[END]"})).replace("_Tmin=-30.00\xB0", "_Tmin=25,50\xC2\xB0"),
        Status::Loaded,
        {},
        25.5f},
       {"range not a number",
-       QByteArray(File({"[END]"})).replace("_Tmin=-30.00", "_Tmin=abc"),
+       QByteArray(FirstGenFile({"[END]"})).replace("_Tmin=-30.00", "_Tmin=abc"),
        Status::Loaded,
        {},
        std::nullopt},
       {"range beyond single precision",
-       QByteArray(File({"[END]"})).replace("_Tmin=-30.00", "_Tmin=1e300"),
+       QByteArray(FirstGenFile({"[END]"})).replace("_Tmin=-30.00", "_Tmin=1e300"),
        Status::Loaded,
        {},
        std::nullopt},
@@ -245,7 +254,7 @@ TEST(BrioConfigFileTest, LoadAppliesInFileOrderAndRunsClickActionsOnRealChanges)
   {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(File({"cbAlarm=1", "eTrans=0.5", "cbAlarm=1", "cbAlarm=0", "cbOutMode=2", "[END]"}));
+    f.write(FirstGenFile({"cbAlarm=1", "eTrans=0.5", "cbAlarm=1", "cbAlarm=0", "cbOutMode=2", "[END]"}));
   }
   SetupValues values;
   values.SetMark(QStringLiteral("cbAlarm"), false);
@@ -279,7 +288,7 @@ TEST(BrioConfigFileTest, LoadAppliesInFileOrderAndRunsClickActionsOnRealChanges)
   {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(File({"cbAlarm=1", "[END]"}, "\r\n", "_Device_Model=Kora"));
+    f.write(FirstGenFile({"cbAlarm=1", "[END]"}, "\r\n", "_Device_Model=Kora"));
   }
   EXPECT_EQ(BrioConfigFile::Load(path, profile, registry).status, BrioConfigFile::Status::NotValid);
   EXPECT_TRUE(log.empty());

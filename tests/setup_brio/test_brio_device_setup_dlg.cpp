@@ -36,14 +36,14 @@ using test_support::WaitForEvents;
 constexpr std::uint16_t kW = 4254;
 constexpr std::int16_t kS = 3764;
 
-BrioCalibrationImage Calibration(std::uint16_t w = kW, std::int16_t variant = 0) {
+BrioCalibrationImage ConverterScaledCalibration(std::uint16_t w = kW, std::int16_t variant = 0) {
   return brio_test::Calibration(w, kS, variant);
 }
 
 class BrioDeviceSetupDlgTest : public ::testing::Test {
  protected:
-  void Open(const BrioConfigImage& config, const BrioCalibrationImage& calibration = Calibration(),
-            bool fahrenheit = false) {
+  void Open(const BrioConfigImage& config,
+            const BrioCalibrationImage& calibration = ConverterScaledCalibration(), bool fahrenheit = false) {
     if (!dlg_) dlg_ = std::make_unique<TBrioDeviceSetupDLg>();
     dlg_->ShowMessage = [this](const QString& text) { messages_.push_back(text); };
     dlg_->AskYesNo = [this](const QString& question) {
@@ -165,7 +165,7 @@ TEST_F(BrioDeviceSetupDlgTest, OneChangedFailsafeLimitTicksTheBoxAndSurvivesOk) 
   for (const bool fahrenheit : {false, true}) {
     BrioConfigImage config = brio_test::DefaultConfig();
     brio_test::SetWord(config, 12, 1000);  // 0 °C
-    Open(config, Calibration(), fahrenheit);
+    Open(config, ConverterScaledCalibration(), fahrenheit);
     EXPECT_TRUE(dlg_->cbFailsafe->isChecked()) << fahrenheit;
     EXPECT_EQ(dlg_->gbFailsafe->size(), QSize(345, 137));
     dlg_->btnOK->click();
@@ -219,7 +219,7 @@ TEST_F(BrioDeviceSetupDlgTest, FactoryDefaultsAskFromTheButtonOnly) {
 TEST_F(BrioDeviceSetupDlgTest, AnUndecodableImageOpensWithTheDefaults) {
   BrioConfigImage config = brio_test::DefaultConfig();
   brio_test::SetWord(config, 0, 700);
-  Open(config, Calibration(0));
+  Open(config, ConverterScaledCalibration(0));
   EXPECT_EQ(dlg_->eEmiss->text(), QStringLiteral("0.950"));
   EXPECT_EQ(dlg_->eFsmVmin->text(), QStringLiteral("-100"));
   EXPECT_EQ(dlg_->eFsmVmax->text(), QStringLiteral("4500"));
@@ -265,7 +265,7 @@ TEST_F(BrioDeviceSetupDlgTest, PeakHoldWithTriggerTakesTheInPinAndPlainPeakHoldG
 }
 
 TEST_F(BrioDeviceSetupDlgTest, AVariantWithoutAlarmHidesTheAlarmBox) {
-  Open(brio_test::DefaultConfig(), Calibration(kW, 1));
+  Open(brio_test::DefaultConfig(), ConverterScaledCalibration(kW, 1));
   ShowPageOf(dlg_->gbAlarm);
   EXPECT_FALSE(dlg_->cbAlarm->isVisible());
   EXPECT_TRUE(dlg_->gbAlarm->isEnabled());

@@ -9,7 +9,7 @@
 namespace {
 
 using Rules = TBrioDeviceSetupRules;
-using Bytes = Rules::TInPinBytes;
+using InPinBytes = Rules::TInPinBytes;
 
 enum class Rule { Emissivity, Ambient, Alarm, Trigger };
 
@@ -17,11 +17,11 @@ struct ByteCase {
   const char* what;
   Rule rule;
   int item;  // list item, or the alarm box ticked (1) or not (0)
-  Bytes before;
-  Bytes after;
+  InPinBytes before;
+  InPinBytes after;
 };
 
-Bytes ApplyRule(const ByteCase& c) {
+InPinBytes ApplyRule(const ByteCase& c) {
   switch (c.rule) {
     case Rule::Emissivity:
       return Rules::EmissivitySource(c.before, c.item);
@@ -56,7 +56,7 @@ TEST(BrioDeviceSetupRules, ByteRules) {
       {"plain hold leaves an alarm pin", Rule::Trigger, 0, {0x01, 0x24}, {0x01, 0x24}},
   };
   for (const ByteCase& c : cases) {
-    const Bytes got = ApplyRule(c);
+    const InPinBytes got = ApplyRule(c);
     EXPECT_EQ(got.InPin, c.after.InPin) << c.what;
     EXPECT_EQ(got.Sources, c.after.Sources) << c.what;
   }
@@ -65,7 +65,7 @@ TEST(BrioDeviceSetupRules, ByteRules) {
 // Choosing the analog input for both sources, one after the other, leaves
 // only the later choice on it.
 TEST(BrioDeviceSetupRules, BothSourcesAnalogLeavesTheLaterChoice) {
-  Bytes b{0x02, 0x24};
+  InPinBytes b{0x02, 0x24};
   b = Rules::AmbientSource(b, Rules::kAmbAnalog);
   b = Rules::EmissivitySource(b, Rules::kEmissAnalog);
   EXPECT_EQ(Rules::AmbientItemOf(b.Sources), Rules::kAmbHead);
@@ -78,7 +78,7 @@ TEST(BrioDeviceSetupRules, BothSourcesAnalogLeavesTheLaterChoice) {
 struct StateCase {
   const char* what;
   std::int16_t variant;
-  Bytes bytes;
+  InPinBytes bytes;
   std::uint8_t inPin;
   bool alarmVisible, alarmTicked, groupEnabled;
   QSize groupSize;

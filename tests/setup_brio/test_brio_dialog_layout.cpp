@@ -88,7 +88,7 @@ void ExpectTextFits(const TDSpinEdit* e) {
       << Name(e) << " clips \"" << e->text().toStdString() << "\" (" << e->width() << " px wide)";
 }
 
-bool Shown(QDialog& dlg) {
+bool ShowAndWait(QDialog& dlg) {
   dlg.show();
   return WaitForEvents([&] { return dlg.isVisible() && dlg.testAttribute(Qt::WA_WState_ExplicitShowHide); });
 }
@@ -111,7 +111,7 @@ TEST(BrioLoopMaintenanceLayoutTest, EveryControlLiesWithinTheDialog) {
     for (const bool longText : {false, true}) {
       SCOPED_TRACE(Name(dlg) + (longText ? " with a long hint" : ""));
       if (longText) dlg->lblLoopMaintenance->setText(longHint);
-      ASSERT_TRUE(Shown(*dlg));
+      ASSERT_TRUE(ShowAndWait(*dlg));
       ExpectLaidOut(dlg);
       EXPECT_TRUE(dlg->rect().contains(dlg->BtnClose->geometry()));
       const QLabel* hint = dlg->lblLoopMaintenance;

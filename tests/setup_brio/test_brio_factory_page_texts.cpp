@@ -45,8 +45,8 @@ QByteArray ShippedEnglish() {
 // a grid with a cell that is no number, enters a short table and asks for
 // the factory defaults.
 template <class Dialog>
-FactoryPage ShowUnder(const QByteArray& file, const TBrioSetupImages& images, std::uint8_t code,
-                      const char* grabName) {
+FactoryPage ShowFactoryPageUnder(const QByteArray& file, const TBrioSetupImages& images, std::uint8_t code,
+                                 const char* grabName) {
   // The form exists before the language is loaded, as at program start.
   auto dlg = std::make_unique<Dialog>();
   test_support::LanguageFixture language(file);
@@ -117,15 +117,15 @@ std::vector<DialogCase> Dialogs() {
          images.HasTCKTable = true;
          images.DriverRangeLow = -30.0f;
          images.DriverRangeHigh = 1000.0f;
-         return ShowUnder<TBriov2DeviceSetupDLg>(f, images, 8, grab);
+         return ShowFactoryPageUnder<TBriov2DeviceSetupDLg>(f, images, 8, grab);
        }},
       {"Kora_DeviceSetupDLg",
        [](const QByteArray& f, const char* grab) {
-         return ShowUnder<TKora_DeviceSetupDLg>(f, kora_test::CanonicalImages(false), 10, grab);
+         return ShowFactoryPageUnder<TKora_DeviceSetupDLg>(f, kora_test::CanonicalImages(false), 10, grab);
        }},
       {"Dazo4_20DeviceSetupDLg",
        [](const QByteArray& f, const char* grab) {
-         return ShowUnder<TDazo4_20DeviceSetupDLg>(
+         return ShowFactoryPageUnder<TDazo4_20DeviceSetupDLg>(
              f, dazo4_20_test::CanonicalImages({5, dazo4_20_test::Layout::Old}), 5, grab);
        }},
   };

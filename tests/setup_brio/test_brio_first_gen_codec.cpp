@@ -7,7 +7,13 @@
 #include "brio_first_gen_fixture.h"
 #include "setup_brio/brio_first_gen_codec.h"
 
-using namespace brio_test;
+using brio_test::Calibration;
+using brio_test::DefaultConfig;
+using brio_test::PutWord;
+using brio_test::SeparatorGuard;
+using brio_test::SetLong;
+using brio_test::SetWord;
+using brio_test::Word;
 
 namespace {
 

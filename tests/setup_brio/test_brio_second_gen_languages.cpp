@@ -22,18 +22,18 @@
 namespace {
 
 // What one dialog shows under the file.
-struct Shown {
+struct ShownTexts {
   QString title, firstTab, load, save, peakHold, valleyHold, question;
 };
 
 // Builds the dialog before the language is loaded, then shows it on empty
 // images of `code` and asks for the factory defaults from the button.
 template <class Dialog>
-Shown ShowUnder(const QByteArray& file, std::uint8_t code) {
+ShownTexts ShowTextsUnder(const QByteArray& file, std::uint8_t code) {
   auto dlg = std::make_unique<Dialog>();
   test_support::LanguageFixture language(file);
   dlg->FLng = &language.lng;
-  Shown s;
+  ShownTexts s;
   s.title = dlg->windowTitle();
   s.firstTab = dlg->pControl->tabText(0);
   s.load = dlg->btnLoad->text();
@@ -60,7 +60,7 @@ Shown ShowUnder(const QByteArray& file, std::uint8_t code) {
 
 struct LanguageCase {
   const char* section;
-  std::function<Shown(const QByteArray&)> show;
+  std::function<ShownTexts(const QByteArray&)> show;
   // Where the dialog takes its hold-mode items and its question from.
   QByteArray holdItems;
   QByteArray question;
@@ -69,15 +69,16 @@ struct LanguageCase {
 
 TEST(BrioSecondGenLanguagesTest, AGermanFileSwitchesCaptionsListsAndQuestions) {
   const std::vector<LanguageCase> cases = {
-      {"Briov2DeviceSetupDLg", [](const QByteArray& f) { return ShowUnder<TBriov2DeviceSetupDLg>(f, 8); },
+      {"Briov2DeviceSetupDLg",
+       [](const QByteArray& f) { return ShowTextsUnder<TBriov2DeviceSetupDLg>(f, 8); },
        "_cbHoldMode_1=Spitzenwert halten\r\n", "[Messages]\r\nAreYouSure=Sind Sie sicher ?\r\n",
        "Sind Sie sicher ?"},
-      {"Kora_DeviceSetupDLg", [](const QByteArray& f) { return ShowUnder<TKora_DeviceSetupDLg>(f, 10); },
+      {"Kora_DeviceSetupDLg", [](const QByteArray& f) { return ShowTextsUnder<TKora_DeviceSetupDLg>(f, 10); },
        "_cbHoldMode_1=Spitzenwert halten\r\n", "[Messages]\r\nAreYouSure=Sind Sie sicher ?\r\n",
        "Sind Sie sicher ?"},
-      {"Dazo4_20DeviceSetupDLg", [](const QByteArray& f) { return ShowUnder<TDazo4_20DeviceSetupDLg>(f, 5); },
-       "", "[Other]\r\nPeakHold=Spitzenwert halten\r\nYouAreSure=Sind Sie sicher ?\r\n",
-       "Sind Sie sicher ?"},
+      {"Dazo4_20DeviceSetupDLg",
+       [](const QByteArray& f) { return ShowTextsUnder<TDazo4_20DeviceSetupDLg>(f, 5); }, "",
+       "[Other]\r\nPeakHold=Spitzenwert halten\r\nYouAreSure=Sind Sie sicher ?\r\n", "Sind Sie sicher ?"},
   };
   for (const LanguageCase& c : cases) {
     SCOPED_TRACE(c.section);
@@ -85,7 +86,7 @@ TEST(BrioSecondGenLanguagesTest, AGermanFileSwitchesCaptionsListsAndQuestions) {
                             "]\r\nCaption=Ger\xE4teeinstellung\r\nGeneral=Allgemein\r\n"
                             "btnLoad=Konfiguration laden\r\n" +
                             c.holdItems + c.question;
-    const Shown s = c.show(file);
+    const ShownTexts s = c.show(file);
     EXPECT_EQ(s.title, QString::fromUtf8("Geräteeinstellung"));
     EXPECT_EQ(s.firstTab, QStringLiteral("Allgemein"));
     EXPECT_EQ(s.load, QStringLiteral("Konfiguration laden"));

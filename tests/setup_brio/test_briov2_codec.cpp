@@ -7,27 +7,25 @@
 #include <random>
 #include <vector>
 
+#include "brio_codec_test_text.h"
 #include "brio_first_gen_fixture.h"
 #include "setup_brio/brio_second_gen_codes.h"
 #include "setup_brio/briov2_codec.h"
 
+using brio_test::Describe;
+using brio_test::N;
 using brio_test::SeparatorGuard;
+using brio_test::SetWord;
 
 namespace {
 
-QString N(const char* name) { return QString::fromLatin1(name); }
-
-void SetWord(BrioConfigImage& c, int offset, std::uint16_t value) {
-  c.Data[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  c.Data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-void SetWord(BrioExtendedImage& c, int offset, std::uint16_t value) {
+void SetExtendedWord(BrioExtendedImage& c, int offset, std::uint16_t value) {
   c.Data[offset] = static_cast<std::uint8_t>(value & 0xFF);
   c.Data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-TBrioSecondGenCaps Caps(bool extendedIdentity = false, bool inputOff = false, bool tck = false,
-                        std::uint16_t mask = 0x0018) {
+TBrioSecondGenCaps Briov2Caps(bool extendedIdentity = false, bool inputOff = false, bool tck = false,
+                              std::uint16_t mask = 0x0018) {
   TBrioSecondGenCaps caps;
   caps.HasExtendedIdentity = extendedIdentity;
   caps.SupportsInputOff = inputOff;
@@ -38,12 +36,8 @@ TBrioSecondGenCaps Caps(bool extendedIdentity = false, bool inputOff = false, bo
   return caps;
 }
 
-std::string Describe(const std::optional<BrioFieldError>& e) {
-  return e ? (e->Control + QStringLiteral(": ") + e->Message()).toStdString() : std::string("none");
-}
-
 // The factory defaults encoded into empty images.
-Briov2Images DefaultImages(const TBrioSecondGenCaps& caps = Caps(), bool fahrenheit = false) {
+Briov2Images DefaultBriov2Images(const TBrioSecondGenCaps& caps = Briov2Caps(), bool fahrenheit = false) {
   Briov2Images images;
   images.Config.Loaded = true;
   images.Extended.Loaded = true;
@@ -53,8 +47,8 @@ Briov2Images DefaultImages(const TBrioSecondGenCaps& caps = Caps(), bool fahrenh
   return images;
 }
 
-SetupValues Decoded(const Briov2Images& images, const TBrioSecondGenCaps& caps = Caps(),
-                    bool fahrenheit = false, SetupValues prior = {}) {
+SetupValues DecodedBriov2(const Briov2Images& images, const TBrioSecondGenCaps& caps = Briov2Caps(),
+                          bool fahrenheit = false, SetupValues prior = {}) {
   Briov2Codec::Decode(images, caps, fahrenheit, prior);
   return prior;
 }
@@ -86,14 +80,14 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
     return [=](Briov2Images& i) { i.Extended.Data[offset] = v; };
   };
   const auto extWord = [](int offset, std::uint16_t v) {
-    return [=](Briov2Images& i) { SetWord(i.Extended, offset, v); };
+    return [=](Briov2Images& i) { SetExtendedWord(i.Extended, offset, v); };
   };
-  const TBrioSecondGenCaps plain = Caps();
-  const TBrioSecondGenCaps ident = Caps(true);
-  const TBrioSecondGenCaps inputOff = Caps(false, true);
-  const TBrioSecondGenCaps tck = Caps(false, false, true, 0x8018);
-  const TBrioSecondGenCaps tckNarrow = Caps(false, false, true, 0x0018);
-  const TBrioSecondGenCaps wideNoTck = Caps(false, false, false, 0x8018);
+  const TBrioSecondGenCaps plain = Briov2Caps();
+  const TBrioSecondGenCaps ident = Briov2Caps(true);
+  const TBrioSecondGenCaps inputOff = Briov2Caps(false, true);
+  const TBrioSecondGenCaps tck = Briov2Caps(false, false, true, 0x8018);
+  const TBrioSecondGenCaps tckNarrow = Briov2Caps(false, false, true, 0x0018);
+  const TBrioSecondGenCaps wideNoTck = Briov2Caps(false, false, false, 0x8018);
 
   // Lists start at an item no code gives: a code no item stands for shows
   // no selection, and a list the image does not set stays where it was.
@@ -195,7 +189,7 @@ TEST_F(Briov2CodecTest, DecodeEdgeCases) {
       prior.SetIndex(N(list), 7);
     prior.SetIndex(N("cbInMode"), 77);
     prior.SetIndex(N("cbHoldMode"), 3);
-    const SetupValues v = Decoded(images, c.caps, c.fahrenheit, prior);
+    const SetupValues v = DecodedBriov2(images, c.caps, c.fahrenheit, prior);
     EXPECT_EQ(v.Get(N(c.name)), std::optional<SetupValue>(c.expected)) << c.what;
   }
 }
@@ -205,7 +199,7 @@ TEST_F(Briov2CodecTest, DecodeFollowsTheDecimalSeparator) {
   Briov2Images images;
   SetWord(images.Config, 0, 950);
   SetWord(images.Config, 58, 1250);
-  const SetupValues v = Decoded(images);
+  const SetupValues v = DecodedBriov2(images);
   EXPECT_EQ(v.Text(N("eEmiss")), QStringLiteral("0,950"));
   EXPECT_EQ(v.Text(N("eTmin")), QStringLiteral("25,0"));
   EXPECT_EQ(v.Text(N("eAvg")), QStringLiteral("0,025"));
@@ -323,8 +317,8 @@ TEST_F(Briov2CodecTest, ChecksAcceptTheirBoundsInTheDisplayUnit) {
       {"eAimingresetTime", "1000", false, "aiming reset time"},
   };
   for (const Case& c : cases) {
-    const TBrioSecondGenCaps caps = Caps();
-    Briov2Images images = DefaultImages(caps, c.fahrenheit);
+    const TBrioSecondGenCaps caps = Briov2Caps();
+    Briov2Images images = DefaultBriov2Images(caps, c.fahrenheit);
     SetupValues v = Briov2Codec::FactoryDefaults(caps, c.fahrenheit);
     v.SetText(N(c.name), QString::fromLatin1(c.text));
     const std::optional<BrioFieldError> e = Briov2Codec::Encode(v, nullptr, caps, c.fahrenheit, images);
@@ -340,8 +334,8 @@ TEST_F(Briov2CodecTest, ChecksAcceptTheirBoundsInTheDisplayUnit) {
 }
 
 TEST_F(Briov2CodecTest, TheFirstFailingCheckIsReported) {
-  const TBrioSecondGenCaps caps = Caps();
-  Briov2Images images = DefaultImages(caps);
+  const TBrioSecondGenCaps caps = Briov2Caps();
+  Briov2Images images = DefaultBriov2Images(caps);
   SetupValues v = Briov2Codec::FactoryDefaults(caps, false);
   v.SetText(N("eAimingresetTime"), QStringLiteral("5000"));
   v.SetText(N("eTrans"), QStringLiteral("2"));
@@ -388,8 +382,8 @@ TEST_F(Briov2CodecTest, EncodedNumbers) {
       {"eLED_Percent_Tmax", "212", true, true, 70, 2, 2000},
   };
   for (const Case& c : cases) {
-    const TBrioSecondGenCaps caps = Caps();
-    Briov2Images images = DefaultImages(caps, c.fahrenheit);
+    const TBrioSecondGenCaps caps = Briov2Caps();
+    Briov2Images images = DefaultBriov2Images(caps, c.fahrenheit);
     SetupValues v = Briov2Codec::FactoryDefaults(caps, c.fahrenheit);
     v.SetText(N(c.name), QString::fromLatin1(c.text));
     const std::optional<BrioFieldError> e = Briov2Codec::Encode(v, nullptr, caps, c.fahrenheit, images);
@@ -415,9 +409,9 @@ TEST_F(Briov2CodecTest, EncodedListsAndBits) {
   };
   const auto I = [](int i) { return SetupValue::OfIndex(i); };
   const auto M = [](bool m) { return SetupValue::OfMark(m); };
-  const TBrioSecondGenCaps plain = Caps();
-  const TBrioSecondGenCaps ident = Caps(true);
-  const TBrioSecondGenCaps inputOff = Caps(false, true);
+  const TBrioSecondGenCaps plain = Briov2Caps();
+  const TBrioSecondGenCaps ident = Briov2Caps(true);
+  const TBrioSecondGenCaps inputOff = Briov2Caps(false, true);
   const Case cases[] = {
       {"cbHoldMode", I(1), plain, false, 38, 1, 0x87, 0x00, 0x04},
       {"cbHoldMode", I(2), plain, false, 38, 1, 0x87, 0x00, 0x80},
@@ -506,7 +500,7 @@ TEST_F(Briov2CodecTest, SightingModeChoosesTheAimingCode) {
     SetupValues v;
     v.SetIndex(N("cbBlueLEDMode"), 2);
     v.SetIndex(N("cbSightingMode"), sighting);
-    Briov2Codec::Encode(v, nullptr, Caps(), false, images);
+    Briov2Codec::Encode(v, nullptr, Briov2Caps(), false, images);
     EXPECT_EQ(images.Config.Data[78] & 0x07, sighting == 0 ? 2 : 3) << sighting;
   }
 }
@@ -522,8 +516,8 @@ TEST_F(Briov2CodecTest, FailSafeBitsAreSetOnlyWhileFailSafeIsOn) {
                         {false, true, true, 0x00},
                         {true, false, false, 0x00}};
   for (const Case& c : cases) {
-    const TBrioSecondGenCaps caps = Caps();
-    Briov2Images images = DefaultImages(caps);
+    const TBrioSecondGenCaps caps = Briov2Caps();
+    Briov2Images images = DefaultBriov2Images(caps);
     images.Config.Data[38] = 0x60 | 0x18 | 0x04;
     SetupValues v = Briov2Codec::FactoryDefaults(caps, false);
     v.SetIndex(N("cbHoldMode"), 1);
@@ -538,15 +532,15 @@ TEST_F(Briov2CodecTest, FailSafeBitsAreSetOnlyWhileFailSafeIsOn) {
 TEST_F(Briov2CodecTest, AmbientSourceHighNibbleIsAlwaysTwo) {
   Briov2Images images;
   images.Config.Data[41] = 0xF4;
-  Briov2Codec::Encode({}, nullptr, Caps(), false, images);
+  Briov2Codec::Encode({}, nullptr, Briov2Caps(), false, images);
   EXPECT_EQ(images.Config.Data[41], 0x24);
 }
 
 // A failing check leaves the fields stored only after every check passed,
 // and stores the modes, channels and the material table all the same.
 TEST_F(Briov2CodecTest, AFailedCheckStillWritesTheModesButNotTheCheckedFields) {
-  const TBrioSecondGenCaps caps = Caps();
-  const Briov2Images before = DefaultImages(caps);
+  const TBrioSecondGenCaps caps = Briov2Caps();
+  const Briov2Images before = DefaultBriov2Images(caps);
   Briov2Images images = before;
   SetupValues v = Briov2Codec::FactoryDefaults(caps, false);
   v.SetText(N("eEmiss"), QStringLiteral("0.800"));
@@ -586,14 +580,14 @@ TEST_F(Briov2CodecTest, AFailedCheckStillWritesTheModesButNotTheCheckedFields) {
 // "TC K output" exists only where the device's mode mask has bit 15; bit 15
 // is never written outside the mask.
 TEST_F(Briov2CodecTest, ThermocoupleOutputOnlyWhereTheMaskHasBit15) {
-  EXPECT_EQ(Briov2Codec::OutModeCount(Caps(false, false, true, 0x0018)), 5);
-  EXPECT_EQ(Briov2Codec::OutModeCount(Caps(false, false, false, 0x8018)), 5);
-  EXPECT_EQ(Briov2Codec::OutModeCount(Caps(false, false, true, 0x8018)), 6);
-  EXPECT_EQ(Briov2Codec::InModeCount(Caps(false, true)), 10);
-  EXPECT_EQ(Briov2Codec::InModeCount(Caps()), 9);
+  EXPECT_EQ(Briov2Codec::OutModeCount(Briov2Caps(false, false, true, 0x0018)), 5);
+  EXPECT_EQ(Briov2Codec::OutModeCount(Briov2Caps(false, false, false, 0x8018)), 5);
+  EXPECT_EQ(Briov2Codec::OutModeCount(Briov2Caps(false, false, true, 0x8018)), 6);
+  EXPECT_EQ(Briov2Codec::InModeCount(Briov2Caps(false, true)), 10);
+  EXPECT_EQ(Briov2Codec::InModeCount(Briov2Caps()), 9);
 
   {  // narrow mask: item 5 is not offered and stores nothing
-    const TBrioSecondGenCaps caps = Caps(false, false, true, 0x0018);
+    const TBrioSecondGenCaps caps = Briov2Caps(false, false, true, 0x0018);
     Briov2Images images;
     SetWord(images.Config, 82, 0x0010);
     SetupValues v;
@@ -605,14 +599,14 @@ TEST_F(Briov2CodecTest, ThermocoupleOutputOnlyWhereTheMaskHasBit15) {
     EXPECT_EQ(images.Config.WordAt(82), 0x0018);
   }
   {  // wide mask: item 5 stores bit 15 alone, and another item clears it
-    const TBrioSecondGenCaps caps = Caps(false, false, true, 0x8018);
+    const TBrioSecondGenCaps caps = Briov2Caps(false, false, true, 0x8018);
     Briov2Images images;
     SetWord(images.Config, 82, 0x0018 | 0x0005);
     SetupValues v;
     v.SetIndex(N("cbOutMode"), 5);
     Briov2Codec::Encode(v, nullptr, caps, false, images);
     EXPECT_EQ(images.Config.WordAt(82), 0x8005);
-    EXPECT_EQ(Decoded(images, caps).Index(N("cbOutMode")), 5);
+    EXPECT_EQ(DecodedBriov2(images, caps).Index(N("cbOutMode")), 5);
     v.SetIndex(N("cbOutMode"), 0);
     Briov2Codec::Encode(v, nullptr, caps, false, images);
     EXPECT_EQ(images.Config.WordAt(82), 0x0015);
@@ -652,8 +646,8 @@ TEST_F(Briov2CodecTest, UncheckedFieldsAreNeverStoredWrapped) {
       {"eMVin_Percent_Tmax", "-----", true, 74, 2, "input percent Temp max"},
   };
   for (const Case& c : cases) {
-    const TBrioSecondGenCaps caps = Caps();
-    const Briov2Images before = DefaultImages(caps);
+    const TBrioSecondGenCaps caps = Briov2Caps();
+    const Briov2Images before = DefaultBriov2Images(caps);
     Briov2Images images = before;
     SetupValues v = Briov2Codec::FactoryDefaults(caps, false);
     v.SetText(N(c.name), QString::fromLatin1(c.text));
@@ -674,8 +668,8 @@ TEST_F(Briov2CodecTest, UncheckedFieldsAreNeverStoredWrapped) {
 }
 
 TEST_F(Briov2CodecTest, ASpinWithoutANumberIsRefusedAndKept) {
-  const TBrioSecondGenCaps caps = Caps();
-  Briov2Images images = DefaultImages(caps);
+  const TBrioSecondGenCaps caps = Briov2Caps();
+  Briov2Images images = DefaultBriov2Images(caps);
   SetupValues v = Briov2Codec::FactoryDefaults(caps, false);
   v.SetSpin(N("dseVoltageForService"), 300.0);  // beyond the byte
   v.SetSpin(N("dseAl2"), std::nan(""));
@@ -690,7 +684,7 @@ TEST_F(Briov2CodecTest, ASpinWithoutANumberIsRefusedAndKept) {
 
 // ---- The baseline: what nobody touched goes back as it came ------------------
 
-Briov2Images RandomImages(std::mt19937& rng) {
+Briov2Images RandomBriov2Images(std::mt19937& rng) {
   Briov2Images images;
   std::uniform_int_distribution<int> byte(0, 255);
   images.Config.Loaded = true;
@@ -701,10 +695,10 @@ Briov2Images RandomImages(std::mt19937& rng) {
   return images;
 }
 
-TBrioSecondGenCaps RandomCaps(std::mt19937& rng) {
+TBrioSecondGenCaps RandomBriov2Caps(std::mt19937& rng) {
   std::uniform_int_distribution<int> bits(0, 15);
   const int b = bits(rng);
-  TBrioSecondGenCaps caps = Caps((b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) ? 0x8018 : 0x0018);
+  TBrioSecondGenCaps caps = Briov2Caps((b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) ? 0x8018 : 0x0018);
   caps.RangeLow = (b & 1) ? -40.0f : 0.0f;
   caps.RangeHigh = (b & 2) ? 2000.0f : 600.0f;
   return caps;
@@ -713,8 +707,8 @@ TBrioSecondGenCaps RandomCaps(std::mt19937& rng) {
 TEST_F(Briov2CodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
   std::mt19937 rng(20261211);
   for (int n = 0; n < 600; ++n) {
-    const Briov2Images images = RandomImages(rng);
-    const TBrioSecondGenCaps caps = RandomCaps(rng);
+    const Briov2Images images = RandomBriov2Images(rng);
+    const TBrioSecondGenCaps caps = RandomBriov2Caps(rng);
     const bool fahrenheit = (n & 1) != 0;
     // The lists as a freshly filled dialog holds them (item 0), or none.
     SetupValues prior;
@@ -723,7 +717,7 @@ TEST_F(Briov2CodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
         if (row.Kind == SetupValueKind::ListIndex) prior.SetIndex(QString::fromLatin1(row.Name), 0);
       }
     }
-    const SetupValues values = Decoded(images, caps, fahrenheit, prior);
+    const SetupValues values = DecodedBriov2(images, caps, fahrenheit, prior);
     const Briov2Baseline baseline{images, values};
     Briov2Images out = images;
     const std::optional<BrioFieldError> e = Briov2Codec::Encode(values, &baseline, caps, fahrenheit, out);
@@ -759,11 +753,11 @@ TEST_F(Briov2CodecTest, OneChangedFieldChangesOnlyItsBits) {
   };
   for (const Change& c : changes) {
     for (int n = 0; n < 50; ++n) {
-      Briov2Images images = RandomImages(rng);
+      Briov2Images images = RandomBriov2Images(rng);
       images.Config.Data[38] &= 0xE7;                                   // fail-safe off
       images.Config.Data[78] = (images.Config.Data[78] & 0x78) | 0x04;  // self diagnostic
-      const TBrioSecondGenCaps caps = RandomCaps(rng);
-      const SetupValues decoded = Decoded(images, caps, false);
+      const TBrioSecondGenCaps caps = RandomBriov2Caps(rng);
+      const SetupValues decoded = DecodedBriov2(images, caps, false);
       const Briov2Baseline baseline{images, decoded};
       SetupValues values = decoded;
       values.Set(N(c.name), c.value);
@@ -814,14 +808,14 @@ TEST_F(Briov2CodecTest, UntouchedFieldsKeepWhatTheDisplayCannotShow) {
       {"averaging count 0", 4, 0, 0xFFFF, 1, false},
   };
   for (const Case& c : cases) {
-    const TBrioSecondGenCaps caps = Caps(false, false, false, 0x8018);
-    Briov2Images images = DefaultImages(caps);
+    const TBrioSecondGenCaps caps = Briov2Caps(false, false, false, 0x8018);
+    Briov2Images images = DefaultBriov2Images(caps);
     SetWord(images.Config, c.offset,
             static_cast<std::uint16_t>((images.Config.WordAt(c.offset) & ~c.mask) | c.word));
     SetupValues prior;
     prior.SetIndex(N("cbInMode"), 0);
     prior.SetIndex(N("cbOutMode"), 0);
-    const SetupValues values = Decoded(images, caps, false, prior);
+    const SetupValues values = DecodedBriov2(images, caps, false, prior);
     const Briov2Baseline baseline{images, values};
 
     Briov2Images kept = images;
@@ -836,10 +830,10 @@ TEST_F(Briov2CodecTest, UntouchedFieldsKeepWhatTheDisplayCannotShow) {
 }
 
 TEST_F(Briov2CodecTest, UntouchedModeBitsKeepTheirNeighboursMaskExact) {
-  const TBrioSecondGenCaps caps = Caps();
-  Briov2Images images = DefaultImages(caps);
+  const TBrioSecondGenCaps caps = Briov2Caps();
+  Briov2Images images = DefaultBriov2Images(caps);
   images.Config.Data[38] = 0x05 | 0x08 | 0x40;  // no hold code, head fail-safe, a bit nobody shows
-  const SetupValues values = Decoded(images, caps);
+  const SetupValues values = DecodedBriov2(images, caps);
   ASSERT_EQ(values.Index(N("cbHoldMode")), -1);
   const Briov2Baseline baseline{images, values};
   SetupValues edited = values;
@@ -854,10 +848,10 @@ TEST_F(Briov2CodecTest, UntouchedModeBitsKeepTheirNeighboursMaskExact) {
 }
 
 TEST_F(Briov2CodecTest, UntouchedCheckedFieldsAreNotCheckedAgain) {
-  const TBrioSecondGenCaps caps = Caps();
-  Briov2Images images = DefaultImages(caps);
+  const TBrioSecondGenCaps caps = Briov2Caps();
+  Briov2Images images = DefaultBriov2Images(caps);
   SetWord(images.Config, 2, 2000);  // a transmission of 2.000, out of range
-  const SetupValues values = Decoded(images, caps);
+  const SetupValues values = DecodedBriov2(images, caps);
   const Briov2Baseline baseline{images, values};
   Briov2Images out = images;
   EXPECT_FALSE(Briov2Codec::Encode(values, &baseline, caps, false, out).has_value());
@@ -872,7 +866,7 @@ TEST_F(Briov2CodecTest, UntouchedCheckedFieldsAreNotCheckedAgain) {
 // ---- Factory defaults -----------------------------------------------------------
 
 TEST_F(Briov2CodecTest, FactoryDefaultsInTheirOrder) {
-  const SetupValues c = Briov2Codec::FactoryDefaults(Caps(), false);
+  const SetupValues c = Briov2Codec::FactoryDefaults(Briov2Caps(), false);
   const QStringList expectedStart = {N("eTrans"),         N("eAvg"),
                                      N("eEmiss"),         N("eAvgSmartHysterese"),
                                      N("cbAvgMode"),      N("cbAmb_Src"),
@@ -918,7 +912,7 @@ TEST_F(Briov2CodecTest, FactoryDefaultsInTheirOrder) {
       {"eAlarmMVmax", "3.50", "3.50"},
       {"eOutAlarmTempHead", "80.0", "176.0"},
   };
-  const SetupValues f = Briov2Codec::FactoryDefaults(Caps(), true);
+  const SetupValues f = Briov2Codec::FactoryDefaults(Briov2Caps(), true);
   for (const Case& t : texts) {
     EXPECT_EQ(c.Text(N(t.name)), QLatin1String(t.celsius)) << t.name;
     EXPECT_EQ(f.Text(N(t.name)), QLatin1String(t.fahrenheit)) << t.name;
@@ -932,14 +926,14 @@ TEST_F(Briov2CodecTest, FactoryDefaultsInTheirOrder) {
   EXPECT_EQ(c.Index(N("cbBlueLEDalarmMode"), 99), -1);
   EXPECT_EQ(c.Index(N("cbBlueLEDMode")), 3);
   EXPECT_EQ(c.Index(N("cbInMode")), 6);
-  EXPECT_EQ(Briov2Codec::FactoryDefaults(Caps(false, true), false).Index(N("cbInMode")), 9);
+  EXPECT_EQ(Briov2Codec::FactoryDefaults(Briov2Caps(false, true), false).Index(N("cbInMode")), 9);
   const int bursts[8] = {1, 2, 6, 0, 0, 0, 0, 0};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(c.Index(QStringLiteral("cbBurst%1").arg(i + 1)), bursts[i]);
 }
 
 TEST_F(Briov2CodecTest, FactoryDefaultsEncodeInEveryUnitAndKeepTheLedAlarmBit) {
   for (const bool fahrenheit : {false, true}) {
-    for (const TBrioSecondGenCaps& caps : {Caps(), Caps(true, true, true, 0x8018)}) {
+    for (const TBrioSecondGenCaps& caps : {Briov2Caps(), Briov2Caps(true, true, true, 0x8018)}) {
       Briov2Images images;
       images.Config.Data[78] = 0x08;
       const std::optional<BrioFieldError> e = Briov2Codec::Encode(
@@ -953,8 +947,8 @@ TEST_F(Briov2CodecTest, FactoryDefaultsEncodeInEveryUnitAndKeepTheLedAlarmBit) {
       EXPECT_EQ(images.Config.WordAt(4), 12);
       EXPECT_EQ(images.Extended.Data[77], 35);
       EXPECT_EQ(images.Config.WordAt(82) & 0x2007, caps.SupportsInputOff ? 0x2007 : 0x0000);
-      // Decoded again, the defaults come back.
-      const SetupValues back = Decoded(images, caps, fahrenheit);
+      // DecodedBriov2 again, the defaults come back.
+      const SetupValues back = DecodedBriov2(images, caps, fahrenheit);
       const SetupValues defaults = Briov2Codec::FactoryDefaults(caps, fahrenheit);
       for (const char* name : {"eFixAmb", "eTmax", "eHHysterese", "eAmbientAt0V", "eOutAlarmTempTarget"}) {
         EXPECT_EQ(back.Text(N(name)), defaults.Text(N(name))) << name;

@@ -18,18 +18,18 @@ namespace {
 
 using Status = BrioConfigFile::Status;
 
-QByteArray File(const QList<QByteArray>& body, const QByteArray& model = "_Device_Model=Briov2/Sela") {
+QByteArray Briov2File(const QList<QByteArray>& body, const QByteArray& model = "_Device_Model=Briov2/Sela") {
   return brio_test::ConfigFileText(body + QList<QByteArray>{"[END]"}, model);
 }
 
-BrioConfigFile::Content Parse(const QByteArray& bytes) {
+BrioConfigFile::Content ParseBriov2(const QByteArray& bytes) {
   SetupValues values;
   const BrioControlRegistry registry = Briov2ConfigFile::ValueRegistry(values);
   return BrioConfigFile::Parse(bytes, Briov2ConfigFile::Profile(), registry);
 }
 
 // The body of the file saved for SeededDevice(), in the form's control order.
-const QList<QByteArray> kGoldenBody = {
+const QList<QByteArray> kBriov2GoldenBody = {
     "eTrans=1.000",
     "eAvg=1.500",
     "cbAvgMode=1",
@@ -233,17 +233,17 @@ TEST(Briov2ConfigFileTest, ProfileNamesAndFilters) {
 TEST(Briov2ConfigFileTest, ModelLines) {
   SeparatorGuard guard{QLatin1Char('.')};
   const QList<QByteArray> body = {"cbOutMode=2", "dseAl3=45.5", "eGain=1.000", "cbDiff3=1"};
-  const BrioConfigFile::Content sela = Parse(File(body));
+  const BrioConfigFile::Content sela = ParseBriov2(Briov2File(body));
   ASSERT_EQ(sela.status, Status::Loaded);
   EXPECT_EQ(sela.Entries.size(), 4u);
-  const BrioConfigFile::Content plain = Parse(File(body, "_Device_Model=Briov2"));
+  const BrioConfigFile::Content plain = ParseBriov2(Briov2File(body, "_Device_Model=Briov2"));
   EXPECT_EQ(plain.status, Status::Loaded);
   EXPECT_EQ(plain.Entries, sela.Entries);
   EXPECT_EQ(plain.RangeLow, sela.RangeLow);
   for (const QByteArray& model :
        {QByteArray("_Device_Model=Brio"), QByteArray("_Device_Model=Kora"),
         QByteArray("_Device_Model=briov2"), QByteArray("_Device_Model=Briov2/Sela ")}) {
-    const BrioConfigFile::Content c = Parse(File(body, model));
+    const BrioConfigFile::Content c = ParseBriov2(Briov2File(body, model));
     EXPECT_EQ(c.status, Status::NotValid) << model.constData();
     EXPECT_TRUE(c.Entries.empty());
   }
@@ -253,7 +253,7 @@ TEST(Briov2ConfigFileTest, ModelLines) {
 
 TEST(Briov2ConfigFileTest, InModeIsAppliedAfterEverythingElse) {
   const BrioConfigFile::Content c =
-      Parse(File({"cbInMode=2", "cbOutMode=3", "CBINMODE=4", "eTrans=0.9", "cbMaterialTable=1"}));
+      ParseBriov2(Briov2File({"cbInMode=2", "cbOutMode=3", "CBINMODE=4", "eTrans=0.9", "cbMaterialTable=1"}));
   ASSERT_EQ(c.status, Status::Loaded);
   std::vector<QString> names;
   for (const BrioConfigFileEntry& e : c.Entries) names.push_back(e.Name);
@@ -276,7 +276,7 @@ TEST(Briov2ConfigFileTest, SpinValuesThatDoNotParseAreSkipped) {
       {"12x", std::nullopt}, {"-1000000000x", std::nullopt},
   };
   for (const Case& c : cases) {
-    const BrioConfigFile::Content content = Parse(File({"dseAl0=" + c.value}));
+    const BrioConfigFile::Content content = ParseBriov2(Briov2File({"dseAl0=" + c.value}));
     ASSERT_EQ(content.status, Status::Loaded);
     if (c.applied) {
       ASSERT_EQ(content.Entries.size(), 1u) << c.value.constData();
@@ -380,12 +380,12 @@ TEST(Briov2ConfigFileTest, GoldenBytesOfASeededDeviceAndTheirReSave) {
     SeparatorGuard guard{QLatin1Char(separator)};
     SetupValues values = SeededDevice();
     const BrioControlRegistry registry = Briov2ConfigFile::ValueRegistry(values);
-    QByteArray expected = File(kGoldenBody);
+    QByteArray expected = Briov2File(kBriov2GoldenBody);
     if (separator == ',') {
       // Every fixed-point number carries the program's separator.
       QByteArray body;
-      for (QByteArray line : kGoldenBody) body += line.replace('.', ',') + "\r\n";
-      expected = File({});
+      for (QByteArray line : kBriov2GoldenBody) body += line.replace('.', ',') + "\r\n";
+      expected = Briov2File({});
       expected.replace("[END]\r\n", body + "[END]\r\n");
       expected.replace("_Tmin=-30.00", "_Tmin=-30,00");
       expected.replace("_Tmax=1000.00", "_Tmax=1000,00");

@@ -4,13 +4,17 @@
 #include <QStringList>
 #include <optional>
 
+#include "brio_factory_grid_rows.h"
 #include "setup_brio/brio_factory_data.h"
 #include "setup_brio/briov2_factory_data.h"
+
+using brio_test::Numbers;
+using brio_test::RowOf;
 
 namespace {
 
 // Images with every data byte distinct, so a wrong offset shows.
-Briov2Images Seeded() {
+Briov2Images SeededBriov2Images() {
   Briov2Images images;
   for (std::size_t i = 0; i < images.Calibration.Data.size(); ++i) {
     images.Calibration.Data[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -35,26 +39,11 @@ testing::AssertionResult Same(const Briov2Images& a, const Briov2Images& b) {
   return testing::AssertionSuccess();
 }
 
-// The row named `name` in the grid.
-int RowOf(const BrioFactoryGrid& grid, const QString& name) {
-  for (std::size_t r = 0; r < grid.size(); ++r) {
-    if (grid[r][0] == name) return static_cast<int>(r);
-  }
-  return -1;
-}
-
-// Thirty numbers 1 ... 30 with TABs, each wrapped as `wrap` (%1 = the number).
-QString Numbers(const QString& wrap, int count = 30) {
-  QStringList parts;
-  for (int i = 1; i <= count; ++i) parts << wrap.arg(i);
-  return parts.join(QLatin1Char('\t'));
-}
-
 TEST(Briov2FactoryDataTest, RowsAndNames) {
   const auto rows = Briov2FactoryData::Rows();
   ASSERT_EQ(rows.size(), 86u);
-  const BrioFactoryGrid without = Briov2FactoryData::Show(Seeded(), false);
-  const BrioFactoryGrid with = Briov2FactoryData::Show(Seeded(), true);
+  const BrioFactoryGrid without = Briov2FactoryData::Show(SeededBriov2Images(), false);
+  const BrioFactoryGrid with = Briov2FactoryData::Show(SeededBriov2Images(), true);
   ASSERT_EQ(without.size(), 57u);
   ASSERT_EQ(with.size(), 87u);
   EXPECT_EQ(with[0][0], QStringLiteral("Parameter"));
@@ -76,7 +65,7 @@ TEST(Briov2FactoryDataTest, RowsAndNames) {
   for (int r = 1; r <= 55; ++r) EXPECT_EQ(without[r], with[r]) << r;
 
   // Offsets, types and byte order on the seeded bytes (byte i = 7i + 1).
-  const Briov2Images s = Seeded();
+  const Briov2Images s = SeededBriov2Images();
   EXPECT_EQ(with[1][1], QString::number((15 << 16) | (22 << 8) | 29));  // bytes 2, 3, 4
   EXPECT_EQ(with[2][1], QString::number(static_cast<std::int16_t>(s.Calibration.WordAt(82))));
   EXPECT_EQ(with[8][1], QString::number(s.Calibration.Data[7]));  // Amb_Typ
@@ -110,7 +99,7 @@ TEST(Briov2FactoryDataTest, ValueEdges) {
 }
 
 TEST(Briov2FactoryDataTest, TakeStoresEveryRowAndLeavesTheRestAlone) {
-  const Briov2Images seeded = Seeded();
+  const Briov2Images seeded = SeededBriov2Images();
   BrioFactoryGrid grid = Briov2FactoryData::Show(seeded, true);
   Briov2Images images = seeded;
   ASSERT_TRUE(Briov2FactoryData::Take(grid, images, true));
@@ -171,7 +160,7 @@ TEST(Briov2FactoryDataTest, BadOrOutOfRangeCellChangesNothing) {
       {"Vp_Drift", "12a"},
       {"Vp_Drift", "99999999999"},
   };
-  const Briov2Images seeded = Seeded();
+  const Briov2Images seeded = SeededBriov2Images();
   for (const Case& c : cases) {
     BrioFactoryGrid grid = Briov2FactoryData::Show(seeded, true);
     grid[RowOf(grid, QStringLiteral("Seriennummer"))][1] = QStringLiteral("42");  // a good change before it
@@ -212,7 +201,7 @@ TEST(Briov2FactoryDataTest, TableInput) {
       {"beyond a table row's 16 bits", QStringLiteral("65536\t") + Numbers(QStringLiteral("%1"), 29), false},
   };
   for (const Case& c : cases) {
-    BrioFactoryGrid grid = Briov2FactoryData::Show(Seeded(), true);
+    BrioFactoryGrid grid = Briov2FactoryData::Show(SeededBriov2Images(), true);
     const BrioFactoryGrid before = grid;
     EXPECT_EQ(Briov2FactoryData::EnterEnerTab(c.answer, grid), c.ok) << c.what;
     for (int r = 0; r < static_cast<int>(grid.size()); ++r) {
@@ -267,7 +256,7 @@ TEST(BrioFactoryTableInputTest, FirstTokenTable) {
 TEST(BrioFactoryTableInputTest, AValueBeyondItsRowChangesNothing) {
   const QString tooBig = QStringLiteral("65536\t") + Numbers(QStringLiteral("%1"), 29);
   const QString fits = QStringLiteral("65535\t") + Numbers(QStringLiteral("%1"), 29);
-  BrioFactoryGrid grid = Briov2FactoryData::Show(Seeded(), true);
+  BrioFactoryGrid grid = Briov2FactoryData::Show(SeededBriov2Images(), true);
   const BrioFactoryGrid before = grid;
   EXPECT_FALSE(Briov2FactoryData::EnterEnerTab(tooBig, grid));
   EXPECT_FALSE(Briov2FactoryData::EnterTckTab(tooBig, grid));
@@ -293,7 +282,7 @@ TEST(Briov2FactoryDataTest, TckTableInputWithItsOptionalThirtyFirstValue) {
       {"29", Numbers(QStringLiteral("%1"), 29), false, {}},
   };
   for (const Case& c : cases) {
-    BrioFactoryGrid grid = Briov2FactoryData::Show(Seeded(), true);
+    BrioFactoryGrid grid = Briov2FactoryData::Show(SeededBriov2Images(), true);
     const BrioFactoryGrid before = grid;
     EXPECT_EQ(Briov2FactoryData::EnterTckTab(c.answer, grid), c.ok) << c.what;
     for (int r = 56; r <= 85; ++r) EXPECT_EQ(grid[r][1], c.ok ? QString::number(r - 55) : before[r][1]);
@@ -301,7 +290,7 @@ TEST(Briov2FactoryDataTest, TckTableInputWithItsOptionalThirtyFirstValue) {
     for (int r = 0; r < 56; ++r) EXPECT_EQ(grid[r], before[r]);
   }
   // A grid without the table rows takes nothing.
-  BrioFactoryGrid small = Briov2FactoryData::Show(Seeded(), false);
+  BrioFactoryGrid small = Briov2FactoryData::Show(SeededBriov2Images(), false);
   const BrioFactoryGrid before = small;
   EXPECT_FALSE(Briov2FactoryData::EnterTckTab(thirty, small));
   EXPECT_EQ(small, before);
@@ -314,7 +303,7 @@ TEST(Briov2FactoryDataTest, TckTableInputWithItsOptionalThirtyFirstValue) {
 }
 
 TEST(Briov2FactoryDataTest, TableInputThenTakeReachesTheImages) {
-  const Briov2Images seeded = Seeded();
+  const Briov2Images seeded = SeededBriov2Images();
   BrioFactoryGrid grid = Briov2FactoryData::Show(seeded, true);
   QStringList thousands;
   for (int i = 1; i <= 30; ++i) thousands << QString::number(i * 1000);

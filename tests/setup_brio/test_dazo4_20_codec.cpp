@@ -7,19 +7,21 @@
 #include <random>
 #include <vector>
 
+#include "brio_codec_test_text.h"
 #include "brio_first_gen_fixture.h"
 #include "setup_brio/dazo4_20_codec.h"
 #include "setup_brio/dazo4_20_switches.h"
 
+using brio_test::Describe;
+using brio_test::N;
 using brio_test::SeparatorGuard;
 using brio_test::SetWord;
 using brio_test::Word;
 
 namespace {
 
-QString N(const char* name) { return QString::fromLatin1(name); }
-
-TDazo4_20Caps Caps(std::uint8_t type = 5, float low = -30.0f, float high = 1000.0f, bool fine = false) {
+TDazo4_20Caps Dazo4_20Caps(std::uint8_t type = 5, float low = -30.0f, float high = 1000.0f,
+                           bool fine = false) {
   TDazo4_20Caps caps;
   caps.DeviceType = type;
   caps.RangeLow = low;
@@ -33,12 +35,9 @@ void SetIdentifier(Dazo4_20Images& images, std::int16_t id) {
   images.Calibration.Data[89] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(id) >> 8);
 }
 
-std::string Describe(const std::optional<BrioFieldError>& e) {
-  return e ? (e->Control + QStringLiteral(": ") + e->Message()).toStdString() : std::string("none");
-}
-
 // The button's defaults encoded into images whose other bytes are seeded.
-Dazo4_20Images DefaultImages(TDazo4_20Caps caps = Caps(), bool fahrenheit = false, std::int16_t id = 0) {
+Dazo4_20Images DefaultDazo4_20Images(TDazo4_20Caps caps = Dazo4_20Caps(), bool fahrenheit = false,
+                                     std::int16_t id = 0) {
   caps.Hundredths = id >= 1000 && id <= 1999;
   Dazo4_20Images images;
   images.Config.Loaded = true;
@@ -57,15 +56,15 @@ Dazo4_20Images DefaultImages(TDazo4_20Caps caps = Caps(), bool fahrenheit = fals
 
 // What the dialog shows after the images were copied in: decode, then the
 // pin-function step.
-SetupValues Shown(Dazo4_20Images& images, const TDazo4_20Caps& caps = Caps(), bool fahrenheit = false,
-                  bool loadedFromFile = false, SetupValues prior = {}) {
+SetupValues ShownDazo4_20(Dazo4_20Images& images, const TDazo4_20Caps& caps = Dazo4_20Caps(),
+                          bool fahrenheit = false, bool loadedFromFile = false, SetupValues prior = {}) {
   Dazo4_20Codec::Decode(images, caps, fahrenheit, loadedFromFile, prior);
   Dazo4_20Codec::UpdatePinFunctions(images, caps, prior);
   return prior;
 }
 
-SetupValues Decoded(const Dazo4_20Images& images, const TDazo4_20Caps& caps = Caps(), bool fahrenheit = false,
-                    bool loadedFromFile = false, SetupValues prior = {}) {
+SetupValues DecodedDazo4_20(const Dazo4_20Images& images, const TDazo4_20Caps& caps = Dazo4_20Caps(),
+                            bool fahrenheit = false, bool loadedFromFile = false, SetupValues prior = {}) {
   Dazo4_20Codec::Decode(images, caps, fahrenheit, loadedFromFile, prior);
   return prior;
 }
@@ -132,7 +131,7 @@ TEST_F(Dazo4_20CodecTest, DecodeEdgeCases) {
       {"alarm mode closed", 62, 0x02, true, "cbAlarmMode", {}, 1},
   };
   for (const Case& c : cases) {
-    Dazo4_20Images images = DefaultImages();
+    Dazo4_20Images images = DefaultDazo4_20Images();
     SetIdentifier(images, c.id);
     if (c.byte) {
       images.Config.Data[c.offset] = static_cast<std::uint8_t>(c.word);
@@ -141,7 +140,8 @@ TEST_F(Dazo4_20CodecTest, DecodeEdgeCases) {
     }
     SetupValues prior;
     prior.SetIndex(N("cbAmbSrc"), 7);
-    const SetupValues v = Decoded(images, Caps(5, -30.0f, 1000.0f, c.fine), c.fahrenheit, false, prior);
+    const SetupValues v =
+        DecodedDazo4_20(images, Dazo4_20Caps(5, -30.0f, 1000.0f, c.fine), c.fahrenheit, false, prior);
     if (c.text) {
       EXPECT_EQ(v.Text(N(c.control)), *c.text) << c.what;
     }
@@ -165,11 +165,11 @@ TEST_F(Dazo4_20CodecTest, DecodeShowsTheLoopTemperaturesWithinTheRangeUnlessJust
       {11000, 11001, false, "1000", "1000"},  // the upper limit itself, and just above it
   };
   for (const Case& c : cases) {
-    Dazo4_20Images images = DefaultImages();
+    Dazo4_20Images images = DefaultDazo4_20Images();
     SetWord(images.Config, 46, c.tmin);
     SetWord(images.Config, 48, c.tmax);
     const Dazo4_20Images before = images;
-    const SetupValues v = Decoded(images, Caps(), false, c.loadedFromFile);
+    const SetupValues v = DecodedDazo4_20(images, Dazo4_20Caps(), false, c.loadedFromFile);
     EXPECT_EQ(v.Text(N("eTmin")), QString::fromLatin1(c.shownMin)) << c.tmin;
     EXPECT_EQ(v.Text(N("eTmax")), QString::fromLatin1(c.shownMax)) << c.tmax;
     EXPECT_TRUE(images == before);  // the decode changes no image
@@ -177,18 +177,18 @@ TEST_F(Dazo4_20CodecTest, DecodeShowsTheLoopTemperaturesWithinTheRangeUnlessJust
 }
 
 TEST_F(Dazo4_20CodecTest, ALoadedFileIsShownAsStoredOnceAndTheNextDecodeClampsAgain) {
-  const TDazo4_20Caps caps = Caps();
-  Dazo4_20Images images = DefaultImages(caps);
+  const TDazo4_20Caps caps = Dazo4_20Caps();
+  Dazo4_20Images images = DefaultDazo4_20Images(caps);
   SetWord(images.Config, 46, 500);  // -50 degrees, below the range
   // The decode after a load shows it, and an untouched encode keeps it.
-  const SetupValues loaded = Shown(images, caps, false, true);
+  const SetupValues loaded = ShownDazo4_20(images, caps, false, true);
   EXPECT_EQ(loaded.Text(N("eTmin")), QStringLiteral("-50.0"));
   Dazo4_20Baseline baseline{images, loaded};
   Dazo4_20Images out = images;
   ASSERT_FALSE(Dazo4_20Codec::Encode(loaded, &baseline, caps, false, out).has_value());
   EXPECT_EQ(Word(out.Config, 46), 500);
   // The next decode shows the range's lower limit, and that is stored.
-  const SetupValues next = Shown(out, caps, false, false);
+  const SetupValues next = ShownDazo4_20(out, caps, false, false);
   EXPECT_EQ(next.Text(N("eTmin")), QStringLiteral("-30.0"));
   baseline = {out, next};
   ASSERT_FALSE(Dazo4_20Codec::Encode(next, &baseline, caps, false, out).has_value());
@@ -197,13 +197,13 @@ TEST_F(Dazo4_20CodecTest, ALoadedFileIsShownAsStoredOnceAndTheNextDecodeClampsAg
 
 TEST_F(Dazo4_20CodecTest, DecodeFollowsTheDecimalSeparator) {
   SeparatorGuard comma{QLatin1Char(',')};
-  Dazo4_20Images images = DefaultImages();
-  const SetupValues v = Decoded(images);
+  Dazo4_20Images images = DefaultDazo4_20Images();
+  const SetupValues v = DecodedDazo4_20(images);
   EXPECT_EQ(v.Text(N("eEmiss")), QStringLiteral("0,950"));
   EXPECT_EQ(v.Text(N("eFixAmb")), QStringLiteral("23,0"));
   // And what it shows encodes again.
   Dazo4_20Images out = images;
-  EXPECT_FALSE(Dazo4_20Codec::Encode(v, nullptr, Caps(), false, out).has_value());
+  EXPECT_FALSE(Dazo4_20Codec::Encode(v, nullptr, Dazo4_20Caps(), false, out).has_value());
   EXPECT_EQ(Word(out.Config, 0), 950);
 }
 
@@ -231,13 +231,13 @@ TEST_F(Dazo4_20CodecTest, PinFunctions) {
       {0x02, 0xF4, 0x00, 0, 7, 0x02, false, "CommInput", false},
   };
   for (const Case& c : cases) {
-    Dazo4_20Images images = DefaultImages();
+    Dazo4_20Images images = DefaultDazo4_20Images();
     images.Config.Data[32] = c.out;
     images.Config.Data[33] = c.sources;
     images.Config.Data[62] = c.alarm;
     SetIdentifier(images, c.id);
     SetupValues v;
-    const TDazo4_20PinFunctions pins = Dazo4_20Codec::UpdatePinFunctions(images, Caps(c.type), v);
+    const TDazo4_20PinFunctions pins = Dazo4_20Codec::UpdatePinFunctions(images, Dazo4_20Caps(c.type), v);
     EXPECT_EQ(images.Config.Data[32], c.outAfter) << int(c.out) << " " << int(c.sources);
     EXPECT_EQ(pins.ImageChanged, c.outAfter != c.out);
     EXPECT_EQ(pins.AlarmGroupEnabled, c.groupEnabled) << int(c.id);
@@ -249,7 +249,7 @@ TEST_F(Dazo4_20CodecTest, PinFunctions) {
       EXPECT_EQ(v.Mark(N("cbSwitches")), *c.switches);
     }
   }
-  EXPECT_STREQ(Dazo4_20Codec::InPinConfigText(DefaultImages()).Default, "communication input");
+  EXPECT_STREQ(Dazo4_20Codec::InPinConfigText(DefaultDazo4_20Images()).Default, "communication input");
 }
 
 // ---- Checks -------------------------------------------------------------------
@@ -279,9 +279,9 @@ TEST_F(Dazo4_20CodecTest, TheTableHoldsTheFourteenChecksInOrderWithTheirLabels) 
 
   // Every checked field refused at once: the first in order is reported;
   // once it is mended, the next; the images never change on the way.
-  const TDazo4_20Caps caps = Caps();
-  Dazo4_20Images images = DefaultImages(caps);
-  const SetupValues good = Decoded(images, caps);
+  const TDazo4_20Caps caps = Dazo4_20Caps();
+  Dazo4_20Images images = DefaultDazo4_20Images(caps);
+  const SetupValues good = DecodedDazo4_20(images, caps);
   SetupValues values = good;
   for (const QString& name : names) values.SetText(name, QStringLiteral("abc"));
   const Dazo4_20Images before = images;
@@ -352,9 +352,9 @@ TEST_F(Dazo4_20CodecTest, ChecksTakeTheirBoundsInTheDisplayUnit) {
       {"eTargetFsmAmax", "21.1", false, false, false},
   };
   for (const Case& c : cases) {
-    const TDazo4_20Caps caps = Caps(5, -30.0f, 1000.0f, c.fine);
-    Dazo4_20Images images = DefaultImages(caps, c.fahrenheit);
-    SetupValues values = Decoded(images, caps, c.fahrenheit);
+    const TDazo4_20Caps caps = Dazo4_20Caps(5, -30.0f, 1000.0f, c.fine);
+    Dazo4_20Images images = DefaultDazo4_20Images(caps, c.fahrenheit);
+    SetupValues values = DecodedDazo4_20(images, caps, c.fahrenheit);
     values.SetText(N(c.control), QString::fromLatin1(c.text));
     const Dazo4_20Images before = images;
     const std::optional<BrioFieldError> e =
@@ -369,7 +369,7 @@ TEST_F(Dazo4_20CodecTest, ChecksTakeTheirBoundsInTheDisplayUnit) {
 }
 
 TEST_F(Dazo4_20CodecTest, NoNumberAndNoFitAreRefusedForEveryNumberField) {
-  const TDazo4_20Caps caps = Caps();
+  const TDazo4_20Caps caps = Dazo4_20Caps();
   const QStringList numberFields = {
       "eEmiss",         "eTrans",         "eAvg",          "eGain",         "eOffs",       "eFixAmb",
       "eAmbFsTmin",     "eAmbFsTmax",     "eTargetFsTmin", "eTargetFsTmax", "eAmbFsmAmin", "eAmbFsmAmax",
@@ -383,8 +383,8 @@ TEST_F(Dazo4_20CodecTest, NoNumberAndNoFitAreRefusedForEveryNumberField) {
   const Wrong noFit[] = {{"eTmin", "7000"},      {"eTmax", "-101"},     {"eHTime", "-1"},
                          {"eHSchwelle", "6500"}, {"eHHysterese", "-5"}, {"eHHysterese", "6600"},
                          {"eAl_Object", "-200"}, {"eAl_Head", "1e30"}};
-  const Dazo4_20Images images = DefaultImages(caps);
-  const SetupValues good = Decoded(images, caps);
+  const Dazo4_20Images images = DefaultDazo4_20Images(caps);
+  const SetupValues good = DecodedDazo4_20(images, caps);
   const auto refused = [&](const QString& control, const QString& text) {
     SetupValues values = good;
     values.SetText(control, text);
@@ -456,9 +456,9 @@ TEST_F(Dazo4_20CodecTest, EncodedNumbers) {
       {"eTargetFsmAmin", "21", 60, 210, true},
   };
   for (const Case& c : cases) {
-    const TDazo4_20Caps caps = Caps(5, -30.0f, 1000.0f, c.fine);
-    Dazo4_20Images images = DefaultImages(caps, c.fahrenheit, c.id);
-    SetupValues values = Decoded(images, caps, c.fahrenheit);
+    const TDazo4_20Caps caps = Dazo4_20Caps(5, -30.0f, 1000.0f, c.fine);
+    Dazo4_20Images images = DefaultDazo4_20Images(caps, c.fahrenheit, c.id);
+    SetupValues values = DecodedDazo4_20(images, caps, c.fahrenheit);
     values.SetText(N(c.control), QString::fromLatin1(c.text));
     const std::optional<BrioFieldError> e =
         Dazo4_20Codec::Encode(values, nullptr, caps, c.fahrenheit, images);
@@ -517,10 +517,10 @@ TEST_F(Dazo4_20CodecTest, EncodedListsAndBits) {
       {"alarm source target", 5, index("cbAlarmSource", 0), 62, 0xFF, 0xFB},
   };
   for (const Case& c : cases) {
-    const TDazo4_20Caps caps = Caps(c.type);
-    Dazo4_20Images images = DefaultImages(caps);
+    const TDazo4_20Caps caps = Dazo4_20Caps(c.type);
+    Dazo4_20Images images = DefaultDazo4_20Images(caps);
     images.Config.Data[c.offset] = c.before;
-    const SetupValues base = Shown(images, caps);
+    const SetupValues base = ShownDazo4_20(images, caps);
     images.Config.Data[c.offset] = c.before;  // whatever the pin functions did
     SetupValues values = base;
     c.edit(values);
@@ -536,15 +536,15 @@ TEST_F(Dazo4_20CodecTest, EncodedListsAndBits) {
 }
 
 TEST_F(Dazo4_20CodecTest, TheBurstListKeepsNoFourthSlotAndEndsWithZero) {
-  Dazo4_20Images images = DefaultImages();
+  Dazo4_20Images images = DefaultDazo4_20Images();
   const std::uint16_t codes[] = {0x0200, 0x0202, 0x0276, 0x1002, 0x0000};
   for (int i = 0; i < 5; ++i) SetWord(images.Config, 34 + 2 * i, codes[i]);
   SetWord(images.Config, 44, 0x1234);
-  const SetupValues values = Decoded(images);
+  const SetupValues values = DecodedDazo4_20(images);
   const Dazo4_20Baseline baseline{images, values};
   for (const Dazo4_20Baseline* base : {static_cast<const Dazo4_20Baseline*>(nullptr), &baseline}) {
     Dazo4_20Images out = images;
-    ASSERT_FALSE(Dazo4_20Codec::Encode(values, base, Caps(), false, out).has_value());
+    ASSERT_FALSE(Dazo4_20Codec::Encode(values, base, Dazo4_20Caps(), false, out).has_value());
     const std::uint16_t expected[] = {0x0200, 0x0202, 0x0276, 0x0000, 0x0000, 0x0000};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Word(out.Config, 34 + 2 * i), expected[i]) << i;
   }
@@ -552,7 +552,7 @@ TEST_F(Dazo4_20CodecTest, TheBurstListKeepsNoFourthSlotAndEndsWithZero) {
   SetupValues odd = values;
   odd.SetIndex(N("cbBurst2"), 9);
   Dazo4_20Images out = images;
-  ASSERT_FALSE(Dazo4_20Codec::Encode(odd, nullptr, Caps(), false, out).has_value());
+  ASSERT_FALSE(Dazo4_20Codec::Encode(odd, nullptr, Dazo4_20Caps(), false, out).has_value());
   EXPECT_EQ(Word(out.Config, 36), 0x0202);
 }
 
@@ -563,8 +563,8 @@ TEST_F(Dazo4_20CodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
   for (const std::uint8_t type : {5, 6, 7}) {
     for (const std::int16_t id : {0, 1500}) {
       for (const bool fahrenheit : {false, true}) {
-        const TDazo4_20Caps caps = Caps(type, -30.0f, 1000.0f, type == 7);
-        Dazo4_20Images images = DefaultImages(caps, fahrenheit, id);
+        const TDazo4_20Caps caps = Dazo4_20Caps(type, -30.0f, 1000.0f, type == 7);
+        Dazo4_20Images images = DefaultDazo4_20Images(caps, fahrenheit, id);
         // Carried bytes and fields whose text is coarser than their word.
         for (int i : {22, 23, 24, 25, 26, 27, 28, 29, 63, 64, 65}) images.Config.Data[i] = random() & 0xFF;
         for (int i = 76; i < 128; ++i) images.Config.Data[i] = random() & 0xFF;
@@ -573,7 +573,7 @@ TEST_F(Dazo4_20CodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
         SetWord(images.Config, 16, static_cast<std::uint16_t>(random()));  // gain
         images.Config.Data[30] = static_cast<std::uint8_t>(0x40 | 0x05);   // hold code of no item
         SetWord(images.Config, 42, 0x027C);                                // burst code of no item
-        SetupValues values = Shown(images, caps, fahrenheit);
+        SetupValues values = ShownDazo4_20(images, caps, fahrenheit);
         const Dazo4_20Baseline baseline{images, values};
         Dazo4_20Images out = images;
         const std::optional<BrioFieldError> e =
@@ -581,8 +581,8 @@ TEST_F(Dazo4_20CodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
         ASSERT_FALSE(e.has_value()) << Describe(e);
         EXPECT_TRUE(out == images) << int(type) << " " << id << " " << fahrenheit;
         // The canonical images survive an encode without a baseline too.
-        Dazo4_20Images canonical = DefaultImages(caps, fahrenheit, id);
-        const SetupValues shown = Shown(canonical, caps, fahrenheit);
+        Dazo4_20Images canonical = DefaultDazo4_20Images(caps, fahrenheit, id);
+        const SetupValues shown = ShownDazo4_20(canonical, caps, fahrenheit);
         Dazo4_20Images again = canonical;
         ASSERT_FALSE(Dazo4_20Codec::Encode(shown, nullptr, caps, fahrenheit, again).has_value());
         EXPECT_TRUE(again == canonical) << int(type) << " " << id << " " << fahrenheit;
@@ -592,11 +592,11 @@ TEST_F(Dazo4_20CodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
 }
 
 TEST_F(Dazo4_20CodecTest, OneChangedFieldChangesOnlyItsBits) {
-  const TDazo4_20Caps caps = Caps();
-  Dazo4_20Images images = DefaultImages(caps);
+  const TDazo4_20Caps caps = Dazo4_20Caps();
+  Dazo4_20Images images = DefaultDazo4_20Images(caps);
   SetWord(images.Config, 16, 12345);  // a gain the text cannot hold exactly
   SetWord(images.Config, 8, 12345);   // a threshold shown without decimals
-  const SetupValues values = Shown(images, caps);
+  const SetupValues values = ShownDazo4_20(images, caps);
   const Dazo4_20Baseline baseline{images, values};
   SetupValues edited = values;
   edited.SetText(N("eEmiss"), QStringLiteral("0.5"));
@@ -608,10 +608,10 @@ TEST_F(Dazo4_20CodecTest, OneChangedFieldChangesOnlyItsBits) {
 }
 
 TEST_F(Dazo4_20CodecTest, UntouchedCheckedFieldsAreNotCheckedAgain) {
-  const TDazo4_20Caps caps = Caps();
-  Dazo4_20Images images = DefaultImages(caps);
+  const TDazo4_20Caps caps = Dazo4_20Caps();
+  Dazo4_20Images images = DefaultDazo4_20Images(caps);
   SetWord(images.Config, 20, 0xFFFF);  // "-----"
-  const SetupValues values = Shown(images, caps);
+  const SetupValues values = ShownDazo4_20(images, caps);
   ASSERT_EQ(values.Text(N("eFixAmb")), QStringLiteral("-----"));
   const Dazo4_20Baseline baseline{images, values};
   Dazo4_20Images out = images;
@@ -650,7 +650,7 @@ TEST_F(Dazo4_20CodecTest, DefaultsInTheirOrderAtEachResolution) {
         "eHHysterese=18.0"}},
   };
   for (const Case& c : cases) {
-    TDazo4_20Caps caps = Caps();
+    TDazo4_20Caps caps = Dazo4_20Caps();
     caps.Hundredths = c.hundredths;
     const SetupValues v = Dazo4_20Codec::Defaults(caps, c.fahrenheit);
     for (const QStringList& list : {common, c.texts}) {
@@ -687,7 +687,7 @@ TEST_F(Dazo4_20CodecTest, DefaultsPassTheChecksInEitherUnitAndAnyRange) {
       {0.0f, 300.0f, false, true, 1000, 4000, 1000, 4000},       // and ends below 500
   };
   for (const Case& c : cases) {
-    TDazo4_20Caps caps = Caps(5, c.low, c.high, c.high >= 1600.0f);
+    TDazo4_20Caps caps = Dazo4_20Caps(5, c.low, c.high, c.high >= 1600.0f);
     caps.Hundredths = c.hundredths;
     Dazo4_20Images images;
     SetIdentifier(images, c.hundredths ? 1500 : 0);
@@ -710,10 +710,10 @@ TEST_F(Dazo4_20CodecTest, TheFallbackAppliesTheButtonsDefaultsToAnyImage) {
   // fallback does not load such an image, it applies the button's set.
   Dazo4_20Images images;
   images.Config = brio_test::DefaultConfig();
-  const TDazo4_20Caps caps = Caps();
+  const TDazo4_20Caps caps = Dazo4_20Caps();
   SetupValues values;
   ASSERT_FALSE(Dazo4_20Codec::ApplyDefaults(caps, false, images, values).has_value());
-  const SetupValues shown = Shown(images, caps);
+  const SetupValues shown = ShownDazo4_20(images, caps);
   EXPECT_EQ(shown.Text(N("eGain")), QStringLiteral("1.000"));
   EXPECT_EQ(shown.Text(N("eFixAmb")), QStringLiteral("23.0"));
   EXPECT_EQ(shown.Text(N("eEmiss")), QStringLiteral("0.950"));

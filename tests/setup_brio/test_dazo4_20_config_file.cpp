@@ -12,7 +12,7 @@
 
 namespace {
 
-Dazo4_20Images Seeded() {
+Dazo4_20Images SeededDeviceImages() {
   Dazo4_20Images images;
   images.Config.Loaded = true;
   images.Calibration.Loaded = true;
@@ -28,7 +28,7 @@ Dazo4_20Images Seeded() {
   return images;
 }
 
-QByteArray Bytes(const std::array<std::uint8_t, 128>& data) {
+QByteArray AsByteArray(const std::array<std::uint8_t, 128>& data) {
   return QByteArray(reinterpret_cast<const char*>(data.data()), 128);
 }
 
@@ -46,7 +46,7 @@ TEST(Dazo4_20ConfigFileTest, NamesAndFilters) {
   EXPECT_EQ(Dazo4_20ConfigFile::FileNamePrefix(5), QStringLiteral("Brio 2W_"));
   EXPECT_EQ(Dazo4_20ConfigFile::FileNamePrefix(6), QStringLiteral("Duna2Wv1_"));
   EXPECT_EQ(Dazo4_20ConfigFile::FileNamePrefix(7), QStringLiteral("Fenn 2W_"));
-  EXPECT_EQ(Dazo4_20ConfigFile::DefaultFileName(5, Seeded().Calibration),
+  EXPECT_EQ(Dazo4_20ConfigFile::DefaultFileName(5, SeededDeviceImages().Calibration),
             QStringLiteral("Brio 2W_12345.cfg"));
   BrioCalibrationImage all;
   all.Data[2] = all.Data[3] = all.Data[4] = 0xFF;
@@ -61,14 +61,14 @@ TEST(Dazo4_20ConfigFileTest, NamesAndFilters) {
 
 TEST(Dazo4_20ConfigFileTest, SavedBytesAreTheImagesAndTheNameTrailer) {
   const QTemporaryDir dir;
-  const Dazo4_20Images images = Seeded();
+  const Dazo4_20Images images = SeededDeviceImages();
   const QString path = dir.filePath(QStringLiteral("Brio 2W_12345.cfg"));
   const Dazo4_20ConfigFile::Result saved = Dazo4_20ConfigFile::Save(path, images);
   ASSERT_TRUE(saved.Ok) << saved.Error.toStdString();
   const QByteArray bytes = ReadFile(path);
   ASSERT_EQ(bytes.size(), 277);
-  EXPECT_EQ(bytes.left(128), Bytes(images.Calibration.Data));
-  EXPECT_EQ(bytes.mid(128, 128), Bytes(images.Config.Data));
+  EXPECT_EQ(bytes.left(128), AsByteArray(images.Calibration.Data));
+  EXPECT_EQ(bytes.mid(128, 128), AsByteArray(images.Config.Data));
   EXPECT_EQ(bytes.mid(256), QByteArray("Brio 2W_12345.cfgdata"));
   EXPECT_EQ(Dazo4_20ConfigFile::Compose(images, path), bytes);
   // The temporary file was renamed: only the file itself is there.
@@ -106,7 +106,7 @@ TEST(Dazo4_20ConfigFileTest, TheTrailerHoldsTheNameInUtf8AndNeverMoreThan255Byte
   // A real file of the longest name the system allows.
   const QTemporaryDir dir;
   const QString longest = dir.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".cfg"));
-  ASSERT_TRUE(Dazo4_20ConfigFile::Save(longest, Seeded()).Ok);
+  ASSERT_TRUE(Dazo4_20ConfigFile::Save(longest, SeededDeviceImages()).Ok);
   const QByteArray bytes = ReadFile(longest);
   EXPECT_EQ(bytes.size(), 256 + 255);
   EXPECT_TRUE(bytes.endsWith("data"));
@@ -116,7 +116,7 @@ TEST(Dazo4_20ConfigFileTest, TheTrailerHoldsTheNameInUtf8AndNeverMoreThan255Byte
 
 TEST(Dazo4_20ConfigFileTest, LoadTakesTheConfigurationBlockOnly) {
   const QTemporaryDir dir;
-  const Dazo4_20Images file = Seeded();
+  const Dazo4_20Images file = SeededDeviceImages();
   Dazo4_20Images start;
   start.Config.Loaded = true;
   start.Calibration.Loaded = true;
@@ -129,7 +129,7 @@ TEST(Dazo4_20ConfigFileTest, LoadTakesTheConfigurationBlockOnly) {
     QByteArray bytes;
     bool loads;
   };
-  const QByteArray images = Bytes(file.Calibration.Data) + Bytes(file.Config.Data);
+  const QByteArray images = AsByteArray(file.Calibration.Data) + AsByteArray(file.Config.Data);
   const Case cases[] = {
       {"exactly 256 bytes", images, true},
       {"saved with its trailer", images + "Brio 2W_1.cfgdata", true},
@@ -173,7 +173,7 @@ TEST(Dazo4_20ConfigFileTest, LoadTakesTheConfigurationBlockOnly) {
 
 TEST(Dazo4_20ConfigFileTest, AWriteFailureIsReportedAndLeavesTheOldFile) {
   const QTemporaryDir dir;
-  const Dazo4_20Images images = Seeded();
+  const Dazo4_20Images images = SeededDeviceImages();
   // No such folder.
   const Dazo4_20ConfigFile::Result missing =
       Dazo4_20ConfigFile::Save(dir.filePath(QStringLiteral("missing/Brio 2W_1.cfg")), images);

@@ -39,7 +39,7 @@
 namespace {
 
 using test_support::WaitForEvents;
-using Dlg = TDazo4_20DeviceSetupDLg;
+using Dazo4_20Dlg = TDazo4_20DeviceSetupDLg;
 using Layout = BrioCalibrationLayout::TLayout;
 
 using dazo4_20_test::CanonicalImages;
@@ -51,7 +51,7 @@ class Dazo4_20DeviceSetupDlgTest : public ::testing::Test, protected brio_test::
  protected:
   void Open(const Device& d = {}, bool fahrenheit = false, const QStringList& arguments = {},
             const std::function<void(TBrioSetupImages&)>& prepare = {}) {
-    dlg_ = std::make_unique<Dlg>();
+    dlg_ = std::make_unique<Dazo4_20Dlg>();
     messages_.clear();
     questions_.clear();
     AnswerPrompts(*dlg_);
@@ -73,12 +73,12 @@ class Dazo4_20DeviceSetupDlgTest : public ::testing::Test, protected brio_test::
   }
 
   // The change timer has run.
-  void Settle() { test_support::SettleChangeTimers(dlg_.get(), 3 * Dlg::kChangeTimerMs); }
+  void Settle() { test_support::SettleChangeTimers(dlg_.get(), 3 * Dazo4_20Dlg::kChangeTimerMs); }
 
   QLineEdit* Edit(const char* name) const { return dlg_->Control<QLineEdit>(QString::fromLatin1(name)); }
   const BrioConfigImage& Config() const { return dlg_->EditedImages().Config; }
 
-  std::unique_ptr<Dlg> dlg_;
+  std::unique_ptr<Dazo4_20Dlg> dlg_;
   TBrioSetupImages images_;
   std::vector<std::function<void(std::optional<std::uint8_t>)>> pendingReads_;
   int readsStarted_ = 0;
@@ -95,7 +95,7 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, FormNamePagesAndSize) {
                             "Alarm",   "Post Processing", "Calibration", "Kali"};
   ASSERT_EQ(dlg_->pControl->count(), tabs.size());
   for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(dlg_->pControl->tabText(i), tabs[i]);
-  EXPECT_FALSE(dlg_->pControl->isTabVisible(Dlg::kPageMatTab));
+  EXPECT_FALSE(dlg_->pControl->isTabVisible(Dazo4_20Dlg::kPageMatTab));
   EXPECT_EQ(dlg_->cbBurst[0]->count(), 8);
   EXPECT_EQ(dlg_->cbBurst[0]->itemText(7), QStringLiteral("Electronic temp."));
   EXPECT_EQ(dlg_->cbAmbSrc->itemText(0), QStringLiteral("Internal (Head)"));
@@ -194,12 +194,12 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAn
     int page;
   };
   const Case cases[] = {
-      {"eEmiss", "2", "Error value : Emissivity", Dlg::kPageGeneral},
-      {"eAvg", "2000", "Error value : Average time", Dlg::kPageGeneral},
-      {"eAmbFsmAmax", "22", "Error value : failsafe Head mA max.", Dlg::kPageMAOutput},
-      {"eGain", "abc", "Error value : gen. Gain", Dlg::kPageCalibration},
+      {"eEmiss", "2", "Error value : Emissivity", Dazo4_20Dlg::kPageGeneral},
+      {"eAvg", "2000", "Error value : Average time", Dazo4_20Dlg::kPageGeneral},
+      {"eAmbFsmAmax", "22", "Error value : failsafe Head mA max.", Dazo4_20Dlg::kPageMAOutput},
+      {"eGain", "abc", "Error value : gen. Gain", Dazo4_20Dlg::kPageCalibration},
       // A field without a range check that holds no number.
-      {"eTmax", "abc", "Error value : Temp max @ 20mA", Dlg::kPageMAOutput},
+      {"eTmax", "abc", "Error value : Temp max @ 20mA", Dazo4_20Dlg::kPageMAOutput},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -209,7 +209,7 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, OkWithABadFieldShowsItsMessageBringsItsPageAn
     dlg_->cbFailsafe->setChecked(true);
     Settle();
     Edit(c.field)->setText(QString::fromLatin1(c.text));
-    dlg_->pControl->setCurrentIndex(Dlg::kPageHold);
+    dlg_->pControl->setCurrentIndex(Dazo4_20Dlg::kPageHold);
     dlg_->btnOK->click();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], QString::fromLatin1(c.message));
@@ -405,7 +405,7 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, UnitLabelsAndHints) {
   EXPECT_EQ(dlg_->eTmin->toolTip(), QStringLiteral("0.0..1000.0\u00B0C"));
   EXPECT_EQ(dlg_->eAl_Head->toolTip(), QStringLiteral("-20.0..125.0\u00B0C"));
   // The alarm source shows one of the two rows.
-  dlg_->pControl->setCurrentIndex(Dlg::kPageAlarm);
+  dlg_->pControl->setCurrentIndex(Dazo4_20Dlg::kPageAlarm);
   dlg_->cbAlarmSource->setCurrentIndex(1);
   dlg_->cbAlarmSourceChange();
   EXPECT_TRUE(dlg_->eAl_Head->isVisibleTo(dlg_->gbAlarm));
@@ -426,7 +426,8 @@ TEST_F(Dazo4_20DeviceSetupDlgTest, TheKaliTabShowsOnlyWithTheExactServiceSwitch)
                         {{QStringLiteral("/NAME=x"), QStringLiteral("/SRVC")}, true}};
   for (const Case& c : cases) {
     Open({}, false, c.arguments);
-    EXPECT_EQ(dlg_->pControl->isTabVisible(Dlg::kPageKali), c.shown) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(dlg_->pControl->isTabVisible(Dazo4_20Dlg::kPageKali), c.shown)
+        << c.arguments.join(' ').toStdString();
     EXPECT_EQ(dlg_->Kali->isEnabled(), c.shown);
     EXPECT_FALSE(dlg_->bDaten_uebernehmen->isEnabled());
   }

@@ -3,15 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include "brio_factory_grid_rows.h"
 #include "setup_brio/brio_factory_data.h"
 #include "setup_brio/dazo4_20_factory_data.h"
+
+using brio_test::Numbers;
+using brio_test::RowOf;
 
 namespace {
 
 using TLayout = Dazo4_20FactoryData::TLayout;
 
 // Images with every data byte distinct, so a wrong offset shows.
-Dazo4_20Images Seeded() {
+Dazo4_20Images SeededDazo4_20Images() {
   Dazo4_20Images images;
   images.Calibration.Loaded = true;
   images.NewCalibration.Loaded = true;
@@ -24,7 +28,7 @@ Dazo4_20Images Seeded() {
   return images;
 }
 
-void SetWord(std::array<std::uint8_t, 128>& data, int offset, std::uint16_t value) {
+void SetArrayWord(std::array<std::uint8_t, 128>& data, int offset, std::uint16_t value) {
   data[offset] = static_cast<std::uint8_t>(value);
   data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
@@ -32,24 +36,10 @@ std::uint16_t WordOf(const std::array<std::uint8_t, 128>& data, int offset) {
   return static_cast<std::uint16_t>(data[offset] | (data[offset + 1] << 8));
 }
 
-int RowOf(const BrioFactoryGrid& grid, const char* name) {
-  for (std::size_t r = 0; r < grid.size(); ++r) {
-    if (grid[r][0] == QString::fromLatin1(name)) return static_cast<int>(r);
-  }
-  return -1;
-}
-
-// `count` numbers 1 ... count with TABs, each wrapped as `wrap` (%1 = the number).
-QString Numbers(const QString& wrap, int count = 30) {
-  QStringList parts;
-  for (int i = 1; i <= count; ++i) parts << wrap.arg(i);
-  return parts.join(QLatin1Char('\t'));
-}
-
 const char* kStars = "******************";
 
 TEST(Dazo4_20FactoryDataTest, OldLayoutRows) {
-  const Dazo4_20Images s = Seeded();
+  const Dazo4_20Images s = SeededDazo4_20Images();
   const BrioFactoryGrid grid = Dazo4_20FactoryData::Show(s, TLayout::Old);
   ASSERT_EQ(grid.size(), 59u);
   EXPECT_EQ(Dazo4_20FactoryData::RowCount(TLayout::Old), 59);
@@ -118,7 +108,7 @@ TEST(Dazo4_20FactoryDataTest, OldLayoutRows) {
 }
 
 TEST(Dazo4_20FactoryDataTest, NewLayoutRows) {
-  const Dazo4_20Images s = Seeded();
+  const Dazo4_20Images s = SeededDazo4_20Images();
   const BrioFactoryGrid grid = Dazo4_20FactoryData::Show(s, TLayout::New);
   ASSERT_EQ(grid.size(), 51u);
   const QStringList names = {"Seriennummer",
@@ -180,7 +170,7 @@ TEST(Dazo4_20FactoryDataTest, NewLayoutRows) {
 
 TEST(Dazo4_20FactoryDataTest, WhatWasShownIsTakenBackBitForBit) {
   for (const TLayout layout : {TLayout::Old, TLayout::New}) {
-    const Dazo4_20Images s = Seeded();
+    const Dazo4_20Images s = SeededDazo4_20Images();
     const BrioFactoryGrid shown = Dazo4_20FactoryData::Show(s, layout);
     Dazo4_20Images images = s;
     ASSERT_TRUE(Dazo4_20FactoryData::Take(shown, shown, images, layout));
@@ -225,7 +215,7 @@ TEST(Dazo4_20FactoryDataTest, TakeStoresTheFieldOrRefusesEverything) {
       {"* FOLIEN SPECIAL *", "anything", true, 0, 0, {}},  // heading rows are never taken
   };
   for (const Case& c : cases) {
-    const Dazo4_20Images s = Seeded();
+    const Dazo4_20Images s = SeededDazo4_20Images();
     const BrioFactoryGrid shown = Dazo4_20FactoryData::Show(s, TLayout::Old);
     BrioFactoryGrid grid = shown;
     const int row = RowOf(grid, c.row);
@@ -258,7 +248,7 @@ TEST(Dazo4_20FactoryDataTest, MasterFlag) {
       {0x00, "1", 0x40}, {0xFF, "0", 0xBF}, {0xFF, "5", 0xBF}, {0x40, "1", 0x40}, {0x40, "-1", 0x00}};
   for (const TLayout layout : {TLayout::Old, TLayout::New}) {
     for (const Case& c : cases) {
-      Dazo4_20Images images = Seeded();
+      Dazo4_20Images images = SeededDazo4_20Images();
       images.Config.Data[30] = c.before;
       const BrioFactoryGrid shown = Dazo4_20FactoryData::Show(images, layout);
       const int row = RowOf(shown, "Master (0/1)");
@@ -291,9 +281,9 @@ TEST(Dazo4_20FactoryDataTest, BlackBodyShortFormIsMultipliedOnlyWhereTyped) {
                  {TLayout::New, "Temp. BB1 (int. Format)", "Temp. BB2 (int. Format)"}};
   for (const auto& l : layouts) {
     for (const Case& c : cases) {
-      Dazo4_20Images images = Seeded();
-      SetWord(images.Config.Data, 66, c.stored);
-      SetWord(images.Config.Data, 68, c.stored);
+      Dazo4_20Images images = SeededDazo4_20Images();
+      SetArrayWord(images.Config.Data, 66, c.stored);
+      SetArrayWord(images.Config.Data, 68, c.stored);
       const BrioFactoryGrid shown = Dazo4_20FactoryData::Show(images, l.layout);
       BrioFactoryGrid grid = shown;
       if (c.typed) grid[RowOf(grid, l.bb2)][1] = QString::fromLatin1(c.typed);
@@ -312,7 +302,7 @@ TEST(Dazo4_20FactoryDataTest, BlackBodyShortFormIsMultipliedOnlyWhereTyped) {
 }
 
 TEST(Dazo4_20FactoryDataTest, EnergyTableOnlyIntoTheOldLayoutsTempTabRows) {
-  const Dazo4_20Images s = Seeded();
+  const Dazo4_20Images s = SeededDazo4_20Images();
   EXPECT_EQ(Dazo4_20FactoryData::EnerTabCaption(), QStringLiteral("30x Ener Tab getrennt durch TAB"));
   {
     BrioFactoryGrid grid = Dazo4_20FactoryData::Show(s, TLayout::Old);
@@ -357,10 +347,10 @@ TEST(Dazo4_20FactoryDataTest, EnergyTableOnlyIntoTheOldLayoutsTempTabRows) {
 
 // TempTab i = 1000 + 100 i, but TempTab 3 = 2000 (so the wrong segment shows).
 Dazo4_20Images LsbImages() {
-  Dazo4_20Images images = Seeded();
+  Dazo4_20Images images = SeededDazo4_20Images();
   for (int i = 0; i < 30; ++i)
-    SetWord(images.Calibration.Data, 16 + 2 * i, static_cast<std::uint16_t>(1000 + 100 * i));
-  SetWord(images.Calibration.Data, 16 + 2 * 3, 2000);
+    SetArrayWord(images.Calibration.Data, 16 + 2 * i, static_cast<std::uint16_t>(1000 + 100 * i));
+  SetArrayWord(images.Calibration.Data, 16 + 2 * 3, 2000);
   return images;
 }
 
@@ -434,8 +424,8 @@ TEST(Dazo4_20FactoryDataTest, LsbCommandWritesTheLsbRowsFromTheImagesTable) {
   }
   // A result no word holds.
   Dazo4_20Images steep = images;
-  SetWord(steep.Calibration.Data, 16 + 2 * 28, 0);
-  SetWord(steep.Calibration.Data, 16 + 2 * 29, 65535);
+  SetArrayWord(steep.Calibration.Data, 16 + 2 * 28, 0);
+  SetArrayWord(steep.Calibration.Data, 16 + 2 * 29, 65535);
   BrioFactoryGrid g = Dazo4_20FactoryData::Show(steep, TLayout::Old);
   g[Dazo4_20FactoryData::kBlackBody2Row][1] = QStringLiteral("30000");
   const BrioFactoryGrid unchanged = g;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using R = TDazo4_20SetupRules;
+using Dazo4_20Rules = TDazo4_20SetupRules;
 using test_support::WaitForEvents;
 
 TEST(Dazo4_20SetupRules, ThePostProcessingGroupFollowsTheHoldMode) {
@@ -28,7 +28,7 @@ TEST(Dazo4_20SetupRules, ThePostProcessingGroupFollowsTheHoldMode) {
   const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73},   {2, true, 73},
                         {3, false, 137},       {4, false, 137}, {-1, std::nullopt, 42}};
   for (const Case& c : cases) {
-    const R::TPostProcessing p = R::PostProcessing(c.item);
+    const Dazo4_20Rules::TPostProcessing p = Dazo4_20Rules::PostProcessing(c.item);
     EXPECT_EQ(p.HoldTimeVisible, c.holdTime) << c.item;
     EXPECT_EQ(p.Height, c.height) << c.item;
   }
@@ -44,17 +44,17 @@ TEST(Dazo4_20SetupRules, TheTickClosesTheBurstChainAndSetsTheStates) {
       {{1, 2, 3, 4, 0}, {1, 2, 3, 4, 0}},
   };
   for (const Case& c : cases) {
-    R::TTickInput in;
+    Dazo4_20Rules::TTickInput in;
     in.Burst = c.burst;
-    EXPECT_EQ(R::Tick(in).Burst, c.expected);
+    EXPECT_EQ(Dazo4_20Rules::Tick(in).Burst, c.expected);
   }
-  R::TTickInput in;
-  in.OutMode = R::kOutBurst;
-  in.HoldMode = R::kHoldAdvValley;
+  Dazo4_20Rules::TTickInput in;
+  in.OutMode = Dazo4_20Rules::kOutBurst;
+  in.HoldMode = Dazo4_20Rules::kHoldAdvValley;
   in.EmissivitySource = 0;
-  in.AmbientSource = R::kAmbFixed;
+  in.AmbientSource = Dazo4_20Rules::kAmbFixed;
   in.Failsafe = true;
-  R::TTickResult r = R::Tick(in);
+  Dazo4_20Rules::TTickResult r = Dazo4_20Rules::Tick(in);
   EXPECT_TRUE(r.BurstVisible);
   EXPECT_FALSE(r.HoldTimeEnabled);
   EXPECT_TRUE(r.ThresholdEnabled);
@@ -63,11 +63,11 @@ TEST(Dazo4_20SetupRules, TheTickClosesTheBurstChainAndSetsTheStates) {
   EXPECT_TRUE(r.FailsafeEnabled);
   EXPECT_EQ(r.FailsafeSize, QSize(300, 190));
   in = {};
-  in.OutMode = R::kOutCommunication;
-  in.HoldMode = R::kHoldValley;
+  in.OutMode = Dazo4_20Rules::kOutCommunication;
+  in.HoldMode = Dazo4_20Rules::kHoldValley;
   in.EmissivitySource = -1;
-  in.AmbientSource = R::kAmbHead;
-  r = R::Tick(in);
+  in.AmbientSource = Dazo4_20Rules::kAmbHead;
+  r = Dazo4_20Rules::Tick(in);
   EXPECT_FALSE(r.BurstVisible);
   EXPECT_TRUE(r.HoldTimeEnabled);
   EXPECT_FALSE(r.ThresholdEnabled);
@@ -78,27 +78,27 @@ TEST(Dazo4_20SetupRules, TheTickClosesTheBurstChainAndSetsTheStates) {
 }
 
 TEST(Dazo4_20SetupRules, AlarmRowsAndGroup) {
-  EXPECT_TRUE(R::AlarmRows(0).TargetVisible);
-  EXPECT_FALSE(R::AlarmRows(0).HeadVisible);
-  EXPECT_TRUE(R::AlarmRows(1).HeadVisible);
-  EXPECT_FALSE(R::AlarmRows(1).TargetVisible);
+  EXPECT_TRUE(Dazo4_20Rules::AlarmRows(0).TargetVisible);
+  EXPECT_FALSE(Dazo4_20Rules::AlarmRows(0).HeadVisible);
+  EXPECT_TRUE(Dazo4_20Rules::AlarmRows(1).HeadVisible);
+  EXPECT_FALSE(Dazo4_20Rules::AlarmRows(1).TargetVisible);
   for (int empty : {2, 3, -1}) {
-    EXPECT_FALSE(R::AlarmRows(empty).TargetVisible) << empty;
-    EXPECT_FALSE(R::AlarmRows(empty).HeadVisible) << empty;
+    EXPECT_FALSE(Dazo4_20Rules::AlarmRows(empty).TargetVisible) << empty;
+    EXPECT_FALSE(Dazo4_20Rules::AlarmRows(empty).HeadVisible) << empty;
   }
-  EXPECT_EQ(R::AlarmGroupSize(true), QSize(250, 150));
-  EXPECT_EQ(R::AlarmGroupSize(false), QSize(73, 19));
+  EXPECT_EQ(Dazo4_20Rules::AlarmGroupSize(true), QSize(250, 150));
+  EXPECT_EQ(Dazo4_20Rules::AlarmGroupSize(false), QSize(73, 19));
 }
 
 TEST(Dazo4_20SetupRules, UnitLabelPairsAndHints) {
-  EXPECT_STREQ(R::UnitLabelName(1), "TempLbl1");
-  EXPECT_STREQ(R::UnitCaptionName(1), "lblFixAmb");
-  EXPECT_STREQ(R::UnitCaptionName(12), "lblAl_Head");
-  EXPECT_STREQ(R::UnitLabelName(5), "TempLbl5");
-  EXPECT_EQ(R::UnitCaptionName(5), nullptr);
-  EXPECT_EQ(R::UnitLabelName(9), nullptr);
-  EXPECT_EQ(R::UnitLabelName(13), nullptr);
-  EXPECT_EQ(R::RangeHint(-20.0f, 1000.0f), QStringLiteral("-20.0..1000.0\u00B0C"));
+  EXPECT_STREQ(Dazo4_20Rules::UnitLabelName(1), "TempLbl1");
+  EXPECT_STREQ(Dazo4_20Rules::UnitCaptionName(1), "lblFixAmb");
+  EXPECT_STREQ(Dazo4_20Rules::UnitCaptionName(12), "lblAl_Head");
+  EXPECT_STREQ(Dazo4_20Rules::UnitLabelName(5), "TempLbl5");
+  EXPECT_EQ(Dazo4_20Rules::UnitCaptionName(5), nullptr);
+  EXPECT_EQ(Dazo4_20Rules::UnitLabelName(9), nullptr);
+  EXPECT_EQ(Dazo4_20Rules::UnitLabelName(13), nullptr);
+  EXPECT_EQ(Dazo4_20Rules::RangeHint(-20.0f, 1000.0f), QStringLiteral("-20.0..1000.0\u00B0C"));
 }
 
 // ---- The emissivity-switch poller -------------------------------------------------------

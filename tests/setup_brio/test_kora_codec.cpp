@@ -8,25 +8,22 @@
 #include <random>
 #include <vector>
 
+#include "brio_codec_test_text.h"
 #include "brio_first_gen_fixture.h"
 #include "setup_brio/brio_second_gen_codes.h"
 #include "setup_brio/kora_codec.h"
 
+using brio_test::Describe;
+using brio_test::N;
 using brio_test::SeparatorGuard;
+using brio_test::SetWord;
 
 namespace {
-
-QString N(const char* name) { return QString::fromLatin1(name); }
-
-void SetWord(BrioConfigImage& c, int offset, std::uint16_t value) {
-  c.Data[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  c.Data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 // A device of range -30 ... 1000 degrees Celsius; a high-resolution one
 // (whose words end at 555.35 degrees) of -30 ... 500 degrees and, unless
 // told otherwise, with the new calibration layout.
-TKoraCaps Caps(bool highResolution = false, std::optional<bool> newLayout = std::nullopt) {
+TKoraCaps KoraCaps(bool highResolution = false, std::optional<bool> newLayout = std::nullopt) {
   TKoraCaps caps;
   caps.Base.RangeLow = -30.0f;
   caps.Base.RangeHigh = highResolution ? 500.0f : 1000.0f;
@@ -35,12 +32,8 @@ TKoraCaps Caps(bool highResolution = false, std::optional<bool> newLayout = std:
   return caps;
 }
 
-std::string Describe(const std::optional<BrioFieldError>& e) {
-  return e ? (e->Control + QStringLiteral(": ") + e->Message()).toStdString() : std::string("none");
-}
-
 // The factory defaults encoded into empty images.
-KoraImages DefaultImages(const TKoraCaps& caps = Caps(), bool fahrenheit = false) {
+KoraImages DefaultKoraImages(const TKoraCaps& caps = KoraCaps(), bool fahrenheit = false) {
   KoraImages images;
   images.Config.Loaded = true;
   const std::optional<BrioFieldError> e =
@@ -49,8 +42,8 @@ KoraImages DefaultImages(const TKoraCaps& caps = Caps(), bool fahrenheit = false
   return images;
 }
 
-SetupValues Decoded(const KoraImages& images, const TKoraCaps& caps = Caps(), bool fahrenheit = false,
-                    SetupValues prior = {}) {
+SetupValues DecodedKora(const KoraImages& images, const TKoraCaps& caps = KoraCaps(), bool fahrenheit = false,
+                        SetupValues prior = {}) {
   KoraCodec::Decode(images, caps, fahrenheit, prior);
   return prior;
 }
@@ -123,8 +116,8 @@ TEST_F(KoraCodecTest, DecodeEdgeCases) {
   const auto byte = [](int offset, std::uint8_t v) {
     return [=](KoraImages& i) { i.Config.Data[offset] = v; };
   };
-  const TKoraCaps tenths = Caps();
-  const TKoraCaps hundredths = Caps(true);
+  const TKoraCaps tenths = KoraCaps();
+  const TKoraCaps hundredths = KoraCaps(true);
 
   // Lists start at an item no code gives, so "left as it was" shows.
   const Case cases[] = {
@@ -217,7 +210,7 @@ TEST_F(KoraCodecTest, DecodeEdgeCases) {
     for (const char* list : {"cbAmb_Src", "cbBlueLEDMode", "cbSightingMode"}) prior.SetIndex(N(list), 7);
     prior.SetIndex(N("cbInMode"), 77);
     prior.SetIndex(N("cbHoldMode"), 3);
-    const SetupValues v = Decoded(images, c.caps, c.fahrenheit, prior);
+    const SetupValues v = DecodedKora(images, c.caps, c.fahrenheit, prior);
     EXPECT_EQ(v.Get(N(c.name)), std::optional<SetupValue>(c.expected)) << c.what;
   }
 }
@@ -228,7 +221,7 @@ TEST_F(KoraCodecTest, DecodeFollowsTheDecimalSeparator) {
   SetWord(images.Config, 0, 950);
   SetWord(images.Config, 58, 1250);
   images.Config.Data[66] = 40;
-  const SetupValues v = Decoded(images);
+  const SetupValues v = DecodedKora(images);
   EXPECT_EQ(v.Text(N("eEmiss")), QStringLiteral("0,950"));
   EXPECT_EQ(v.Text(N("eTmin")), QStringLiteral("25,0"));
   EXPECT_EQ(v.Text(N("eAvg")), QStringLiteral("0,025"));
@@ -356,8 +349,8 @@ TEST_F(KoraCodecTest, ChecksAcceptTheirBoundsInTheDisplayUnit) {
   };
   for (const Case& c : cases) {
     SeparatorGuard separator(c.comma ? QLatin1Char(',') : QLatin1Char('.'));
-    const TKoraCaps caps = Caps();
-    KoraImages images = DefaultImages(caps, c.fahrenheit);
+    const TKoraCaps caps = KoraCaps();
+    KoraImages images = DefaultKoraImages(caps, c.fahrenheit);
     SetupValues v = KoraCodec::FactoryDefaults(caps, c.fahrenheit);
     v.SetText(N(c.name), QString::fromLatin1(c.text));
     const std::optional<BrioFieldError> e = KoraCodec::Encode(v, nullptr, caps, c.fahrenheit, images);
@@ -375,11 +368,11 @@ TEST_F(KoraCodecTest, ChecksAcceptTheirBoundsInTheDisplayUnit) {
 
 // The head range follows the driver's second range where the device has it.
 TEST_F(KoraCodecTest, HeadChecksFollowTheHeadRange) {
-  TKoraCaps caps = Caps();
+  TKoraCaps caps = KoraCaps();
   caps.HeadLow = 0.0f;
   caps.HeadHigh = 85.0f;
   for (const bool fahrenheit : {false, true}) {
-    KoraImages images = DefaultImages(caps, fahrenheit);
+    KoraImages images = DefaultKoraImages(caps, fahrenheit);
     SetupValues v = KoraCodec::FactoryDefaults(caps, fahrenheit);
     v.SetText(N("eInAlarmTempHead"), fahrenheit ? QStringLiteral("185.1") : QStringLiteral("85.1"));
     std::optional<BrioFieldError> e = KoraCodec::Encode(v, nullptr, caps, fahrenheit, images);
@@ -397,8 +390,8 @@ TEST_F(KoraCodecTest, HeadChecksFollowTheHeadRange) {
 }
 
 TEST_F(KoraCodecTest, OnlyTheFirstFailingCheckIsReported) {
-  const TKoraCaps caps = Caps();
-  KoraImages images = DefaultImages(caps);
+  const TKoraCaps caps = KoraCaps();
+  KoraImages images = DefaultKoraImages(caps);
   SetupValues v = KoraCodec::FactoryDefaults(caps, false);
   v.SetText(N("eAimingresetTime"), QStringLiteral("5000"));
   v.SetText(N("eAlarmMAmax"), QStringLiteral("30"));
@@ -459,8 +452,8 @@ TEST_F(KoraCodecTest, EncodedNumbers) {
       {"eAlarmMAmax", "21", false, false, 97, 1, 210},
   };
   for (const Case& c : cases) {
-    const TKoraCaps caps = Caps(c.highResolution);
-    KoraImages images = DefaultImages(caps, c.fahrenheit);
+    const TKoraCaps caps = KoraCaps(c.highResolution);
+    KoraImages images = DefaultKoraImages(caps, c.fahrenheit);
     SetupValues v = KoraCodec::FactoryDefaults(caps, c.fahrenheit);
     v.SetText(N(c.name), QString::fromLatin1(c.text));
     const std::optional<BrioFieldError> e = KoraCodec::Encode(v, nullptr, caps, c.fahrenheit, images);
@@ -559,7 +552,7 @@ TEST_F(KoraCodecTest, EncodedListsAndBits) {
     // Only this control holds a value: the others keep their bits.
     SetupValues v;
     v.Set(N(c.name), c.value);
-    const std::optional<BrioFieldError> e = KoraCodec::Encode(v, nullptr, Caps(), false, images);
+    const std::optional<BrioFieldError> e = KoraCodec::Encode(v, nullptr, KoraCaps(), false, images);
     const std::string what = std::string(c.name) + " offset " + std::to_string(c.offset);
     EXPECT_TRUE(e.has_value()) << what;  // the checks fail on the missing texts
     const unsigned raw = c.bytes == 1 ? data[c.offset] : data[c.offset] | (data[c.offset + 1] << 8);
@@ -570,9 +563,9 @@ TEST_F(KoraCodecTest, EncodedListsAndBits) {
 // A chosen alarm source or difference mode is stored, so the decode that
 // follows the exit of its list shows the choice instead of undoing it.
 TEST_F(KoraCodecTest, AlarmSourcesAndDifferenceModesSurviveTheNextDecode) {
-  const TKoraCaps caps = Caps();
-  KoraImages images = DefaultImages(caps);
-  SetupValues shown = Decoded(images, caps);
+  const TKoraCaps caps = KoraCaps();
+  KoraImages images = DefaultKoraImages(caps);
+  SetupValues shown = DecodedKora(images, caps);
   const KoraBaseline baseline{images, shown};
   shown.SetIndex(N("cbInAlarmSource"), 2);
   shown.SetIndex(N("cbOutAlarmSource"), 3);
@@ -581,7 +574,7 @@ TEST_F(KoraCodecTest, AlarmSourcesAndDifferenceModesSurviveTheNextDecode) {
   shown.SetMark(N("cbAL2DiffMode"), true);
   shown.SetMark(N("cbAL3DiffMode"), true);
   ASSERT_FALSE(KoraCodec::Encode(shown, &baseline, caps, false, images).has_value());
-  const SetupValues again = Decoded(images, caps);
+  const SetupValues again = DecodedKora(images, caps);
   for (const char* name : {"cbInAlarmSource", "cbOutAlarmSource", "cbBlueLEDalarmSource", "cbAL1DiffMode",
                            "cbAL2DiffMode", "cbAL3DiffMode"}) {
     EXPECT_EQ(again.Get(N(name)), shown.Get(N(name))) << name;
@@ -596,7 +589,7 @@ TEST_F(KoraCodecTest, SightingModeChoosesTheAimingCode) {
     SetupValues v;
     v.SetIndex(N("cbBlueLEDMode"), 2);
     v.SetIndex(N("cbSightingMode"), sighting);
-    KoraCodec::Encode(v, nullptr, Caps(), false, images);
+    KoraCodec::Encode(v, nullptr, KoraCaps(), false, images);
     EXPECT_EQ(images.Config.Data[74] & 0x07, sighting == 0 ? 2 : 3) << sighting;
   }
 }
@@ -612,8 +605,8 @@ TEST_F(KoraCodecTest, FailSafeBitsAreSetOnlyWhileFailSafeIsOn) {
                         {false, true, true, 0x00},
                         {true, false, false, 0x00}};
   for (const Case& c : cases) {
-    const TKoraCaps caps = Caps();
-    KoraImages images = DefaultImages(caps);
+    const TKoraCaps caps = KoraCaps();
+    KoraImages images = DefaultKoraImages(caps);
     images.Config.Data[38] = 0x60 | 0x18 | 0x04;
     SetupValues v = KoraCodec::FactoryDefaults(caps, false);
     v.SetIndex(N("cbHoldMode"), 1);
@@ -629,8 +622,8 @@ TEST_F(KoraCodecTest, FailSafeBitsAreSetOnlyWhileFailSafeIsOn) {
 // among them, and the fail-safe bits), and stores the modes, channels and
 // unchecked numbers all the same; the calibration images are never touched.
 TEST_F(KoraCodecTest, AnEmissivityErrorLeavesBytes0To5ButStoresAChangedHoldMode) {
-  const TKoraCaps caps = Caps();
-  KoraImages before = DefaultImages(caps);
+  const TKoraCaps caps = KoraCaps();
+  KoraImages before = DefaultKoraImages(caps);
   before.Calibration.Data.fill(0xA5);
   before.NewCalibration.Data.fill(0x5A);
   KoraImages images = before;
@@ -679,7 +672,7 @@ TEST_F(KoraCodecTest, AnEmissivityErrorLeavesBytes0To5ButStoresAChangedHoldMode)
 TEST_F(KoraCodecTest, AmbientSourceHighNibbleIsAlwaysTwo) {
   KoraImages images;
   images.Config.Data[41] = 0xF4;
-  KoraCodec::Encode({}, nullptr, Caps(), false, images);
+  KoraCodec::Encode({}, nullptr, KoraCaps(), false, images);
   EXPECT_EQ(images.Config.Data[41], 0x24);
 }
 
@@ -720,8 +713,8 @@ TEST_F(KoraCodecTest, UncheckedFieldsAreRefusedInsteadOfStoredWrapped) {
       {"eMVin_Percent_Tmax", "-----", 86, 2, "input percent Temp max"},
   };
   for (const Case& c : cases) {
-    const TKoraCaps caps = Caps(c.highResolution);
-    KoraImages before = DefaultImages(caps);
+    const TKoraCaps caps = KoraCaps(c.highResolution);
+    KoraImages before = DefaultKoraImages(caps);
     before.Config.Data[c.offset] = 0x3C;  // a stored value that is no default
     KoraImages images = before;
     SetupValues v = KoraCodec::FactoryDefaults(caps, false);
@@ -760,8 +753,8 @@ TEST_F(KoraCodecTest, AimingFieldsAreStoredOnlyWhenTheirCheckPasses) {
       {"abc", "-----", "5", kept, kept, "Emissivity"},
   };
   for (const Case& c : cases) {
-    const TKoraCaps caps = Caps();
-    KoraImages images = DefaultImages(caps);
+    const TKoraCaps caps = KoraCaps();
+    KoraImages images = DefaultKoraImages(caps);
     SetWord(images.Config, 90, kept);
     SetWord(images.Config, 92, kept);
     SetupValues v = KoraCodec::FactoryDefaults(caps, false);
@@ -786,8 +779,8 @@ TEST_F(KoraCodecTest, AimingFieldsAreStoredOnlyWhenTheirCheckPasses) {
 // An image every field of which the display shows exactly: tenths below
 // 1000 degrees (and in the display unit), known codes, a gain of whole
 // thousandths.
-KoraImages CanonicalImages() {
-  KoraImages images = DefaultImages(Caps());
+KoraImages ExactlyShownImages() {
+  KoraImages images = DefaultKoraImages(KoraCaps());
   auto& c = images.Config;
   SetWord(c, 0, 930);
   SetWord(c, 2, 870);
@@ -868,8 +861,8 @@ TEST_F(KoraCodecTest, CanonicalImagesSurviveDecodeAndEncodeWithoutABaseline) {
   };
   const std::array<std::uint8_t, 128> owned = OwnedBits();
   for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
-    const TKoraCaps caps = Caps(c.highResolution);
-    KoraImages images = CanonicalImages();
+    const TKoraCaps caps = KoraCaps(c.highResolution);
+    KoraImages images = ExactlyShownImages();
     images.Calibration.Data.fill(0x11);
     images.NewCalibration.Data.fill(0x22);
     if (c.highResolution) {
@@ -882,7 +875,7 @@ TEST_F(KoraCodecTest, CanonicalImagesSurviveDecodeAndEncodeWithoutABaseline) {
       SetWord(images.Config, 26, 10250);
     }
     const std::string what = std::string(c.fahrenheit ? "F" : "C") + (c.highResolution ? " hundredths" : "");
-    const SetupValues values = Decoded(images, caps, c.fahrenheit);
+    const SetupValues values = DecodedKora(images, caps, c.fahrenheit);
     KoraImages out = images;
     for (int i = 0; i < 128; ++i) out.Config.Data[i] ^= owned[i];
     out.Calibration.Data.fill(0x33);
@@ -896,7 +889,7 @@ TEST_F(KoraCodecTest, CanonicalImagesSurviveDecodeAndEncodeWithoutABaseline) {
   }
 }
 
-KoraImages RandomImages(std::mt19937& rng) {
+KoraImages RandomKoraImages(std::mt19937& rng) {
   KoraImages images;
   std::uniform_int_distribution<int> byte(0, 255);
   images.Config.Loaded = true;
@@ -907,10 +900,10 @@ KoraImages RandomImages(std::mt19937& rng) {
   return images;
 }
 
-TKoraCaps RandomCaps(std::mt19937& rng) {
+TKoraCaps RandomKoraCaps(std::mt19937& rng) {
   std::uniform_int_distribution<int> bits(0, 15);
   const int b = bits(rng);
-  TKoraCaps caps = Caps((b & 1) != 0, (b & 2) != 0);
+  TKoraCaps caps = KoraCaps((b & 1) != 0, (b & 2) != 0);
   caps.Base.RangeLow = (b & 4) ? -40.0f : 0.0f;
   caps.Base.RangeHigh = (b & 8) ? 2000.0f : 600.0f;
   if (b & 4) {
@@ -923,8 +916,8 @@ TKoraCaps RandomCaps(std::mt19937& rng) {
 TEST_F(KoraCodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
   std::mt19937 rng(20261211);
   for (int n = 0; n < 600; ++n) {
-    const KoraImages images = RandomImages(rng);
-    const TKoraCaps caps = RandomCaps(rng);
+    const KoraImages images = RandomKoraImages(rng);
+    const TKoraCaps caps = RandomKoraCaps(rng);
     const bool fahrenheit = (n & 1) != 0;
     // The lists as a freshly filled dialog holds them (item 0), or none.
     SetupValues prior;
@@ -933,7 +926,7 @@ TEST_F(KoraCodecTest, DecodeThenEncodeWithItsBaselineIsTheIdentity) {
         if (row.Kind == SetupValueKind::ListIndex) prior.SetIndex(QString::fromLatin1(row.Name), 0);
       }
     }
-    const SetupValues values = Decoded(images, caps, fahrenheit, prior);
+    const SetupValues values = DecodedKora(images, caps, fahrenheit, prior);
     const KoraBaseline baseline{images, values};
     KoraImages out = images;
     const std::optional<BrioFieldError> e = KoraCodec::Encode(values, &baseline, caps, fahrenheit, out);
@@ -966,11 +959,11 @@ TEST_F(KoraCodecTest, OneChangedFieldChangesOnlyItsBits) {
   };
   for (const Change& c : changes) {
     for (int n = 0; n < 50; ++n) {
-      KoraImages images = RandomImages(rng);
+      KoraImages images = RandomKoraImages(rng);
       images.Config.Data[38] &= 0xE7;                                   // fail-safe off
       images.Config.Data[74] = (images.Config.Data[74] & 0x78) | 0x04;  // self diagnostic
-      const TKoraCaps caps = RandomCaps(rng);
-      const SetupValues decoded = Decoded(images, caps, false);
+      const TKoraCaps caps = RandomKoraCaps(rng);
+      const SetupValues decoded = DecodedKora(images, caps, false);
       const KoraBaseline baseline{images, decoded};
       SetupValues values = decoded;
       values.Set(N(c.name), c.value);
@@ -1005,13 +998,13 @@ TEST_F(KoraCodecTest, UntouchedFieldsKeepWhatTheDisplayCannotShow) {
       {"averaging count 0", 4, 0, 0xFFFF, false},
   };
   for (const Case& c : cases) {
-    const TKoraCaps caps = Caps(c.highResolution);
-    KoraImages images = DefaultImages(caps);
+    const TKoraCaps caps = KoraCaps(c.highResolution);
+    KoraImages images = DefaultKoraImages(caps);
     SetWord(images.Config, c.offset,
             static_cast<std::uint16_t>((images.Config.WordAt(c.offset) & ~c.mask) | c.word));
     SetupValues prior;
     prior.SetIndex(N("cbInMode"), 0);
-    const SetupValues values = Decoded(images, caps, false, prior);
+    const SetupValues values = DecodedKora(images, caps, false, prior);
     const KoraBaseline baseline{images, values};
     KoraImages kept = images;
     EXPECT_FALSE(KoraCodec::Encode(values, &baseline, caps, false, kept).has_value()) << c.what;
@@ -1067,18 +1060,18 @@ TEST_F(KoraCodecTest, FactoryDefaultsOfBothLayouts) {
       {"eOutAlarmTempTarget", "100.0", "500.0", "932.0"},
       {"eOutAlarmTempHead", "80.0", "80.0", "176.0"},
   };
-  const SetupValues oldC = KoraCodec::FactoryDefaults(Caps(false, false), false);
-  const SetupValues newC = KoraCodec::FactoryDefaults(Caps(false, true), false);
-  const SetupValues newF = KoraCodec::FactoryDefaults(Caps(false, true), true);
+  const SetupValues oldC = KoraCodec::FactoryDefaults(KoraCaps(false, false), false);
+  const SetupValues newC = KoraCodec::FactoryDefaults(KoraCaps(false, true), false);
+  const SetupValues newF = KoraCodec::FactoryDefaults(KoraCaps(false, true), true);
   for (const Case& t : texts) {
     EXPECT_EQ(oldC.Text(N(t.name)), QLatin1String(t.oldCelsius)) << t.name;
     EXPECT_EQ(newC.Text(N(t.name)), QLatin1String(t.newCelsius)) << t.name;
     EXPECT_EQ(newF.Text(N(t.name)), QLatin1String(t.newFahrenheit)) << t.name;
   }
   // The new layout's head fail-safe maximum is 75 degrees on a high-resolution device.
-  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(true, true), false).Text(N("eAmbFsTmax")),
+  EXPECT_EQ(KoraCodec::FactoryDefaults(KoraCaps(true, true), false).Text(N("eAmbFsTmax")),
             QStringLiteral("75.0"));
-  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(true, false), false).Text(N("eAmbFsTmax")),
+  EXPECT_EQ(KoraCodec::FactoryDefaults(KoraCaps(true, false), false).Text(N("eAmbFsTmax")),
             QStringLiteral("80.0"));
 
   for (const SetupValues* v : {&oldC, &newC}) {
@@ -1115,7 +1108,7 @@ TEST_F(KoraCodecTest, FactoryDefaultsOfBothLayouts) {
 TEST_F(KoraCodecTest, FactoryDefaultsEncodeInEveryUnitAndLayout) {
   for (const bool fahrenheit : {false, true}) {
     for (const bool highResolution : {false, true}) {
-      const TKoraCaps caps = Caps(highResolution);
+      const TKoraCaps caps = KoraCaps(highResolution);
       const std::string what =
           std::string(fahrenheit ? "F" : "C") + (highResolution ? " new, hundredths" : " old");
       KoraImages images;
@@ -1141,7 +1134,7 @@ TEST_F(KoraCodecTest, FactoryDefaultsEncodeInEveryUnitAndLayout) {
       EXPECT_EQ(images.Config.WordAt(46), 0x0204) << what;
       EXPECT_EQ(images.Config.WordAt(60), highResolution ? 500 * d + o : 4500) << what;
       EXPECT_EQ(images.Config.WordAt(70), highResolution ? 500 * d + o : 11000) << what;
-      const SetupValues back = Decoded(images, caps, fahrenheit);
+      const SetupValues back = DecodedKora(images, caps, fahrenheit);
       for (const char* name : {"eFixAmb", "eTmin", "eHHysterese", "eAmbFsTmax", "eOutAlarmTempTarget",
                                "eAimingHysterese", "eTrans", "eTargetFsTmin"}) {
         EXPECT_EQ(back.Text(N(name)), defaults.Text(N(name))) << what << " " << name;
@@ -1155,12 +1148,12 @@ TEST_F(KoraCodecTest, FactoryDefaultsEncodeInEveryUnitAndLayout) {
 // layout's target fail-safe range stays 0 ... 1000 degrees whatever the
 // device's range, so a device that ends lower refuses it.
 TEST_F(KoraCodecTest, FactoryDefaultsOnHighResolutionDevices) {
-  const TKoraCaps newLayout = Caps(true);
+  const TKoraCaps newLayout = KoraCaps(true);
   EXPECT_EQ(KoraCodec::FactoryDefaults(newLayout, false).Text(N("eHSchwelle")), QStringLiteral("500.0"));
-  EXPECT_EQ(KoraCodec::FactoryDefaults(Caps(false, true), false).Text(N("eHSchwelle")),
+  EXPECT_EQ(KoraCodec::FactoryDefaults(KoraCaps(false, true), false).Text(N("eHSchwelle")),
             QStringLiteral("700.0"));
 
-  const TKoraCaps oldLayout = Caps(true, false);
+  const TKoraCaps oldLayout = KoraCaps(true, false);
   const SetupValues defaults = KoraCodec::FactoryDefaults(oldLayout, false);
   EXPECT_EQ(defaults.Text(N("eTargetFsTmax")), QStringLiteral("1000.0"));
   KoraImages images;

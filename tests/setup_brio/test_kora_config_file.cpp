@@ -23,79 +23,79 @@ using Status = BrioConfigFile::Status;
 
 // The body of a saved file, in the form's control order; "eHTime" is empty
 // and left out.
-const QList<QByteArray> kGoldenBody = {"eTrans=1.000",
-                                       "eAvg=0.300",
-                                       "cbAvgMode=1",
-                                       "eAvgSmartHysterese=2.0",
-                                       "eEmiss=0.950",
-                                       "cbAmb_Src=0",
-                                       "eFixAmb=23.0",
-                                       "cbMAmode=0",
-                                       "eTmin=0.0",
-                                       "eTmax=350.0",
-                                       "eMAmin=4.0",
-                                       "eMAmax=20.0",
-                                       "cbFailsafe=1",
-                                       "cbAmbFailSafe=0",
-                                       "eAmbFsTmin=0.0",
-                                       "eAmbFsTmax=80.0",
-                                       "eAmbFsmAmin=4.0",
-                                       "eAmbFsmAmax=20.0",
-                                       "cbTargetFailSafe=1",
-                                       "eTargetFsTmin=0.0",
-                                       "eTargetFsTmax=1000",
-                                       "eTargetFsmAmin=3.6",
-                                       "eTargetFsmAmax=21.0",
-                                       "cbOutAlarmSource=2",
-                                       "cbOutAlarmMode=1",
-                                       "eOutAlarmTempTarget=100.0",
-                                       "eOutAlarmTempHead=80.0",
-                                       "cbAL3DiffMode=0",
-                                       "eAlarmMAmin=4.0",
-                                       "eAlarmMAmax=20.0",
-                                       "CheckBox1=0",
-                                       "cbInMode=4",
-                                       "cbInAlarmSource=0",
-                                       "cbInAlarmMode=0",
-                                       "eInAlarmTempTarget=50.0",
-                                       "eInAlarmTempHead=60.0",
-                                       "cbAL2DiffMode=1",
-                                       "cbIndicationAtAlarm=0",
-                                       "eMVin_Percent_Tmin=0.0",
-                                       "eMVin_Percent_Tmax=100.0",
-                                       "cbOutMode=1",
-                                       "cbBurst1=1",
-                                       "cbBurst2=2",
-                                       "cbBurst3=6",
-                                       "cbBurst4=0",
-                                       "cbBurst5=0",
-                                       "cbBurst6=0",
-                                       "cbBurst7=0",
-                                       "cbBurst8=0",
-                                       "cbBlueLEDMode=3",
-                                       "cbBlueLEDalarmSource=0",
-                                       "cbBlueLEDalarmMode=-1",
-                                       "eBlueLEDalarmTempTarget=100.0",
-                                       "eBlueLEDalarmTempHead=70.0",
-                                       "cbAL1DiffMode=0",
-                                       "cbSightingMode=1",
-                                       "eAimingHysterese=2.0",
-                                       "eAimingresetTime=10.0",
-                                       "eLED_Percent_Tmin=0.0",
-                                       "eLED_Percent_Tmax=100.0",
-                                       "cbHoldMode=3",
-                                       "eHSchwelle=200.0",
-                                       "eHHysterese=10.0",
-                                       "eGain=1.000",
-                                       "eOffs=-0.5"
+const QList<QByteArray> kKoraGoldenBody = {"eTrans=1.000",
+                                           "eAvg=0.300",
+                                           "cbAvgMode=1",
+                                           "eAvgSmartHysterese=2.0",
+                                           "eEmiss=0.950",
+                                           "cbAmb_Src=0",
+                                           "eFixAmb=23.0",
+                                           "cbMAmode=0",
+                                           "eTmin=0.0",
+                                           "eTmax=350.0",
+                                           "eMAmin=4.0",
+                                           "eMAmax=20.0",
+                                           "cbFailsafe=1",
+                                           "cbAmbFailSafe=0",
+                                           "eAmbFsTmin=0.0",
+                                           "eAmbFsTmax=80.0",
+                                           "eAmbFsmAmin=4.0",
+                                           "eAmbFsmAmax=20.0",
+                                           "cbTargetFailSafe=1",
+                                           "eTargetFsTmin=0.0",
+                                           "eTargetFsTmax=1000",
+                                           "eTargetFsmAmin=3.6",
+                                           "eTargetFsmAmax=21.0",
+                                           "cbOutAlarmSource=2",
+                                           "cbOutAlarmMode=1",
+                                           "eOutAlarmTempTarget=100.0",
+                                           "eOutAlarmTempHead=80.0",
+                                           "cbAL3DiffMode=0",
+                                           "eAlarmMAmin=4.0",
+                                           "eAlarmMAmax=20.0",
+                                           "CheckBox1=0",
+                                           "cbInMode=4",
+                                           "cbInAlarmSource=0",
+                                           "cbInAlarmMode=0",
+                                           "eInAlarmTempTarget=50.0",
+                                           "eInAlarmTempHead=60.0",
+                                           "cbAL2DiffMode=1",
+                                           "cbIndicationAtAlarm=0",
+                                           "eMVin_Percent_Tmin=0.0",
+                                           "eMVin_Percent_Tmax=100.0",
+                                           "cbOutMode=1",
+                                           "cbBurst1=1",
+                                           "cbBurst2=2",
+                                           "cbBurst3=6",
+                                           "cbBurst4=0",
+                                           "cbBurst5=0",
+                                           "cbBurst6=0",
+                                           "cbBurst7=0",
+                                           "cbBurst8=0",
+                                           "cbBlueLEDMode=3",
+                                           "cbBlueLEDalarmSource=0",
+                                           "cbBlueLEDalarmMode=-1",
+                                           "eBlueLEDalarmTempTarget=100.0",
+                                           "eBlueLEDalarmTempHead=70.0",
+                                           "cbAL1DiffMode=0",
+                                           "cbSightingMode=1",
+                                           "eAimingHysterese=2.0",
+                                           "eAimingresetTime=10.0",
+                                           "eLED_Percent_Tmin=0.0",
+                                           "eLED_Percent_Tmax=100.0",
+                                           "cbHoldMode=3",
+                                           "eHSchwelle=200.0",
+                                           "eHHysterese=10.0",
+                                           "eGain=1.000",
+                                           "eOffs=-0.5"
 
 };
 
-QByteArray File(const QList<QByteArray>& body, const QByteArray& model = "_Device_Model=Kora") {
+QByteArray KoraFile(const QList<QByteArray>& body, const QByteArray& model = "_Device_Model=Kora") {
   return brio_test::ConfigFileText(body + QList<QByteArray>{"[END]"}, model);
 }
 
-BrioConfigFile::Content Parse(const QByteArray& bytes) {
+BrioConfigFile::Content ParseKora(const QByteArray& bytes) {
   SetupValues values;
   const BrioControlRegistry registry = KoraConfigFile::ValueRegistry(values);
   return BrioConfigFile::Parse(bytes, KoraConfigFile::Profile(), registry);
@@ -105,7 +105,7 @@ BrioConfigFile::Content Parse(const QByteArray& bytes) {
 SetupValues GoldenValues() {
   SetupValues values;
   const BrioControlRegistry registry = KoraConfigFile::ValueRegistry(values);
-  for (const QByteArray& line : kGoldenBody) {
+  for (const QByteArray& line : kKoraGoldenBody) {
     const QString name = QString::fromLatin1(line.left(line.indexOf('=')));
     const QString value = QString::fromLatin1(line.mid(line.indexOf('=') + 1));
     const BrioControlRegistry::Control* c = registry.Find(name);
@@ -149,7 +149,7 @@ TEST(KoraConfigFileTest, GoldenBytesUnderEitherSeparator) {
     SetupValues values = GoldenValues();
     const BrioControlRegistry registry = KoraConfigFile::ValueRegistry(values);
     QByteArray expected =
-        brio_test::ConfigFileText(kGoldenBody + QList<QByteArray>{"[END]"}, "_Device_Model=Kora");
+        brio_test::ConfigFileText(kKoraGoldenBody + QList<QByteArray>{"[END]"}, "_Device_Model=Kora");
     if (separator == ',') {
       expected.replace("_Tmin=-30.00", "_Tmin=-30,00");
       expected.replace("_Tmax=1000.00", "_Tmax=1000,00");
@@ -183,21 +183,21 @@ TEST(KoraConfigFileTest, GoldenBytesUnderEitherSeparator) {
 
 TEST(KoraConfigFileTest, OnlyTheKoraModelLineIsAccepted) {
   const QList<QByteArray> body = {"cbOutMode=1", "eGain=1.000", "cbAL2DiffMode=1"};
-  const BrioConfigFile::Content kora = Parse(File(body));
+  const BrioConfigFile::Content kora = ParseKora(KoraFile(body));
   ASSERT_EQ(kora.status, Status::Loaded);
   EXPECT_EQ(kora.Entries.size(), 3u);
   for (const QByteArray& model : {QByteArray("_Device_Model=Briov2"), QByteArray("_Device_Model=Briov2/Sela"),
                                   QByteArray("_Device_Model=kora"), QByteArray("_Device_Model=Kora "),
                                   QByteArray("_Device_Model=Brio")}) {
-    const BrioConfigFile::Content c = Parse(File(body, model));
+    const BrioConfigFile::Content c = ParseKora(KoraFile(body, model));
     EXPECT_EQ(c.status, Status::NotValid) << model.constData();
     EXPECT_TRUE(c.Entries.empty());
   }
 }
 
 TEST(KoraConfigFileTest, InModeIsAppliedAfterEverythingElse) {
-  const BrioConfigFile::Content c = Parse(
-      File({"cbInMode=5", "cbMAmode=1", "eTrans=0.9", "CBINMODE=6", "cbIndicationAtAlarm=1", "eMVmin=3"}));
+  const BrioConfigFile::Content c = ParseKora(KoraFile(
+      {"cbInMode=5", "cbMAmode=1", "eTrans=0.9", "CBINMODE=6", "cbIndicationAtAlarm=1", "eMVmin=3"}));
   ASSERT_EQ(c.status, Status::Loaded);
   std::vector<QString> names;
   for (const BrioConfigFileEntry& e : c.Entries) names.push_back(e.Name);

@@ -38,7 +38,7 @@
 namespace {
 
 using test_support::WaitForEvents;
-using R = TKoraSetupRules;
+using KoraRules = TKoraSetupRules;
 using Dlg = TKora_DeviceSetupDLg;
 
 using kora_test::CanonicalImages;
@@ -99,7 +99,7 @@ TEST_F(KoraDeviceSetupDlgTest, FormPagesAndUnitLabels) {
   const std::vector<int> filled = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12,
                                    13, 14, 15, 16, 19, 20, 32, 33, 34, 35, 36};
   int count = 0;
-  for (int slot = 1; slot <= R::kUnitSlots; ++slot) {
+  for (int slot = 1; slot <= KoraRules::kUnitSlots; ++slot) {
     const bool isFilled = std::find(filled.begin(), filled.end(), slot) != filled.end();
     QLabel* label = dlg_->UnitLabel(slot);
     EXPECT_EQ(label != nullptr, isFilled) << slot;
@@ -126,7 +126,7 @@ TEST_F(KoraDeviceSetupDlgTest, ShowsTheCanonicalImage) {
   EXPECT_EQ(Edit("eTmax")->text(), QStringLiteral("350.0"));
   EXPECT_EQ(Edit("eMAmin")->text(), QStringLiteral("4.0"));
   EXPECT_EQ(Edit("eMAmax")->text(), QStringLiteral("20.0"));
-  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInCommunication);
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), KoraRules::kInCommunication);
   EXPECT_EQ(dlg_->lblINPinConfig->text(), QStringLiteral("communication input"));
   EXPECT_EQ(dlg_->lblOUTPinConfig->text(), QStringLiteral("communication output"));
   EXPECT_EQ(dlg_->cbBurst[2]->currentIndex(), 6);
@@ -246,8 +246,8 @@ TEST_F(KoraDeviceSetupDlgTest, EditsAndOkReachTheImage) {
   Edit("eMAmin")->setText(QStringLiteral("4.5"));
   Edit("eAmbFsmAmax")->setText(QStringLiteral("21"));
   Choose(dlg_->cbHoldMode, 1);
-  Choose(dlg_->cbMAmode, R::kMaAlarm);
-  Choose(dlg_->cbInMode, R::kInAlarm);
+  Choose(dlg_->cbMAmode, KoraRules::kMaAlarm);
+  Choose(dlg_->cbInMode, KoraRules::kInAlarm);
   dlg_->cbFailsafe->click();
   dlg_->cbTargetFailSafe->setChecked(true);
   Settle();
@@ -366,7 +366,7 @@ TEST_F(KoraDeviceSetupDlgTest, FactoryDefaultsOfBothLayouts) {
     EXPECT_EQ(a.Data[38] & 0x18, 0);
     EXPECT_EQ(Edit("eAmbFsmAmin")->text(), QStringLiteral("4"));
     EXPECT_EQ(Edit("eAmbFsmAmax")->text(), QStringLiteral("20"));
-    EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInCommunication);
+    EXPECT_EQ(dlg_->cbInMode->currentIndex(), KoraRules::kInCommunication);
     EXPECT_EQ(dlg_->cbBlueLEDMode->currentIndex(), 3);
     EXPECT_TRUE(messages_.empty());
   }
@@ -381,18 +381,22 @@ TEST_F(KoraDeviceSetupDlgTest, ModesShowTheirGroups) {
     int item;
     std::vector<const char*> shown, hidden;
   } cases[] = {
-      {"IN alarm output", &Dlg::cbInMode, R::kInAlarm, {"gbIn_AlarmSettings"}, {"gbMVinPercentInfo"}},
-      {"IN percent", &Dlg::cbInMode, R::kInPercent, {"gbMVinPercentInfo"}, {"gbIn_AlarmSettings"}},
+      {"IN alarm output", &Dlg::cbInMode, KoraRules::kInAlarm, {"gbIn_AlarmSettings"}, {"gbMVinPercentInfo"}},
+      {"IN percent", &Dlg::cbInMode, KoraRules::kInPercent, {"gbMVinPercentInfo"}, {"gbIn_AlarmSettings"}},
       {"IN communication",
        &Dlg::cbInMode,
-       R::kInCommunication,
+       KoraRules::kInCommunication,
        {},
        {"gbIn_AlarmSettings", "gbMVinPercentInfo"}},
-      {"IN valid low", &Dlg::cbInMode, R::kInValidLow, {}, {"gbIn_AlarmSettings"}},
-      {"OUT burst", &Dlg::cbOutMode, R::kOutBurst, {"gbOut_BurstSettings"}, {}},
-      {"OUT communication", &Dlg::cbOutMode, R::kOutCommunication, {}, {"gbOut_BurstSettings"}},
-      {"mA alarm", &Dlg::cbMAmode, R::kMaAlarm, {"gbOut_AlarmSettings"}, {"gbOut_mASettings", "gbFailsafe"}},
-      {"mA output", &Dlg::cbMAmode, R::kMaOutput, {"gbOut_mASettings"}, {"gbOut_AlarmSettings"}},
+      {"IN valid low", &Dlg::cbInMode, KoraRules::kInValidLow, {}, {"gbIn_AlarmSettings"}},
+      {"OUT burst", &Dlg::cbOutMode, KoraRules::kOutBurst, {"gbOut_BurstSettings"}, {}},
+      {"OUT communication", &Dlg::cbOutMode, KoraRules::kOutCommunication, {}, {"gbOut_BurstSettings"}},
+      {"mA alarm",
+       &Dlg::cbMAmode,
+       KoraRules::kMaAlarm,
+       {"gbOut_AlarmSettings"},
+       {"gbOut_mASettings", "gbFailsafe"}},
+      {"mA output", &Dlg::cbMAmode, KoraRules::kMaOutput, {"gbOut_mASettings"}, {"gbOut_AlarmSettings"}},
       {"LED alarm", &Dlg::cbBlueLEDMode, 1, {"gbBlueLEDAlarm"}, {"gbAimingSettings", "gbSelfdiagnosticInfo"}},
       {"LED aiming", &Dlg::cbBlueLEDMode, 2, {"gbAimingSettings"}, {"gbBlueLEDAlarm", "gbLED_PercentInfo"}},
       {"LED percent",
@@ -411,20 +415,20 @@ TEST_F(KoraDeviceSetupDlgTest, ModesShowTheirGroups) {
     for (const char* name : c.hidden) EXPECT_FALSE(Shown(name)) << name;
   }
   // The ambient source is offered unless the IN pin is the low-active control.
-  Choose(dlg_->cbInMode, R::kInValidLow);
+  Choose(dlg_->cbInMode, KoraRules::kInValidLow);
   EXPECT_FALSE(dlg_->cbAmb_Src->isEnabled());
-  Choose(dlg_->cbInMode, R::kInValidHigh);
+  Choose(dlg_->cbInMode, KoraRules::kInValidHigh);
   EXPECT_TRUE(dlg_->cbAmb_Src->isEnabled());
   // The indication box moves the percent group into the alarm group.
-  Choose(dlg_->cbInMode, R::kInAlarm);
+  Choose(dlg_->cbInMode, KoraRules::kInAlarm);
   dlg_->cbIndicationAtAlarm->click();
   Settle();
   EXPECT_EQ(dlg_->gbMVinPercentInfo->parentWidget(), dlg_->gbIn_AlarmSettings);
   EXPECT_TRUE(Shown("gbMVinPercentInfo"));
-  Choose(dlg_->cbInMode, R::kInPercent);
+  Choose(dlg_->cbInMode, KoraRules::kInPercent);
   EXPECT_EQ(dlg_->gbMVinPercentInfo->parentWidget(), dlg_->Input);
   // The fail-safe group follows its box beside the mA group.
-  Choose(dlg_->cbMAmode, R::kMaOutput);
+  Choose(dlg_->cbMAmode, KoraRules::kMaOutput);
   dlg_->cbFailsafe->click();
   ASSERT_TRUE(WaitForEvents([&] { return Shown("gbFailsafe"); }));
   EXPECT_TRUE(dlg_->gbFailsafe->isEnabled());
@@ -481,7 +485,7 @@ TEST_F(KoraDeviceSetupDlgTest, PendingEditsSurviveTheDecodeOfAListExit) {
   Open();
   Edit("eTrans")->setText(QStringLiteral("0.800"));
   Edit("eEmiss")->setText(QStringLiteral("7"));
-  Choose(dlg_->cbOutMode, R::kOutBurst);
+  Choose(dlg_->cbOutMode, KoraRules::kOutBurst);
   EXPECT_EQ(Edit("eTrans")->text(), QStringLiteral("0.800"));
   EXPECT_EQ(Edit("eEmiss")->text(), QStringLiteral("7"));
   EXPECT_EQ(Config().WordAt(2), 1000);
@@ -601,7 +605,7 @@ TEST_F(KoraDeviceSetupDlgTest, ConfigurationFile) {
   dlg_->btnLoad->click();
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(fileQuestions_.back().FileName, QStringLiteral("Duna2Wv2_*.cfg"));
-  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInAlarm);
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), KoraRules::kInAlarm);
   EXPECT_EQ(Config().WordAt(0), 800);
   EXPECT_EQ(Config().Data[89], 195);
   EXPECT_EQ(Config().WordAt(78) & 0x2007, 0x0001);
@@ -617,7 +621,7 @@ TEST_F(KoraDeviceSetupDlgTest, ConfigurationFile) {
   dlg_->btnLoad->click();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], QStringLiteral("CONFIGURATION FILE NOT VALID !"));
-  EXPECT_EQ(dlg_->cbInMode->currentIndex(), R::kInAlarm);
+  EXPECT_EQ(dlg_->cbInMode->currentIndex(), KoraRules::kInAlarm);
   EXPECT_TRUE(dlg_->EditedImages() == before);
 }
 
@@ -634,9 +638,9 @@ TEST_F(KoraDeviceSetupDlgTest, PagesRender) {
   }
   // The alternative groups: the IN alarm with its percent group, the mA
   // alarm output, the LED alarm, the advanced hold.
-  Choose(dlg_->cbInMode, R::kInAlarm);
+  Choose(dlg_->cbInMode, KoraRules::kInAlarm);
   dlg_->cbIndicationAtAlarm->click();
-  Choose(dlg_->cbMAmode, R::kMaAlarm);
+  Choose(dlg_->cbMAmode, KoraRules::kMaAlarm);
   Choose(dlg_->cbBlueLEDMode, 1);
   Choose(dlg_->cbHoldMode, 3);
   for (const int page : {Dlg::kPagemAoutput, Dlg::kPageInput, Dlg::kPageStatusLed, Dlg::kPageHold}) {

@@ -3,13 +3,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "brio_factory_grid_rows.h"
 #include "setup_brio/brio_factory_data.h"
 #include "setup_brio/kora_factory_data.h"
+
+using brio_test::Numbers;
+using brio_test::RowOf;
 
 namespace {
 
 // Images with every data byte distinct, so a wrong offset shows.
-KoraImages Seeded() {
+KoraImages SeededKoraImages() {
   KoraImages images;
   images.Calibration.Loaded = true;
   images.NewCalibration.Loaded = true;
@@ -21,22 +25,8 @@ KoraImages Seeded() {
   return images;
 }
 
-int RowOf(const BrioFactoryGrid& grid, const char* name) {
-  for (std::size_t r = 0; r < grid.size(); ++r) {
-    if (grid[r][0] == QLatin1String(name)) return static_cast<int>(r);
-  }
-  return -1;
-}
-
-// Thirty numbers 1 ... 30 with TABs, each wrapped as `wrap` (%1 = the number).
-QString Numbers(const QString& wrap, int count = 30) {
-  QStringList parts;
-  for (int i = 1; i <= count; ++i) parts << wrap.arg(i);
-  return parts.join(QLatin1Char('\t'));
-}
-
 TEST(KoraFactoryDataTest, RowsNamesAndOffsetsOfBothLayouts) {
-  const KoraImages s = Seeded();
+  const KoraImages s = SeededKoraImages();
   const BrioFactoryGrid old = KoraFactoryData::Show(s, false);
   const BrioFactoryGrid neu = KoraFactoryData::Show(s, true);
   ASSERT_EQ(old.size(), 57u);
@@ -136,7 +126,7 @@ TEST(KoraFactoryDataTest, TakeStoresIntoTheLayoutsImageOnly) {
       {true, "LSB_null", "4660", {{22, 0x34}, {23, 0x12}}},
   };
   for (const Case& c : cases) {
-    const KoraImages seeded = Seeded();
+    const KoraImages seeded = SeededKoraImages();
     BrioFactoryGrid grid = KoraFactoryData::Show(seeded, c.newLayout);
     grid[RowOf(grid, c.row)][1] = QString::fromLatin1(c.text);
     KoraImages images = seeded;
@@ -148,7 +138,7 @@ TEST(KoraFactoryDataTest, TakeStoresIntoTheLayoutsImageOnly) {
   }
   // What is shown goes back bit for bit.
   for (const bool newLayout : {false, true}) {
-    const KoraImages seeded = Seeded();
+    const KoraImages seeded = SeededKoraImages();
     KoraImages images = seeded;
     ASSERT_TRUE(KoraFactoryData::Take(KoraFactoryData::Show(seeded, newLayout), images, newLayout));
     EXPECT_TRUE(images == seeded);
@@ -182,7 +172,7 @@ TEST(KoraFactoryDataTest, BadOrOutOfRangeCellChangesNothing) {
       {true, "LSB_null", "abc"},
       {true, "TempSensorOffs", ""},
   };
-  const KoraImages seeded = Seeded();
+  const KoraImages seeded = SeededKoraImages();
   for (const Case& c : cases) {
     BrioFactoryGrid grid = KoraFactoryData::Show(seeded, c.newLayout);
     grid[RowOf(grid, "Seriennummer")][1] = QStringLiteral("42");  // a good change before it
@@ -216,7 +206,7 @@ TEST(KoraFactoryDataTest, EnergyTableOnTheOldLayoutOnly) {
       {"new layout", Numbers(QStringLiteral("%1")), true, false},
   };
   for (const Case& c : cases) {
-    BrioFactoryGrid grid = KoraFactoryData::Show(Seeded(), c.newLayout);
+    BrioFactoryGrid grid = KoraFactoryData::Show(SeededKoraImages(), c.newLayout);
     const BrioFactoryGrid before = grid;
     EXPECT_EQ(KoraFactoryData::EnterEnerTab(c.answer, grid, c.newLayout), c.ok) << c.what;
     ASSERT_EQ(grid.size(), before.size()) << c.what;
@@ -230,7 +220,7 @@ TEST(KoraFactoryDataTest, EnergyTableOnTheOldLayoutOnly) {
 }
 
 TEST(KoraFactoryDataTest, EnergyTableNeverWritesPastTheGrid) {
-  BrioFactoryGrid grid = KoraFactoryData::Show(Seeded(), false);
+  BrioFactoryGrid grid = KoraFactoryData::Show(SeededKoraImages(), false);
   grid.resize(40);  // rows 21 ... 39 only
   const BrioFactoryGrid before = grid;
   EXPECT_FALSE(KoraFactoryData::EnterEnerTab(Numbers(QStringLiteral("%1")), grid, false));
@@ -238,7 +228,7 @@ TEST(KoraFactoryDataTest, EnergyTableNeverWritesPastTheGrid) {
 }
 
 TEST(KoraFactoryDataTest, EnergyTableThenTakeReachesImageB) {
-  const KoraImages seeded = Seeded();
+  const KoraImages seeded = SeededKoraImages();
   BrioFactoryGrid grid = KoraFactoryData::Show(seeded, false);
   QStringList thousands;
   for (int i = 1; i <= 30; ++i) thousands << QString::number(i * 1000);

@@ -9,19 +9,19 @@
 
 namespace {
 
-using R = TKoraSetupRules;
+using KoraRules = TKoraSetupRules;
 
-struct Modes {
-  int in = R::kInCommunication;
-  int ma = R::kMaOutput;
-  int out = R::kOutCommunication;
+struct KoraModes {
+  int in = KoraRules::kInCommunication;
+  int ma = KoraRules::kMaOutput;
+  int out = KoraRules::kOutCommunication;
   int hold = 0;
   bool indication = false;
   int inSource = 0, outSource = 0, ledSource = 0;
   int avg = 0;
 };
 
-SetupValues Values(const Modes& m) {
+SetupValues Values(const KoraModes& m) {
   SetupValues v;
   v.SetIndex(QStringLiteral("cbInMode"), m.in);
   v.SetIndex(QStringLiteral("cbMAmode"), m.ma);
@@ -38,17 +38,17 @@ SetupValues Values(const Modes& m) {
 TEST(KoraSetupRules, DecodedModesShowTheirGroups) {
   struct Case {
     const char* what;
-    Modes modes;
+    KoraModes modes;
     bool inAlarm, inPercent, percentInAlarm, ambient, burst, milliampere, outAlarm;
   };
   const Case cases[] = {
       {"communication in, mA out", {}, false, false, false, true, false, true, false},
-      {"valid high", {.in = R::kInValidHigh}, false, false, false, true, false, true, false},
-      {"valid low", {.in = R::kInValidLow}, false, false, false, false, false, true, false},
-      {"hold rising", {.in = R::kInHoldRising}, false, false, false, true, false, true, false},
-      {"alarm output", {.in = R::kInAlarm}, true, false, false, true, false, true, false},
+      {"valid high", {.in = KoraRules::kInValidHigh}, false, false, false, true, false, true, false},
+      {"valid low", {.in = KoraRules::kInValidLow}, false, false, false, false, false, true, false},
+      {"hold rising", {.in = KoraRules::kInHoldRising}, false, false, false, true, false, true, false},
+      {"alarm output", {.in = KoraRules::kInAlarm}, true, false, false, true, false, true, false},
       {"alarm with indication",
-       {.in = R::kInAlarm, .indication = true},
+       {.in = KoraRules::kInAlarm, .indication = true},
        true,
        true,
        true,
@@ -56,9 +56,9 @@ TEST(KoraSetupRules, DecodedModesShowTheirGroups) {
        false,
        true,
        false},
-      {"percent", {.in = R::kInPercent}, false, true, false, true, false, true, false},
+      {"percent", {.in = KoraRules::kInPercent}, false, true, false, true, false, true, false},
       {"percent, indication ignored",
-       {.in = R::kInPercent, .indication = true},
+       {.in = KoraRules::kInPercent, .indication = true},
        false,
        true,
        false,
@@ -66,13 +66,13 @@ TEST(KoraSetupRules, DecodedModesShowTheirGroups) {
        false,
        true,
        false},
-      {"burst out", {.out = R::kOutBurst}, false, false, false, true, true, true, false},
-      {"mA alarm", {.ma = R::kMaAlarm}, false, false, false, true, false, false, true},
+      {"burst out", {.out = KoraRules::kOutBurst}, false, false, false, true, true, true, false},
+      {"mA alarm", {.ma = KoraRules::kMaAlarm}, false, false, false, true, false, false, true},
       {"mA none", {.ma = -1}, false, false, false, true, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const R::TDecodeStates s = R::DecodeStates(Values(c.modes));
+    const KoraRules::TDecodeStates s = KoraRules::DecodeStates(Values(c.modes));
     EXPECT_EQ(s.InAlarmGroupVisible, c.inAlarm);
     EXPECT_EQ(s.InPercentVisible, c.inPercent);
     EXPECT_EQ(s.InPercentInAlarmGroup, c.percentInAlarm);
@@ -93,16 +93,16 @@ TEST(KoraSetupRules, HoldAverageAndDifferenceRows) {
   const Case cases[] = {{0, std::nullopt, 42}, {1, true, 73},   {2, true, 73},
                         {3, false, 137},       {4, false, 137}, {-1, std::nullopt, 0}};
   for (const Case& c : cases) {
-    const R::TDecodeStates s = R::DecodeStates(Values({.hold = c.hold}));
+    const KoraRules::TDecodeStates s = KoraRules::DecodeStates(Values({.hold = c.hold}));
     EXPECT_EQ(s.Hold.HoldTimeVisible, c.holdTime) << c.hold;
     EXPECT_EQ(s.Hold.Height, c.height) << c.hold;
   }
-  EXPECT_TRUE(R::DecodeStates(Values({.avg = 1})).AvgSmartEnabled);
-  EXPECT_FALSE(R::DecodeStates(Values({.avg = 0})).AvgSmartEnabled);
+  EXPECT_TRUE(KoraRules::DecodeStates(Values({.avg = 1})).AvgSmartEnabled);
+  EXPECT_FALSE(KoraRules::DecodeStates(Values({.avg = 0})).AvgSmartEnabled);
   // The difference boxes show for process and actual temperature sources.
   for (int source = 0; source < 4; ++source) {
-    const R::TDecodeStates s =
-        R::DecodeStates(Values({.inSource = source, .outSource = source, .ledSource = source}));
+    const KoraRules::TDecodeStates s =
+        KoraRules::DecodeStates(Values({.inSource = source, .outSource = source, .ledSource = source}));
     EXPECT_EQ(s.InAlarmDiffVisible, source < 2) << source;
     EXPECT_EQ(s.OutAlarmDiffVisible, source < 2) << source;
     EXPECT_EQ(s.LedAlarmDiffVisible, source < 2) << source;
@@ -120,7 +120,7 @@ TEST(KoraSetupRules, ControlStatesShowOneLedGroupAndOneOutputGroup) {
                         {3, 0, false, false, true, false, true},
                         {4, 1, false, false, false, true, false}};
   for (const Case& c : cases) {
-    const R::TControlStates s = R::ControlStates(c.led, c.ma);
+    const KoraRules::TControlStates s = KoraRules::ControlStates(c.led, c.ma);
     EXPECT_EQ(s.Led.AlarmVisible, c.alarm) << c.led;
     EXPECT_EQ(s.Led.AimingVisible, c.aiming) << c.led;
     EXPECT_EQ(s.Led.SelfDiagnosticVisible, c.selfDiag) << c.led;
@@ -131,13 +131,13 @@ TEST(KoraSetupRules, ControlStatesShowOneLedGroupAndOneOutputGroup) {
 }
 
 TEST(KoraSetupRules, TickClosesTheBurstChainAndSetsTheFailsafeGroup) {
-  R::TTickInput in;
+  KoraRules::TTickInput in;
   in.Burst = {0, 2, 0, 4, 5, 6, 7, 1};
   in.HoldMode = 3;
   in.AmbientSource = 1;
   in.Failsafe = true;
   in.MilliampereGroupVisible = true;
-  R::TTickResult r = R::Tick(in);
+  KoraRules::TTickResult r = KoraRules::Tick(in);
   EXPECT_EQ(r.Burst, (std::array<int, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(r.HoldTimeEnabled);
   EXPECT_TRUE(r.ThresholdEnabled);
@@ -146,22 +146,22 @@ TEST(KoraSetupRules, TickClosesTheBurstChainAndSetsTheFailsafeGroup) {
   EXPECT_TRUE(r.FailsafeVisible);
   // Behind the alarm output's group, or unchecked, the fail-safe group hides.
   in.MilliampereGroupVisible = false;
-  EXPECT_FALSE(R::Tick(in).FailsafeVisible);
+  EXPECT_FALSE(KoraRules::Tick(in).FailsafeVisible);
   in.MilliampereGroupVisible = true;
   in.Failsafe = false;
-  r = R::Tick(in);
+  r = KoraRules::Tick(in);
   EXPECT_FALSE(r.FailsafeVisible);
   EXPECT_FALSE(r.FailsafeEnabled);
   in.AmbientSourceLabelEnabled = false;
-  EXPECT_FALSE(R::Tick(in).FixedAmbientEnabled);
+  EXPECT_FALSE(KoraRules::Tick(in).FixedAmbientEnabled);
 }
 
 TEST(KoraSetupRules, InListTags) {
-  const TBrioInModeMarks marks = R::InModeMarks();
+  const TBrioInModeMarks marks = KoraRules::InModeMarks();
   const char* const tags[] = {"<IN>", "<IN>", "<IN>", "<IN>", "<IN>", "<OUT>", "<OUT>"};
   for (int item = 0; item < 7; ++item) {
     EXPECT_EQ(TBrioInModeDelegate::Tag(item, marks), QString::fromLatin1(tags[item])) << item;
-    EXPECT_EQ(TBrioInModeDelegate::LineBelow(item, marks), item == R::kInAlarm) << item;
+    EXPECT_EQ(TBrioInModeDelegate::LineBelow(item, marks), item == KoraRules::kInAlarm) << item;
     EXPECT_FALSE(TBrioInModeDelegate::LineAbove(item, marks)) << item;
   }
 }

@@ -34,7 +34,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Frame = std::vector<std::uint8_t>;
 using test_support::BrioEmulator;
 using test_support::WaitForEvents;
 
@@ -77,8 +77,8 @@ class LoopDialogTest : public ::testing::Test {
 
   // The requests of the loop commands the device got since the last clear
   // (the driver's own polls aside).
-  std::vector<Bytes> Requests() const {
-    std::vector<Bytes> out;
+  std::vector<Frame> Requests() const {
+    std::vector<Frame> out;
     for (const BrioRequestRecord& r : emulator_.Model().Requests())
       if (!r.loader && !r.bytes.empty() &&
           std::find(loopCommands_.begin(), loopCommands_.end(), r.bytes[0]) != loopCommands_.end())
@@ -104,10 +104,10 @@ class LoopDialogTest : public ::testing::Test {
     family->OnBrioNotify = nullptr;
     return family;
   }
-  bool WaitForRequest(const Bytes& request) {
+  bool WaitForRequest(const Frame& request) {
     return WaitForEvents(
         [&] {
-          for (const Bytes& r : Requests())
+          for (const Frame& r : Requests())
             if (r == request) return true;
           return false;
         },
@@ -115,7 +115,7 @@ class LoopDialogTest : public ::testing::Test {
   }
   std::size_t Count(std::uint8_t command) const {
     std::size_t n = 0;
-    for (const Bytes& r : Requests()) n += !r.empty() && r[0] == command;
+    for (const Frame& r : Requests()) n += !r.empty() && r[0] == command;
     return n;
   }
 
@@ -174,7 +174,7 @@ class LoopDialogBrioTest : public LoopDialogTest {
 
 TEST_F(LoopDialogBrioTest, EveryShowingSendsTheMiddleOfTheRange) {
   Connect(0.0, 350.0);
-  const Bytes start{0x3A, 0x02, 0x12, 0x0A, 0xBE};  // 175.0 °C
+  const Frame start{0x3A, 0x02, 0x12, 0x0A, 0xBE};  // 175.0 °C
   for (int showing = 1; showing <= 2; ++showing) {
     SCOPED_TRACE(showing);
     Show();
@@ -185,11 +185,11 @@ TEST_F(LoopDialogBrioTest, EveryShowingSendsTheMiddleOfTheRange) {
     EXPECT_TRUE(dlg_.Output().Pending());
     EXPECT_EQ(Count(0x3A), 0u);
     ASSERT_TRUE(WaitSent());
-    EXPECT_EQ(Requests(), std::vector<Bytes>{start});
+    EXPECT_EQ(Requests(), std::vector<Frame>{start});
     EXPECT_EQ(emulator_.Gen1()->LoopOutputWord(), 0x0ABE);
     dlg_.BtnClose->click();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Requests().back(), (Bytes{0x3D, 0x02, 0x61, 0x80}));
+    EXPECT_EQ(Requests().back(), (Frame{0x3D, 0x02, 0x61, 0x80}));
     EXPECT_EQ(emulator_.Gen1()->OperatingMode(), BrioWire::kModeNormal);
     // The device is elsewhere before the next showing.
     emulator_.Model().ClearRequests();
@@ -206,7 +206,7 @@ TEST_F(LoopDialogBrioTest, TypingWithinTheDelaySendsOnlyTheLastValue) {
   TypeOver(dlg_.seIrOut, QStringLiteral("250"));
   EXPECT_EQ(dlg_.seIrOut->text(), QStringLiteral("250"));
   ASSERT_TRUE(WaitSent());
-  EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x3A, 0x02, 0x12, 0x04, 0xE2}}));  // 25.0 °C
+  EXPECT_EQ(Requests(), (std::vector<Frame>{{0x3A, 0x02, 0x12, 0x04, 0xE2}}));  // 25.0 °C
   dlg_.BtnClose->click();
   ASSERT_TRUE(WaitIdle());
 }
@@ -227,7 +227,7 @@ TEST_F(LoopDialogBrioTest, AnUnreadOrInvertedRangeSendsNothing) {
     dlg_.BtnClose->click();
     ASSERT_TRUE(WaitIdle());
     // Only the way back to normal mode, never -100.0 °C.
-    EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x3D, 0x02, 0x61, 0x80}}));
+    EXPECT_EQ(Requests(), (std::vector<Frame>{{0x3D, 0x02, 0x61, 0x80}}));
     TearDown();
   }
 }
@@ -244,7 +244,7 @@ TEST_F(LoopDialogBrioTest, EveryWayOfClosingLeavesLoopMaintenance) {
     // What was still pending is dropped; the device is back in normal mode.
     EXPECT_EQ(Count(0x3A), 0u);
     ASSERT_FALSE(Requests().empty());
-    EXPECT_EQ(Requests().back(), (Bytes{0x3D, 0x02, 0x61, 0x80}));
+    EXPECT_EQ(Requests().back(), (Frame{0x3D, 0x02, 0x61, 0x80}));
     EXPECT_EQ(emulator_.Gen1()->OperatingMode(), BrioWire::kModeNormal);
     emulator_.Model().ClearRequests();
   }
@@ -290,7 +290,7 @@ TEST_F(LoopDialogDazoTest, ShowingSendsNothingAndAChangeSendsAtOnce) {
     TypeOver(dlg_.seIrOut, QStringLiteral("120"));
     ASSERT_TRUE(WaitForRequest({0x81, 0x78}));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x81, 0x78}}));
+    EXPECT_EQ(Requests(), (std::vector<Frame>{{0x81, 0x78}}));
     EXPECT_EQ(Loop(), 120);
     EXPECT_FALSE(dlg_.TextMarked());
     dlg_.BtnClose->click();
@@ -346,7 +346,7 @@ TEST_F(LoopDialogDazoTest, EveryCloseAfterACurrentReturnsToNormal) {
     EXPECT_FALSE(dlg_.isVisible());
     ASSERT_TRUE(WaitIdle());
     ASSERT_FALSE(Requests().empty());
-    EXPECT_EQ(Requests().back(), Bytes{0x82});
+    EXPECT_EQ(Requests().back(), Frame{0x82});
     EXPECT_EQ(Loop(), -1);
     emulator_.Model().ClearRequests();
   }
@@ -358,7 +358,7 @@ TEST_F(LoopDialogDazoTest, EveryCloseAfterACurrentReturnsToNormal) {
   ShowAndWaitASecond();
   dlg_.BtnClose->click();
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(Requests(), std::vector<Bytes>{Bytes{0x82}});
+  EXPECT_EQ(Requests(), std::vector<Frame>{Frame{0x82}});
 }
 
 TEST_F(LoopDialogDazoTest, NoCallbackAfterClosing) {
@@ -401,7 +401,7 @@ class LoopDialogBriov2Test : public LoopDialogTest {
     return WaitForEvents([&] { return !dlg_.Output().Pending() && !family_->Busy(); }, 10000);
   }
   // When the device got `request` (the first time since the last clear).
-  std::optional<DeviceModel::Clock::time_point> TimeOf(const Bytes& request) const {
+  std::optional<DeviceModel::Clock::time_point> TimeOf(const Frame& request) const {
     for (const BrioRequestRecord& r : emulator_.Model().Requests())
       if (r.bytes == request) return r.time;
     return std::nullopt;
@@ -425,14 +425,14 @@ TEST_F(LoopDialogBriov2Test, EveryShowingSendsFiveVoltsAfterTheDelay) {
     EXPECT_TRUE(dlg_.ChangeTimer()->isActive());
     EXPECT_EQ(dlg_.ChangeTimer()->interval(), 500);
     ASSERT_TRUE(WaitSent());
-    EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x81, 0x32}}));
+    EXPECT_EQ(Requests(), (std::vector<Frame>{{0x81, 0x32}}));
     ASSERT_TRUE(TimeOf({0x81, 0x32}).has_value());
     EXPECT_GE(*TimeOf({0x81, 0x32}) - shown, std::chrono::milliseconds(500));
     EXPECT_EQ(Loop(), 50);
     dlg_.BtnClose->click();
     EXPECT_FALSE(dlg_.isVisible());
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x81, 0x32}, {0x82}}));
+    EXPECT_EQ(Requests(), (std::vector<Frame>{{0x81, 0x32}, {0x82}}));
     EXPECT_EQ(Loop(), -1);
     // Loop maintenance again, as the main window starts it before the next showing.
     StartLoopMaintenance();
@@ -449,7 +449,7 @@ TEST_F(LoopDialogBriov2Test, TypingWithinTheDelaySendsOnlyTheLastValue) {
   ASSERT_TRUE(WaitSent());
   const struct {
     const char* typed;
-    Bytes sent;
+    Frame sent;
   } cases[] = {{"73", {0x81, 0x49}}, {"0", {0x81, 0x00}}, {"100", {0x81, 0x64}}, {"250", {0x81, 0x64}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -457,7 +457,7 @@ TEST_F(LoopDialogBriov2Test, TypingWithinTheDelaySendsOnlyTheLastValue) {
     // "7", then "73", within the delay.
     TypeOver(dlg_.seIrOut, QString::fromLatin1(c.typed));
     ASSERT_TRUE(WaitSent());
-    EXPECT_EQ(Requests(), std::vector<Bytes>{c.sent});
+    EXPECT_EQ(Requests(), std::vector<Frame>{c.sent});
     EXPECT_EQ(Loop(), c.sent[1]);
   }
   // Text that is no number sends nothing.
@@ -480,7 +480,7 @@ TEST_F(LoopDialogBriov2Test, ClosingDropsAPendingChange) {
   const struct {
     const char* how;
     std::function<void(TLoopMaintenanceDlgBriov2&)> close;
-    std::vector<Bytes> sent;
+    std::vector<Frame> sent;
   } cases[] = {
       {"close button", [](TLoopMaintenanceDlgBriov2& d) { d.BtnClose->click(); }, {{0x81, 0x32}, {0x82}}},
       {"Esc",
