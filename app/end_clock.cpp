@@ -12,12 +12,12 @@
 
 namespace {
 
-using Clock = EndClock::Clock;
+using SteadyClock = EndClock::Clock;
 
 // Steady-clock counts of the first signal; 0 before one arrived. Lock-free,
 // so the signal handler may set it.
-std::atomic<Clock::rep> g_signalCount{0};
-static_assert(std::atomic<Clock::rep>::is_always_lock_free);
+std::atomic<SteadyClock::rep> g_signalCount{0};
+static_assert(std::atomic<SteadyClock::rep>::is_always_lock_free);
 
 constexpr std::array<int, 2> kSignals{SIGTERM, SIGINT};
 // The handlers that were installed before ours, by kSignals' index.
@@ -25,8 +25,8 @@ std::array<struct sigaction, 2> g_before{};
 
 void NoteSignal(int signal) {
   // Only async-signal-safe work here: the clock read is a clock_gettime.
-  Clock::rep expected = 0;
-  const Clock::rep now = std::max<Clock::rep>(1, Clock::now().time_since_epoch().count());
+  SteadyClock::rep expected = 0;
+  const SteadyClock::rep now = std::max<SteadyClock::rep>(1, SteadyClock::now().time_since_epoch().count());
   g_signalCount.compare_exchange_strong(expected, now);
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     if (kSignals[i] != signal) continue;
@@ -77,7 +77,7 @@ void EndClock::NoteSignals() {
   }
 }
 
-std::optional<Clock::time_point> EndClock::SignalTime() {
+std::optional<EndClock::Clock::time_point> EndClock::SignalTime() {
   const Clock::rep count = g_signalCount.load();
   if (count == 0) return std::nullopt;
   return Clock::time_point(Clock::duration(count));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/device_type_text.h"
 #include "app/scan_device_dlg.h"
 #include "drivers/argo/pyreon_argo.h"
 #include "drivers/device_type.h"
@@ -30,12 +31,6 @@ constexpr int kScanBrio = 1;
 constexpr int kScanSingleColour = 2;
 constexpr std::int32_t kLowestRs485Serial = 10002;
 constexpr std::int32_t kHighestRs485Serial = 11129999;
-
-QString TypeName(std::uint8_t code) {
-  QString s;
-  SentinelUtils::DeviceTypeName(code, s);
-  return s;
-}
 
 QString RateText(int baudIndex) {
   static const char* const kRates[] = {"9600", "19200", "38400", "57600", "115200"};
@@ -215,7 +210,7 @@ void TInterfaceDlg::FormShow() {
   cbScanDevice->addItem(QStringLiteral("Brio/Duna/Gyre/Fenn/Dunav2"));
   cbScanDevice->addItem(QStringLiteral("Argo"));
 
-  stDevice->setText(TypeName(DeviceType));
+  stDevice->setText(DeviceTypeText(DeviceType));
   if (DeviceType::IsSingleColour(DeviceType)) {
     stSerial->setText(QString::number(Serial));
     stcomPort->setText(PortMap::NameFromNumber(Port));
@@ -319,7 +314,7 @@ void TInterfaceDlg::btnScanClick() {
     return;
   }
   DeviceType = scanDlg_->DeviceType;
-  stDevice->setText(TypeName(DeviceType));
+  stDevice->setText(DeviceTypeText(DeviceType));
   const int index = scanDlg_->SelectedIndex;
   if (index < 0 || index >= scanDlg_->Found.size()) {
     ScanCancelled();

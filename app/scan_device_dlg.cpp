@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/device_type_text.h"
 #include "drivers/argo/pyreon_argo.h"
 #include "drivers/brio/brio_notify.h"
 #include "drivers/brio/pyreon_brio.h"
@@ -34,12 +35,6 @@ constexpr int kMaxGridHeight = 400;
 // A device thread that does not end in this time is left to end by itself.
 constexpr int kRowShutdownMs = 1500;
 
-QString TypeName(std::uint8_t code) {
-  QString s;
-  SentinelUtils::DeviceTypeName(code, s);
-  return s;
-}
-
 QString BaudText(const TScanResult& r) {
   static const char* const kRates[] = {"9600", "19200 ", "38400 ", "57600 ", "115200 "};
   if (!DeviceType::IsSingleColour(r.DeviceType) || r.BaudIndex > 4) return QStringLiteral("9600");
@@ -48,7 +43,7 @@ QString BaudText(const TScanResult& r) {
 
 bool IsSecondGenerationName(const QString& name) {
   for (std::uint8_t code = DeviceType::Brio2W; code <= DeviceType::Duna2W2Mv2; ++code)
-    if (name == TypeName(code)) return true;
+    if (name == DeviceTypeText(code)) return true;
   return false;
 }
 
@@ -256,7 +251,7 @@ void TScanDeviceDlg::Timer1Timer() {
   scan_->SearchTimeout = SearchTimeout;
   // The family being scanned names the progress.
   DeviceType = DeviceType::IsBrio(StoredDeviceType) ? DeviceType::Voduz1 : DeviceType::Argo;
-  DeviceName = TypeName(DeviceType);
+  DeviceName = DeviceTypeText(DeviceType);
   ShowProgress(0);
   scan_->Scan(StoredDeviceType, PreviousDeviceType, PreferredPort, ScanNonUSB,
               [this](const TDeviceScan::Outcome& outcome) { ScanDone(outcome); });
@@ -265,7 +260,7 @@ void TScanDeviceDlg::Timer1Timer() {
 void TScanDeviceDlg::FamilyDone(bool singleColour, const TDeviceScan::Results& found) {
   if (!singleColour && found.isEmpty()) return;
   DeviceType = found.isEmpty() ? DeviceType::Argo : found.last().DeviceType;
-  DeviceName = TypeName(DeviceType);
+  DeviceName = DeviceTypeText(DeviceType);
   ShowProgress(0);
   // Stays while the rows open or the Brio family is probed.
   if (singleColour)
@@ -278,7 +273,7 @@ void TScanDeviceDlg::ScanDone(const TDeviceScan::Outcome& outcome) {
   Found = outcome.Found;
   if (outcome.DeviceType != DeviceType::None) {
     DeviceType = outcome.DeviceType;
-    DeviceName = TypeName(DeviceType);
+    DeviceName = DeviceTypeText(DeviceType);
   }
   if (outcome.WantedIndex >= 0) {
     const TScanResult& r = Found[outcome.WantedIndex];
@@ -301,7 +296,8 @@ void TScanDeviceDlg::ScanDone(const TDeviceScan::Outcome& outcome) {
   // its column has room for that name from the start.
   if (std::any_of(Found.begin(), Found.end(),
                   [](const TScanResult& r) { return DeviceType::IsSingleColour(r.DeviceType); }))
-    Grid->SetColWidths(1, std::max(Grid->ColWidths(1), Grid->CellWidthFor(TypeName(DeviceType::ArgoRatio))));
+    Grid->SetColWidths(
+        1, std::max(Grid->ColWidths(1), Grid->CellWidthFor(DeviceTypeText(DeviceType::ArgoRatio))));
   pnlMessage->hide();
   pnlGrid->show();
   int width = 20;
@@ -333,7 +329,7 @@ void TScanDeviceDlg::FillRows(const QList<TScanResult>& records) {
       first = QStringLiteral("000.0\u00B0C");
     const int gridRow = i + 1;
     Grid->SetCells(0, gridRow, QString::number(gridRow));
-    Grid->SetCells(1, gridRow, TypeName(r.DeviceType));
+    Grid->SetCells(1, gridRow, DeviceTypeText(r.DeviceType));
     Grid->SetCells(2, gridRow, QStringLiteral(" #") + QString::number(r.Serial));
     Grid->SetCells(3, gridRow, r.PortName);
     Grid->SetCells(4, gridRow, BaudText(r));
@@ -361,8 +357,8 @@ void TScanDeviceDlg::OpenRow(int index) {
             if (static_cast<std::size_t>(index) >= rows_.size() || rows_[index]->Family.get() != f) return;
             rows_[index]->Opened = f->Snapshot().Connected;
             if (f->Snapshot().TypeCode == DeviceType::ArgoRatio &&
-                Grid->Cells(1, index + 1) == TypeName(DeviceType::Argo))
-              Grid->SetCells(1, index + 1, TypeName(DeviceType::ArgoRatio));
+                Grid->Cells(1, index + 1) == DeviceTypeText(DeviceType::Argo))
+              Grid->SetCells(1, index + 1, DeviceTypeText(DeviceType::ArgoRatio));
           });
     });
     return;
@@ -412,7 +408,7 @@ void TScanDeviceDlg::RowTemperature(int index, int channel, float value) {
   if (DeviceType::IsSingleColour(row.Result.DeviceType)) {
     fahrenheit = row.Family != nullptr && row.Family->Snapshot().Fahrenheit;
     // The ratio model's internal value is a percentage.
-    if (name == TypeName(DeviceType::ArgoRatio) && channel == ChannelValues::TInt) {
+    if (name == DeviceTypeText(DeviceType::ArgoRatio) && channel == ChannelValues::TInt) {
       Grid->SetCells(5, index + 1, NumberText::FormatFixed(value, 1) + QStringLiteral("%"));
       return;
     }
@@ -481,7 +477,7 @@ void TScanDeviceDlg::btnSelectClick() {
   for (const std::uint8_t code :
        {DeviceType::Voduz1, DeviceType::Brio2W, DeviceType::Argo, DeviceType::ArgoRatio, DeviceType::Fenn2W,
         DeviceType::Briov2, DeviceType::Dunav2, DeviceType::Duna2Wv2, DeviceType::Duna2W2Mv2}) {
-    if (TypeName(code) == name) {
+    if (DeviceTypeText(code) == name) {
       DeviceType = code;
       break;
     }

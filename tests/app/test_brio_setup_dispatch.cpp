@@ -15,12 +15,13 @@
 
 #include "app/brio_loop_maintenance.h"
 #include "app/brio_setup_dispatch.h"
-#include "setup_brio/brio_setup_write_back.h"
 #include "app/modal_result.h"
 #include "drivers/brio/brio_notify.h"
 #include "drivers/device_type.h"
 #include "measurement/brio_family.h"
 #include "measurement/brio_ma_family.h"
+#include "setup_brio/brio_setup_write_back.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/wait_for.h"
 
@@ -153,7 +154,7 @@ Bytes Data(const TBrioImage<N>& image) {
   return Bytes(image.Data.begin(), image.Data.end());
 }
 
-constexpr int kPort = 9;
+using test_support::kDevicePort;
 
 class BrioSetupDevice : public ::testing::Test {
  protected:
@@ -166,7 +167,7 @@ class BrioSetupDevice : public ::testing::Test {
 
   // Starts profile `name` and connects its family until every image was read.
   void Connect(int generation, const char* name, std::uint16_t calibrationVersion = 0) {
-    ASSERT_TRUE(emulator_.Start(generation, QString::fromLatin1(name), dir_.path(), kPort,
+    ASSERT_TRUE(emulator_.Start(generation, QString::fromLatin1(name), dir_.path(), kDevicePort,
                                 test_support::WithTestPatternImages()));
     if (calibrationVersion != 0) {
       const std::uint8_t word[2] = {static_cast<std::uint8_t>(calibrationVersion & 0xFF),
@@ -190,7 +191,7 @@ class BrioSetupDevice : public ::testing::Test {
         if (msg == MsgBrioAllLoaded) loaded = true;
       };
     }
-    family_->Open(kPort, 0, 0, {});
+    family_->Open(kDevicePort, 0, 0, {});
     ASSERT_TRUE(test_support::WaitForEvents([&] { return loaded; }, 30000));
     ASSERT_TRUE(family_->Snapshot().ImagesLoaded);
     // Nothing of the connection reaches the test any more.

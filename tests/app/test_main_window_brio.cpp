@@ -38,6 +38,7 @@
 #include "drivers/sentinel_utils.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/records_file.h"
@@ -55,9 +56,9 @@ using test_support::BrioEmulator;
 using test_support::EventPump;
 using test_support::WaitForEvents;
 
-constexpr int kPort = 9;
-constexpr std::uint16_t kSiliconLabsVendor = 0x10C4;
-constexpr std::uint16_t kBrioProduct = 0x80C4;
+using test_support::kBrioProduct;
+using test_support::kDevicePort;
+using test_support::kSiliconLabsVendor;
 
 struct BrioCase {
   int generation;
@@ -87,8 +88,8 @@ class MainWindowBrioTest : public ::testing::Test {
     Folders::SetProgramFolderForTesting(dir_.filePath(QStringLiteral("prog")));
     qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("cfg")).toLocal8Bit());
     TLngINISupp::ResetSharedStateForTesting();
-    ASSERT_TRUE(
-        emulator_.Start(generation, profile, dir_.path(), kPort, test_support::WithTestPatternImages()));
+    ASSERT_TRUE(emulator_.Start(generation, profile, dir_.path(), kDevicePort,
+                                test_support::WithTestPatternImages()));
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QDir().mkpath(dir_.filePath(QStringLiteral("cfg/") + name));
     settings_ =
@@ -109,7 +110,7 @@ class MainWindowBrioTest : public ::testing::Test {
   void MakeForm() {
     form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
     form_->ScanDeviceDlg->Scanner().ListAdapters = [] {
-      return QList<TUsbAdapter>{{kPort, kSiliconLabsVendor, kBrioProduct}};
+      return QList<TUsbAdapter>{{kDevicePort, kSiliconLabsVendor, kBrioProduct}};
     };
   }
 

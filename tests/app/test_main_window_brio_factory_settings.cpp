@@ -26,6 +26,7 @@
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/kora_device_setup_dlg.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/app/main_window_waits.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
@@ -43,7 +44,7 @@ using test_support::WaitConnected;
 using test_support::WaitForEvents;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kDevicePort = 9;
+using test_support::kDevicePort;
 
 struct ModelCase {
   const char* name;

@@ -29,6 +29,7 @@
 #include "drivers/device_type.h"
 #include "setup_brio/brio_device_setup_dlg.h"
 #include "setup_brio/brio_first_gen_codec.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/app/main_window_waits.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
@@ -51,7 +52,7 @@ using test_support::EventPump;
 using test_support::WaitForEvents;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kDevicePort = 9;
+using test_support::kDevicePort;
 constexpr std::uint16_t kW = 4254;
 constexpr std::uint16_t kS = 3764;
 

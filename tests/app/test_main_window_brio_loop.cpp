@@ -22,10 +22,11 @@
 #include "setup_brio/loop_maintenance_dlg_brio.h"
 #include "setup_brio/loop_maintenance_dlg_briov2.h"
 #include "setup_brio/loop_maintenance_dlg_dazo4_20.h"
+#include "tests/app/dialog_texts.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/program_home.h"
-#include "tests/app/dialog_texts.h"
 #include "tests/support/wait_for.h"
 #include "tools/devsim/brio_wire.h"
 #include "ui/d_spin_edit.h"
@@ -37,9 +38,9 @@ using test_support::EventPump;
 using test_support::WaitForEvents;
 using test_support::WhenShown;
 
-constexpr int kDevicePort = 9;
-constexpr std::uint16_t kSiliconLabsVendor = 0x10C4;
-constexpr std::uint16_t kBrioProduct = 0x80C4;
+using test_support::kBrioProduct;
+using test_support::kDevicePort;
+using test_support::kSiliconLabsVendor;
 
 class MainWindowBrioLoopTest : public ::testing::Test {
  protected:

@@ -32,6 +32,7 @@
 #include "drivers/device_type.h"
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/kora_device_setup_dlg.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/app/main_window_waits.h"
 #include "tests/setup_brio/dazo4_20_test_images.h"
 #include "tests/setup_brio/kora_test_images.h"
@@ -55,7 +56,7 @@ using test_support::EventPump;
 using test_support::WaitForEvents;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kDevicePort = 9;
+using test_support::kDevicePort;
 
 // The time a widget got its show event (the first one), which is where a
 // setup dialog starts its switch reads: taken by the widget's own event,

@@ -23,9 +23,10 @@
 #include "app/therma_sentinel_form.h"
 #include "drivers/device_type.h"
 #include "platform/ini_file.h"
+#include "tests/app/emulated_adapter.h"
+#include "tests/app/main_window_waits.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/program_home.h"
-#include "tests/app/main_window_waits.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -36,9 +37,9 @@ using test_support::WaitConnected;
 using test_support::EventPump;
 using test_support::WaitForEvents;
 
-constexpr int kDevicePort = 9;
-constexpr std::uint16_t kSiliconLabsVendor = 0x10C4;
-constexpr std::uint16_t kBrioProduct = 0x80C4;
+using test_support::kBrioProduct;
+using test_support::kDevicePort;
+using test_support::kSiliconLabsVendor;
 
 // A setup dialog that records the window's state while it is shown and
 // gives back its images with a new configuration.

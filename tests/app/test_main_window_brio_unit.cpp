@@ -27,6 +27,7 @@
 #include "setup_brio/dazo4_20_device_setup_dlg.h"
 #include "setup_brio/kora_device_setup_dlg.h"
 #include "tests/app/briov2_device_images.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/app/main_window_waits.h"
 #include "tests/setup_brio/dazo4_20_test_images.h"
 #include "tests/setup_brio/kora_test_images.h"
@@ -45,7 +46,7 @@ using test_support::WaitConnected;
 using test_support::WaitForEvents;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kDevicePort = 9;
+using test_support::kDevicePort;
 const QString kFahrenheit = QStringLiteral("\u00B0F");
 
 // The images a device of the profile holds, as a user would leave them;

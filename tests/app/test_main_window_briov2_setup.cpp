@@ -36,6 +36,7 @@
 #include "drivers/device_type.h"
 #include "setup_brio/briov2_device_setup_dlg.h"
 #include "tests/app/briov2_device_images.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/app/main_window_waits.h"
 #include "tests/support/brio_emulator.h"
 #include "tests/support/modal_dialog.h"
@@ -58,7 +59,7 @@ using test_support::EventPump;
 using test_support::WaitForEvents;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kDevicePort = 9;
+using test_support::kDevicePort;
 constexpr std::uint16_t kExtendedIdentity = 0x0080;
 
 using briov2_test::PutWord;
@@ -142,18 +143,18 @@ class MainWindowBriov2SetupTest : public ::testing::Test {
 
 // What the dialog shows of the device, and what OK programs: the images
 // as they were, but for what the user typed.
-struct OkCase {
+struct EmissivityEditCase {
   const char* name;
   const char* emissivity;  // typed into eEmiss; null: nothing edited
   std::uint16_t expectedWord0;
 };
-void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EmissivityEditCase& c, std::ostream* os) { *os << c.name; }
 
 class MainWindowBriov2SetupOk : public MainWindowBriov2SetupTest,
-                                public ::testing::WithParamInterface<OkCase> {};
+                                public ::testing::WithParamInterface<EmissivityEditCase> {};
 
 TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
-  const OkCase& c = GetParam();
+  const EmissivityEditCase& c = GetParam();
   Prepare();
   TThermaSentinelForm& f = Start();
   ASSERT_TRUE(WaitConnected(f)) << int(f.State());
@@ -221,9 +222,9 @@ TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, MainWindowBriov2SetupOk,
-                         ::testing::Values(OkCase{"Unchanged", nullptr, 950},
-                                           OkCase{"Emissivity", "0.800", 800}),
-                         [](const ::testing::TestParamInfo<OkCase>& info) {
+                         ::testing::Values(EmissivityEditCase{"Unchanged", nullptr, 950},
+                                           EmissivityEditCase{"Emissivity", "0.800", 800}),
+                         [](const ::testing::TestParamInfo<EmissivityEditCase>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -23,6 +23,7 @@
 #include "app/therma_sentinel_form.h"
 #include "drivers/device_type.h"
 #include "measurement/config.h"
+#include "tests/app/emulated_adapter.h"
 #include "tests/support/program_home.h"
 #include "tests/support/stall_probe.h"
 #include "tests/support/wait_for.h"
@@ -32,7 +33,7 @@ namespace {
 using test_support::EventPump;
 using test_support::WaitForEvents;
 
-constexpr int kDevicePort = 9;
+using test_support::kDevicePort;
 
 struct FoundCase {
   const char* name;

@@ -21,7 +21,6 @@ namespace CV = ChannelValues;
 using ChannelConversion::TArgoBurstLayout;
 using ChannelConversion::TBrioBurstLayout;
 
-constexpr float N = CV::kNoValue;
 // The current values before the sample: a reading changes only what it carries.
 constexpr TChannelValues kBefore{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
@@ -210,7 +209,7 @@ const PathCase kCases[] = {
        return ChannelConversion::BrioRecordSample({1250, 1200, 1999}, Brio(2, false, false, false), 0.0);
      },
      false,
-     {25, 20, N, N, 0, 0, 0, 0, 0, 0, 0},
+     {25, 20, CV::kNoValue, CV::kNoValue, 0, 0, 0, 0, 0, 0, 0},
      {{CV::TObj, "25.0°C"}, {CV::TInt, "20.0°C"}, {CV::TAct, "-----"}, {CV::TBox, "-----"}},
      kInspection,
      false},
@@ -234,7 +233,7 @@ const PathCase kCases[] = {
        return ChannelConversion::BrioRecordSample({12512, 12000, 13000}, Brio(3, true, false, false), 0.0);
      },
      false,
-     {25.12f, 20, N, 30, 0, 0, 0, 0, 0, 0, 0},
+     {25.12f, 20, CV::kNoValue, 30, 0, 0, 0, 0, 0, 0, 0},
      {{CV::TObj, "25.12°C"}, {CV::TInt, "20.00°C"}, {CV::TAct, "30.00°C"}, {CV::TBox, "-----"}},
      kInspection,
      false},

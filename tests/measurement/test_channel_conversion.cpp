@@ -9,7 +9,7 @@ namespace {
 using ChannelConversion::TArgoBurstLayout;
 namespace CV = ChannelValues;
 
-struct BurstCase {
+struct SlotConversionCase {
   const char* name;
   std::array<std::uint16_t, 8> slots;
   TArgoBurstLayout layout;
@@ -18,7 +18,7 @@ struct BurstCase {
 };
 
 // Expected values per channel: TObj, TInt, TBox, TAct, T2C, T1C, Tau, Eps, mVin, Vcc, TAmb.
-const BurstCase kBurstCases[] = {
+const SlotConversionCase kSlotConversionCases[] = {
     {"single colour",
      {1250, 1200, 1300, 2000, 77, 77, 77, 77},
      TArgoBurstLayout::Standard,
@@ -52,7 +52,7 @@ const BurstCase kBurstCases[] = {
 };
 
 TEST(ChannelConversionTest, BurstRecordsGiveTheChannelValues) {
-  for (const BurstCase& c : kBurstCases) {
+  for (const SlotConversionCase& c : kSlotConversionCases) {
     SCOPED_TRACE(c.name);
     const TChannelValues v = ChannelConversion::ConvertArgoBurstRecord(c.slots, c.layout, c.objectPercent);
     for (std::size_t ch = 0; ch < CV::kCount; ++ch)
