@@ -6,6 +6,12 @@ function(ts_target_defaults target)
   if(TS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # In a batch, every source is #included into one file, so gcc takes each
+  # for a header and warns where a class of one uses a type of its own
+  # anonymous namespace; compiled on its own, that source is fine.
+  if(TS_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
