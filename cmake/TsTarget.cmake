@@ -37,6 +37,24 @@ function(ts_target_pch target sources)
   endif()
 endfunction()
 
+# Remembers the sources of `target` for the check that no two sources of one
+# target define a file-local function of the same name (see
+# scripts/check-file-local-names.py): in a batched compile they may meet.
+function(ts_remember_sources target sources)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.cpp$")
+      set_property(GLOBAL APPEND PROPERTY TS_TARGET_SOURCE_LINES "${target}\t${src}")
+    endif()
+  endforeach()
+endfunction()
+
+# Writes what ts_remember_sources kept to `file`, a line per source.
+function(ts_write_remembered_sources file)
+  get_property(lines GLOBAL PROPERTY TS_TARGET_SOURCE_LINES)
+  list(JOIN lines "\n" text)
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}\n" @ONLY)
+endfunction()
+
 # A static library made of every source below the calling folder.
 # Usage: ts_library(name DEPS lib1 lib2 ...)
 function(ts_library name)
@@ -53,6 +71,7 @@ function(ts_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  ts_remember_sources(${name} "${srcs}")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   ts_target_defaults(${name})
@@ -81,6 +100,7 @@ function(ts_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  ts_remember_sources(${name} "${srcs}")
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ts_test_main_gui)
   else()

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ser2net python3 python3-serial
+  universal-ctags  # the check that no two sources of a target share a file-local name
 )
 
 missing=()

@@ -77,7 +77,7 @@ constexpr BrioFieldRow kFirstGenTable[] = {
 };
 
 // Rows the rules address directly.
-const BrioFieldRow& RowOf(const char* name) {
+const BrioFieldRow& FirstGenRow(const char* name) {
   const BrioFieldRow* row = BrioFieldCodec::FindRow(kFirstGenTable, QString::fromLatin1(name));
   Q_ASSERT(row);
   return *row;
@@ -120,7 +120,7 @@ constexpr std::array<std::uint8_t, 128> kDefaultSecond = {
 
 // ---- Helpers ---------------------------------------------------------------
 
-std::uint16_t Word(const BrioConfigImage& image, int offset) {
+std::uint16_t ImageWord(const BrioConfigImage& image, int offset) {
   return image.WordAt(static_cast<std::size_t>(offset));
 }
 
@@ -152,8 +152,8 @@ double ZeroPoint(const BrioFirstGenCalibration& cal) { return cal.S + 1000.0 * c
 OutputLine LineOf(const BrioConfigImage& config, const BrioFirstGenCalibration& cal) {
   BrioConfigImage copy = config;
   const BrioImageSet images{&copy, nullptr, nullptr, nullptr};
-  const std::int64_t A = BrioFieldCodec::ReadRaw(images, RowOf("eMVmin"));  // the slope, unsigned
-  const std::int64_t B = BrioFieldCodec::ReadRaw(images, RowOf("eMVmax"));  // the offset, signed
+  const std::int64_t A = BrioFieldCodec::ReadRaw(images, FirstGenRow("eMVmin"));  // the slope, unsigned
+  const std::int64_t B = BrioFieldCodec::ReadRaw(images, FirstGenRow("eMVmax"));  // the offset, signed
   if (cal.W == 0) throw BrioDecodeError("first-generation image: calibration word W is 0");
   if (A == 0) throw BrioDecodeError("first-generation image: output slope A is 0");
   OutputLine line;
@@ -171,7 +171,7 @@ double LevelMilliVolts(std::uint16_t raw, const BrioFirstGenCalibration& cal) {
 
 std::optional<BrioFieldError> EncodeLevel(const SetupValues& values, const char* name,
                                           const BrioFirstGenCalibration& cal, BrioConfigImage& config) {
-  const BrioFieldRow& row = RowOf(name);
+  const BrioFieldRow& row = FirstGenRow(name);
   const std::optional<double> mv = BrioFieldCodec::NumberOf(values, QString::fromLatin1(name));
   if (!mv) return BrioFieldCodec::ErrorFor(row);
   const std::optional<std::int64_t> raw =
@@ -186,8 +186,8 @@ std::optional<BrioFieldError> EncodeLevel(const SetupValues& values, const char*
 void DecodeAnalogOutput(const BrioConfigImage& config, const BrioFirstGenCalibration& cal,
                         SetupValues& values) {
   const OutputLine line = LineOf(config, cal);
-  const double xLo = Word(config, kRangeLowOffset);
-  const double xHi = Word(config, kRangeHighOffset);
+  const double xLo = ImageWord(config, kRangeLowOffset);
+  const double xHi = ImageWord(config, kRangeHighOffset);
   // The lower end is taken 0.1 mV lower before rounding.
   std::int64_t mvLo = RoundOrThrow(((xLo - line.Z) * line.F - 1.0) / 10.0);
   std::int64_t mvHi = RoundOrThrow(line.MilliVolts(xHi));
@@ -213,8 +213,8 @@ void DecodeAnalogOutput(const BrioConfigImage& config, const BrioFirstGenCalibra
     x5Hi = 10000.0;
     mv5Hi = line.MilliVolts(x5Hi);
   }
-  const double fsLo = Word(config, kFailSafeLowOffset);
-  const double fsHi = Word(config, kFailSafeHighOffset);
+  const double fsLo = ImageWord(config, kFailSafeLowOffset);
+  const double fsHi = ImageWord(config, kFailSafeHighOffset);
   if (fsLo > x5Lo) {
     x5Lo = fsLo;
     mv5Lo = line.MilliVolts(x5Lo);
@@ -230,8 +230,10 @@ void DecodeAnalogOutput(const BrioConfigImage& config, const BrioFirstGenCalibra
 }
 
 void DecodeLevels(const BrioConfigImage& config, const BrioFirstGenCalibration& cal, SetupValues& values) {
-  const QString lower = NumberText::FormatFixed(LevelMilliVolts(Word(config, kLowerLevelOffset), cal), 0);
-  const QString upper = NumberText::FormatFixed(LevelMilliVolts(Word(config, kUpperLevelOffset), cal), 0);
+  const QString lower =
+      NumberText::FormatFixed(LevelMilliVolts(ImageWord(config, kLowerLevelOffset), cal), 0);
+  const QString upper =
+      NumberText::FormatFixed(LevelMilliVolts(ImageWord(config, kUpperLevelOffset), cal), 0);
   values.SetText(QStringLiteral("eFsmVmin"), lower);
   values.SetText(QStringLiteral("eAlarmMVmin"), lower);
   values.SetText(QStringLiteral("eFsmVmax"), upper);
@@ -241,7 +243,7 @@ void DecodeLevels(const BrioConfigImage& config, const BrioFirstGenCalibration& 
 // ---- Encode rules ----------------------------------------------------------
 
 std::optional<BrioFieldError> EncodeAverageTime(const SetupValues& values, BrioConfigImage& config) {
-  const BrioFieldRow& row = RowOf("eAvg");
+  const BrioFieldRow& row = FirstGenRow("eAvg");
   const std::optional<double> seconds = BrioFieldCodec::NumberOf(values, QStringLiteral("eAvg"));
   if (!seconds) return BrioFieldCodec::ErrorFor(row);
   const std::optional<std::int64_t> raw = BrioFirstGenCodec::AverageTimeRaw(*seconds);
@@ -258,8 +260,8 @@ std::optional<BrioFieldError> EncodeFailSafeLimits(const SetupValues& values, co
     PutWord(*images.Config, kFailSafeHighOffset, 21000);
     return std::nullopt;
   }
-  if (auto e = BrioFieldCodec::EncodeRow(RowOf("eFsTmin"), values, context, images)) return e;
-  return BrioFieldCodec::EncodeRow(RowOf("eFsTmax"), values, context, images);
+  if (auto e = BrioFieldCodec::EncodeRow(FirstGenRow("eFsTmin"), values, context, images)) return e;
+  return BrioFieldCodec::EncodeRow(FirstGenRow("eFsTmax"), values, context, images);
 }
 
 std::optional<BrioFieldError> EncodeInputScaling(const BrioFirstGenCalibration& cal,
@@ -274,7 +276,7 @@ std::optional<BrioFieldError> EncodeInputScaling(const BrioFirstGenCalibration& 
       // The ambient temperature comes in on the analog input.
       const std::optional<std::int64_t> raw = BrioFieldCodec::RoundChecked(cal.InputScaling1 * 3.7);
       if (!raw || !BrioFieldCodec::Fits(BrioFieldWidth::U16, *raw)) {
-        return BrioFieldCodec::ErrorFor(RowOf("cbAmbSrc"));
+        return BrioFieldCodec::ErrorFor(FirstGenRow("cbAmbSrc"));
       }
       PutWord(config, kScaling2Offset, static_cast<std::uint16_t>(*raw));
       PutWord(config, kScaling1Offset, 800);
@@ -328,30 +330,31 @@ std::optional<BrioFieldError> EncodeAnalogOutput(const SetupValues& values, cons
   const std::optional<double> tHiUnit = number("eTmax");
   const std::optional<double> mLo = number("eMVmin");
   const std::optional<double> mHi = number("eMVmax");
-  if (!tLoUnit) return BrioFieldCodec::ErrorFor(RowOf("eTmin"));
-  if (!tHiUnit) return BrioFieldCodec::ErrorFor(RowOf("eTmax"));
-  if (!mLo) return BrioFieldCodec::ErrorFor(RowOf("eMVmin"));
-  if (!mHi) return BrioFieldCodec::ErrorFor(RowOf("eMVmax"));
+  if (!tLoUnit) return BrioFieldCodec::ErrorFor(FirstGenRow("eTmin"));
+  if (!tHiUnit) return BrioFieldCodec::ErrorFor(FirstGenRow("eTmax"));
+  if (!mLo) return BrioFieldCodec::ErrorFor(FirstGenRow("eMVmin"));
+  if (!mHi) return BrioFieldCodec::ErrorFor(FirstGenRow("eMVmax"));
   const double tLo = SentinelUtils::UnitToCelsius(context.Fahrenheit, static_cast<float>(*tLoUnit));
   const double tHi = SentinelUtils::UnitToCelsius(context.Fahrenheit, static_cast<float>(*tHiUnit));
   const double dT = 10.0 * (tHi - tLo);
   const double dM = *mHi - *mLo;
   // Equal temperatures or levels leave the slope undefined.
-  if (!(dT != 0.0) || !std::isfinite(dT)) return BrioFieldCodec::ErrorFor(RowOf("eTmax"));
-  if (!(dM != 0.0) || !std::isfinite(dM)) return BrioFieldCodec::ErrorFor(RowOf("eMVmax"));
+  if (!(dT != 0.0) || !std::isfinite(dT)) return BrioFieldCodec::ErrorFor(FirstGenRow("eTmax"));
+  if (!(dM != 0.0) || !std::isfinite(dM)) return BrioFieldCodec::ErrorFor(FirstGenRow("eMVmax"));
   const double xLo = 10.0 * tLo + 1000.0;
   const double Z = xLo - *mLo * dT / dM;
   // The slope must be a positive number the unsigned field holds (a zero
   // slope could never be decoded again).
   const std::optional<std::int64_t> A = BrioFieldCodec::RoundChecked(dM / dT * cal.W);
   if (!A || *A <= 0 || !BrioFieldCodec::Fits(BrioFieldWidth::U32, *A)) {
-    return BrioFieldCodec::ErrorFor(RowOf("eMVmax"));
+    return BrioFieldCodec::ErrorFor(FirstGenRow("eMVmax"));
   }
   const std::optional<std::int64_t> B = BrioFieldCodec::RoundChecked(ZeroPoint(cal) - *A * Z / 4096.0);
-  if (!B || !BrioFieldCodec::Fits(BrioFieldWidth::S32, *B)) return BrioFieldCodec::ErrorFor(RowOf("eMVmin"));
+  if (!B || !BrioFieldCodec::Fits(BrioFieldWidth::S32, *B))
+    return BrioFieldCodec::ErrorFor(FirstGenRow("eMVmin"));
   const BrioImageSet images{&config, nullptr, nullptr, nullptr};
-  BrioFieldCodec::WriteRaw(images, RowOf("eMVmin"), *A);  // both fit: checked above
-  BrioFieldCodec::WriteRaw(images, RowOf("eMVmax"), *B);
+  BrioFieldCodec::WriteRaw(images, FirstGenRow("eMVmin"), *A);  // both fit: checked above
+  BrioFieldCodec::WriteRaw(images, FirstGenRow("eMVmax"), *B);
   return std::nullopt;
 }
 
@@ -455,7 +458,7 @@ void BrioFirstGenCodec::ParamsToControls(const BrioConfigImage& config,
   // Work on a copy, so a failing decode leaves the caller's values as they were.
   SetupValues decoded = values;
   BrioFieldCodec::Decode(kFirstGenTable, images, context, decoded);
-  decoded.SetText(QStringLiteral("eAvg"), AverageTimeText(Word(config, 4)));
+  decoded.SetText(QStringLiteral("eAvg"), AverageTimeText(ImageWord(config, 4)));
   DecodeAnalogOutput(config, cal, decoded);
   DecodeLevels(config, cal, decoded);
   decoded.SetIndex(QStringLiteral("cbOutMode"), OutputModeItem(config.Data[44], config.Data[103]));

@@ -22,7 +22,7 @@ constexpr BrioFactoryRow Master() {
 constexpr BrioFactoryRow BlackBody(const char* key, const char* name, int offset) {
   return {key, name, kCfg, offset, Type::Unsigned16, 0, nullptr, kBlackBodyLimit};
 }
-constexpr BrioFactoryRow Word(const char* key, const char* name, int image, int offset) {
+constexpr BrioFactoryRow WordRow(const char* key, const char* name, int image, int offset) {
   return {key, name, image, offset, Type::Unsigned16};
 }
 // Row `number` of a numbered series of words.
@@ -40,9 +40,9 @@ constexpr std::array<BrioFactoryRow, 8> FoilSpecialRows(const char* blackBody1Ke
       Master(),
       BlackBody(blackBody1Key, blackBody1, 66),
       BlackBody(blackBody2Key, blackBody2, 68),
-      Word(LNG_OTHER_TEXT("FactoryLsbBlackBody1", "LSB Temp. BB1"), kCfg, 70),
-      Word(LNG_OTHER_TEXT("FactoryLsbBlackBody2", "LSB Temp. BB2"), kCfg, 72),
-      Word(LNG_OTHER_TEXT("FactoryReflection", "Reflection"), kCfg, 74),
+      WordRow(LNG_OTHER_TEXT("FactoryLsbBlackBody1", "LSB Temp. BB1"), kCfg, 70),
+      WordRow(LNG_OTHER_TEXT("FactoryLsbBlackBody2", "LSB Temp. BB2"), kCfg, 72),
+      WordRow(LNG_OTHER_TEXT("FactoryReflection", "Reflection"), kCfg, 74),
       Heading(nullptr, kStars),
   }};
 }
@@ -56,10 +56,10 @@ constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> Make
   std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> rows{{
       {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kLayoutCalibration, 2, Type::Serial24},
       {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kLayoutCalibration, 82, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kLayoutCalibration, 14),
-      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kLayoutCalibration, 78),
+      WordRow(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kLayoutCalibration, 14),
+      WordRow(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kLayoutCalibration, 78),
       {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kLayoutCalibration, 80, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kLayoutCalibration, 84),
+      WordRow(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kLayoutCalibration, 84),
       {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kLayoutCalibration, 86, Type::Signed16},
       {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kLayoutCalibration, 7, Type::Unsigned8},
       {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kLayoutCalibration, 6, Type::Unsigned8},
@@ -70,7 +70,7 @@ constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kOldRowCount - 1> Make
       {LNG_OTHER_TEXT("FactoryTpRi", "TP_Ri"), kLayoutCalibration, 11, Type::Signed8},
       {LNG_OTHER_TEXT("FactoryTpRiHi", "TP_Ri_hi"), kLayoutCalibration, 12, Type::Signed8},
       {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kLayoutCalibration, 13, Type::Signed8},
-      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kLayoutCalibration, 90),
+      WordRow(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kLayoutCalibration, 90),
       {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kLayoutCalibration, 92, Type::Signed16},
       {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kLayoutCalibration, 94, Type::Signed16},
       {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kLayoutCalibration, 88, Type::Signed16},
@@ -88,10 +88,10 @@ constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> Make
   std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> rows{{
       {LNG_OTHER_TEXT("FactorySerialNumber", "Seriennummer"), kLayoutCalibration, 2, Type::Serial24},
       {LNG_OTHER_TEXT("FactoryOffset", "allg. Offset"), kLayoutCalibration, 70, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kLayoutCalibration, 14),
-      Word(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kLayoutCalibration, 18),
+      WordRow(LNG_OTHER_TEXT("FactoryTpSensi", "TpSensi"), kLayoutCalibration, 14),
+      WordRow(LNG_OTHER_TEXT("FactoryDacFactor", "DAC Faktor"), kLayoutCalibration, 18),
       {LNG_OTHER_TEXT("FactoryDacOffset", "DAC Offset"), kLayoutCalibration, 20, Type::Signed16},
-      Word(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kLayoutCalibration, 24),
+      WordRow(LNG_OTHER_TEXT("FactoryNtcFactor", "NTC Faktor"), kLayoutCalibration, 24),
       {LNG_OTHER_TEXT("FactoryNtcOffset", "NTC Offset"), kLayoutCalibration, 26, Type::Signed16},
       {LNG_OTHER_TEXT("FactoryAmbType", "Amb_Typ"), kLayoutCalibration, 7, Type::Unsigned8},
       {LNG_OTHER_TEXT("FactoryFiltType", "Filt_Typ"), kLayoutCalibration, 6, Type::Unsigned8},
@@ -105,7 +105,7 @@ constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> Make
       {LNG_OTHER_TEXT("FactoryFiltShift", "Filt_Shift"), kLayoutCalibration, 36, Type::Signed8},
       {LNG_OTHER_TEXT("FactoryOfDr70", "Of_Dr_70"), kLayoutCalibration, 37, Type::Signed8},
       {LNG_OTHER_TEXT("FactoryOfDr120", "Of_Dr_120"), kLayoutCalibration, 38, Type::Signed8},
-      Word(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kLayoutCalibration, 30),
+      WordRow(LNG_OTHER_TEXT("FactoryTempSensorFact", "TempSensorFact"), kLayoutCalibration, 30),
       {LNG_OTHER_TEXT("FactoryTempSensorOffs", "TempSensorOffs"), kLayoutCalibration, 32, Type::Signed16},
       {LNG_OTHER_TEXT("FactoryDriftPerTenth", "DriftProZehntel"), kLayoutCalibration, 34, Type::Signed16},
       {LNG_OTHER_TEXT("FactoryDeviceId", "GeraetKennung"), kLayoutCalibration, 28, Type::Signed16},
@@ -127,7 +127,7 @@ constexpr std::array<BrioFactoryRow, Dazo4_20FactoryData::kNewRowCount - 1> Make
     rows[43 + i] = NumberedWord(LNG_OTHER_TEXT("FactoryAdcOffs", "ADC-OFFS Kanal %d"), kLayoutCalibration,
                                 58 + 2 * i, i);
   }
-  rows[49] = Word(LNG_OTHER_TEXT("FactoryLsbNull", "LSB_null"), kLayoutCalibration, 22);
+  rows[49] = WordRow(LNG_OTHER_TEXT("FactoryLsbNull", "LSB_null"), kLayoutCalibration, 22);
   return rows;
 }
 

@@ -25,7 +25,7 @@ constexpr ushort kBackspace = 8;
 constexpr ushort kCarriageReturn = 13;
 constexpr ushort kDelete = 127;
 
-QToolButton* MakeButton(QWidget* parent, Qt::ArrowType arrow) {
+QToolButton* MakeArrowButton(QWidget* parent, Qt::ArrowType arrow) {
   auto* button = new QToolButton(parent);
   button->setArrowType(arrow);
   button->setAutoRepeat(true);
@@ -45,8 +45,8 @@ bool IsDeletion(const QKeyEvent* event) {
 }  // namespace
 
 TDSpinEdit::TDSpinEdit(QWidget* parent) : QLineEdit(parent) {
-  upButton_ = MakeButton(this, Qt::UpArrow);
-  downButton_ = MakeButton(this, Qt::DownArrow);
+  upButton_ = MakeArrowButton(this, Qt::UpArrow);
+  downButton_ = MakeArrowButton(this, Qt::DownArrow);
   for (QToolButton* button : {upButton_, downButton_}) {
     // The buttons pass the focus to the edit.
     connect(button, &QToolButton::pressed, this, [this] {

@@ -32,7 +32,7 @@ class Device : public ModelOnMemoryLine<ArgoModel> {
 
 using ArgoStep = ScriptStep<ArgoRequestOutcome>;
 
-void RunScript(Device& d, const std::vector<ArgoStep>& steps) {
+void RunArgoScript(Device& d, const std::vector<ArgoStep>& steps) {
   for (const ArgoStep& s : steps) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(d.Ask(s.request), s.reply);
@@ -146,7 +146,7 @@ TEST(ArgoModelCommands, SingleColourTable) {
       {{0x52, 0x01, 0x53}, {0x01}, "SetBurstMode"},
       {{0x52, 0x00, 0x52}, {0x00}, "SetBurstMode"},
   };
-  RunScript(d, steps);
+  RunArgoScript(d, steps);
 
   const ArgoDeviceState after = d.model.State();
   EXPECT_EQ(after.emissivityCalcT1, 0x05DC);
@@ -242,7 +242,7 @@ TEST(ArgoModelCommands, RatioTable) {
       {{0x80, 0x00, 0x80}, {0x01}, "SetStandardDisplay"},
       {{0x72, 0xFF, 0x8D}, {0x00}, "GetVisualAlarmSource"},
   };
-  RunScript(d, steps);
+  RunArgoScript(d, steps);
   EXPECT_NE(d.model.State().visualAlarm[7][0], 0x01);
 }
 

@@ -11,7 +11,7 @@ namespace {
 using namespace BrioTest;
 
 template <class Model>
-void RunScript(Bench<Model>& d, const std::vector<Step>& steps) {
+void RunBrioScript(Bench<Model>& d, const std::vector<Step>& steps) {
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.name << " " << testing::PrintToString(s.request));
     d.model.ClearRequests();
@@ -47,7 +47,7 @@ TEST(BrioGen1Model, PeekAndPokeTable) {
       {{0x45}, {}, "Unknown", BrioRequestOutcome::Ignored},
       {{0x3F, 0x01, 0x02, 0x03, 0x05}, {}, "EnterLoader", BrioRequestOutcome::Ignored},
   };
-  RunScript(d, steps);
+  RunBrioScript(d, steps);
   // Zero bytes are filler: nothing answered, nothing logged.
   d.model.ClearRequests();
   EXPECT_TRUE(d.AskAndWait(Bytes(10, 0x00)).empty());

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "platform/number_text.h"
 #include "ui/d_spin_edit.h"
@@ -35,8 +34,8 @@ class SeparatorScope {
   QChar old_;
 };
 
-void Press(QWidget* widget, int key, const QString& text = QString(),
-           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void SendKeyPress(QWidget* widget, int key, const QString& text = QString(),
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
@@ -44,7 +43,7 @@ void Press(QWidget* widget, int key, const QString& text = QString(),
 }
 
 void Type(QWidget* widget, const QString& text) {
-  for (QChar c : text) Press(widget, c.unicode() >= 'a' ? Qt::Key_A : Qt::Key_0, QString(c));
+  for (QChar c : text) SendKeyPress(widget, c.unicode() >= 'a' ? Qt::Key_A : Qt::Key_0, QString(c));
 }
 
 struct WriteCase {
@@ -139,10 +138,10 @@ TEST(SpinEdit, ArrowKeysAndButtonsStep) {
   CountingSpinEdit edit;
   edit.SetIncrement(0.1);
   edit.SetValue(0.95);
-  Press(&edit, Qt::Key_Up);
+  SendKeyPress(&edit, Qt::Key_Up);
   EXPECT_EQ(edit.text(), QStringLiteral("1.05"));
-  Press(&edit, Qt::Key_Down);
-  Press(&edit, Qt::Key_Down);
+  SendKeyPress(&edit, Qt::Key_Down);
+  SendKeyPress(&edit, Qt::Key_Down);
   EXPECT_EQ(edit.text(), QStringLiteral("0.85"));
   edit.UpButton()->click();
   EXPECT_EQ(edit.text(), QStringLiteral("0.95"));
@@ -151,11 +150,11 @@ TEST(SpinEdit, ArrowKeysAndButtonsStep) {
 
   edit.SetMinValue(0);
   edit.SetMaxValue(0.9);
-  Press(&edit, Qt::Key_Up);
+  SendKeyPress(&edit, Qt::Key_Up);
   EXPECT_EQ(edit.text(), QStringLiteral("0.90"));
 
   edit.setReadOnly(true);
-  Press(&edit, Qt::Key_Down);
+  SendKeyPress(&edit, Qt::Key_Down);
   EXPECT_EQ(edit.text(), QStringLiteral("0.90"));
   EXPECT_EQ(edit.beeps, 1);
 }
@@ -177,15 +176,15 @@ TEST(SpinEdit, DisabledEditorRefusesTextButStillSteps) {
   edit.SetEditorEnabled(false);
   edit.SetValue(1);
   Type(&edit, QStringLiteral("5"));
-  Press(&edit, Qt::Key_Backspace, QStringLiteral("\b"));
-  Press(&edit, Qt::Key_Delete);
-  Press(&edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+  SendKeyPress(&edit, Qt::Key_Backspace, QStringLiteral("\b"));
+  SendKeyPress(&edit, Qt::Key_Delete);
+  SendKeyPress(&edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
   EXPECT_EQ(edit.text(), QStringLiteral("1.00"));
   EXPECT_EQ(edit.beeps, 3);  // digit, backspace, delete; the paste is dropped silently
   EXPECT_FALSE(edit.AcceptsChar(QLatin1Char('5')));
   EXPECT_FALSE(edit.AcceptsChar(QChar(8)));
   EXPECT_TRUE(edit.AcceptsChar(QChar(1)));
-  Press(&edit, Qt::Key_Up);
+  SendKeyPress(&edit, Qt::Key_Up);
   EXPECT_EQ(edit.text(), QStringLiteral("2.00"));
 }
 
@@ -200,7 +199,7 @@ TEST(SpinEdit, ChangeFiresOnEveryTextChangeAlsoFromCode) {
   EXPECT_EQ(changes, 1);
   edit.SetValue(3);  // the same text: no change
   EXPECT_EQ(changes, 1);
-  Press(&edit, Qt::Key_Up);
+  SendKeyPress(&edit, Qt::Key_Up);
   EXPECT_EQ(changes, 2);
 }
 

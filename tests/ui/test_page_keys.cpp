@@ -25,7 +25,7 @@
 
 namespace {
 
-void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+void ClickKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
@@ -128,7 +128,7 @@ TEST_F(PageKeysTest, EveryPageKeyTurnsOnePageFromEveryFocusAndChangesNoValue) {
         }
         ASSERT_EQ(dialog_->focusWidget(), control);
         const QString values = Values();
-        Press(dialog_.get(), key.key, key.modifiers);
+        ClickKey(dialog_.get(), key.key, key.modifiers);
         EXPECT_EQ(pages_->currentIndex(), from == 0 ? key.fromGeneral : key.fromAlarm)
             << "from page " << from;
         EXPECT_EQ(Values(), values) << "from page " << from;
@@ -145,12 +145,12 @@ TEST_F(PageKeysTest, OtherKeysAndKeysOfOtherWindowsAreLeftAlone) {
                                        std::pair{Qt::Key_Tab, Qt::ControlModifier | Qt::AltModifier}}) {
     pages_->setCurrentIndex(0);
     combo_->setFocus();
-    Press(dialog_.get(), key, modifiers);
+    ClickKey(dialog_.get(), key, modifiers);
     EXPECT_EQ(pages_->currentIndex(), 0) << key << ' ' << modifiers.toInt();
   }
   combo_->setCurrentIndex(0);
   combo_->setFocus();
-  Press(dialog_.get(), Qt::Key_PageDown, Qt::NoModifier);
+  ClickKey(dialog_.get(), Qt::Key_PageDown, Qt::NoModifier);
   EXPECT_NE(combo_->currentIndex(), 0) << "PageDown alone still steps the combo box";
   // A dialog opened over this one keeps its own keys.
   QDialog over(dialog_.get());
@@ -158,18 +158,18 @@ TEST_F(PageKeysTest, OtherKeysAndKeysOfOtherWindowsAreLeftAlone) {
   overCombo->addItems({QStringLiteral("a"), QStringLiteral("b")});
   over.show();
   overCombo->setFocus();
-  Press(&over, Qt::Key_PageDown, Qt::ControlModifier);
+  ClickKey(&over, Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(pages_->currentIndex(), 0);
 }
 
 TEST_F(PageKeysTest, OneHandlerPerPageControlAndNoneAfterIt) {
   EXPECT_EQ(PageKeys::Attach(pages_), PageKeys::Attach(pages_));
   pages_->setCurrentIndex(0);
-  Press(dialog_.get(), Qt::Key_Tab, Qt::ControlModifier);
+  ClickKey(dialog_.get(), Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(pages_->currentIndex(), 1);
   // The pages withdrawn but one: the keys stay on it.
   for (int i = 1; i < pages_->count(); ++i) pages_->setTabVisible(i, false);
-  Press(dialog_.get(), Qt::Key_Tab, Qt::ControlModifier);
+  ClickKey(dialog_.get(), Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(pages_->currentIndex(), 0);
   // Gone with its page control (and the controls on its pages); a key
   // pressed afterwards finds no handler left behind.
@@ -177,7 +177,7 @@ TEST_F(PageKeysTest, OneHandlerPerPageControlAndNoneAfterIt) {
   pages_ = nullptr;
   EXPECT_TRUE(dialog_->findChildren<PageKeys*>().isEmpty());
   ok_->setFocus();
-  Press(dialog_.get(), Qt::Key_Tab, Qt::ControlModifier);
+  ClickKey(dialog_.get(), Qt::Key_Tab, Qt::ControlModifier);
 }
 
 // A shortcut of the program's main window that a page key would also
@@ -193,7 +193,7 @@ TEST_F(PageKeysTest, PageKeysComeBeforeTheProgramsShortcuts) {
   QApplication::processEvents();
   pages_->setCurrentIndex(0);
   edit_->setFocus();
-  Press(dialog_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+  ClickKey(dialog_.get(), Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(pages_->currentIndex(), 1);
   EXPECT_EQ(fired, 0);
 }
