@@ -277,13 +277,15 @@ TEST_F(MainWindowDeviceTest, DiagramSettingsOfferTheChartsWindowDuringAMeasureme
   test_support::WhenShown(&dlg, [&] {
     EXPECT_TRUE(dlg.cbShowDig[0]->isEnabled());
     EXPECT_TRUE(dlg.cbShowDia[1]->isEnabled());
-    span = f.Diagram()->XMax() - f.Diagram()->XMin();
     offered = dlg.seInitialTime->Value();
     least = dlg.seInitialTime->MinValue();
     most = dlg.seInitialTime->MaxValue();
     dlg.cbShowDia[1]->setChecked(true);
     dlg.btnOK->click();
   });
+  // The chart goes on growing while the dialog is being shown: its span is
+  // taken where the command takes it, with no event between.
+  span = f.Diagram()->XMax() - f.Diagram()->XMin();
   f.mDiagramSettings->trigger();
   EXPECT_GT(span, 0.0);
   // The span, within what the time field takes.
