@@ -136,6 +136,9 @@ class TThermaSentinelForm : public QMainWindow {
   static constexpr int kBusyPortRetryMs = 200;
   // A port a dialog tested settles this long before the window opens it.
   static constexpr int kPortSettleMs = 500;
+  // The longest the Interface dialog waits for the device's thread to
+  // close the port.
+  static constexpr int kPortReleaseWaitMs = 2000;
   int RecordCount() const { return static_cast<int>(timeline_.Records()); }
   // Chart samples added since the start of the current measurement.
   std::int64_t SampleCount() const { return sampleCount_; }

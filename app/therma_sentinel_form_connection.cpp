@@ -213,7 +213,10 @@ void TThermaSentinelForm::mInterfaceClick(QObject*) {
     serial = device.SerialNumber;
     if (serial < 0 && DeviceType::IsBrioSecondGeneration(deviceTypeCode_))
       serial = (device.ConfigImage[0] << 16) | (device.ConfigImage[1] << 8) | device.ConfigImage[2];
+    // The close runs on the device's thread: the dialog tests the port
+    // only once it has been let go (a busy thread gets a bounded wait).
     family_->Close();
+    family_->WaitForQueuedJobs(kPortReleaseWaitMs);
   }
   InterfaceDlg->Serial = serial;
   // A device still waiting for its reconnect (the dialog was cancelled a
