@@ -418,7 +418,16 @@ void TThermaSentinelForm::MsgStartup() {
   state_ = csClosed;
   pnlControlResize();
 
-  if (options_.Has(TOption::AutoScan)) AutoConnect();
+  if (options_.Has(TOption::AutoScan)) {
+    // A start-up delayed long enough for the Interface dialog to be opened
+    // first connects after it (unless its OK chose the device to connect).
+    if (pendingReconnect_.Held())
+      pendingReconnect_.Arm(kPortSettleMs, [this] {
+        if (!closed_ && state_ == csClosed) AutoConnect();
+      });
+    else
+      AutoConnect();
+  }
 
   UpdateState();
   if (commandLine_.Invisible()) HideFromTaskbar();

@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/connect_progress.h"
 #include "app/end_clock.h"
+#include "app/pending_reconnect.h"
 #include "app/value_panels.h"
 #include "measurement/channel_values.h"
 #include "measurement/config.h"
@@ -133,6 +134,11 @@ class TThermaSentinelForm : public QMainWindow {
   static constexpr int kBrioDisconnectPauseMs = 500;
   // Between two tries of a port in use (see RetryBusyPortFor).
   static constexpr int kBusyPortRetryMs = 200;
+  // A port a dialog tested settles this long before the window opens it.
+  static constexpr int kPortSettleMs = 500;
+  // The longest the Interface dialog waits for the device's thread to
+  // close the port.
+  static constexpr int kPortReleaseWaitMs = 2000;
   int RecordCount() const { return static_cast<int>(timeline_.Records()); }
   // Chart samples added since the start of the current measurement.
   std::int64_t SampleCount() const { return sampleCount_; }
@@ -638,6 +644,9 @@ class TThermaSentinelForm : public QMainWindow {
   int brioImagesRead_ = 0;
   // See RetryBusyPortFor; expired when no retry is wanted.
   QDeadlineTimer busyPortRetry_;
+  // The reconnect after a pause (a dialog's end, a Brio restart, a start-up
+  // delayed by a dialog); the dialogs that test ports hold it back.
+  TPendingReconnect pendingReconnect_;
   bool reportPortFailure_ = false;
   float deviceTmin_ = -50.0f;
   float deviceTmax_ = 3000.0f;

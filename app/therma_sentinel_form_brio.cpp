@@ -199,7 +199,7 @@ void TThermaSentinelForm::BrioRestart(int pauseMs) {
   mDisconnectClick(this);
   repaint();
   const int closes = closeCount_;
-  QTimer::singleShot(pauseMs, this, [this, closes] {
+  pendingReconnect_.Arm(pauseMs, [this, closes] {
     // Nothing else connected or closed the device meanwhile.
     if (closed_ || closeCount_ != closes || state_ != csClosed) return;
     ConnectTimeOutTimer->stop();

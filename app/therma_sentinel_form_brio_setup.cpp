@@ -58,7 +58,9 @@ void TThermaSentinelForm::RunBrioDeviceSetup() {
   // The device comes back with its new configuration (also after a failed
   // write: it is read afresh).
   hooks.Reconnect = [this] {
-    if (closed_) return;
+    // A dialog that took the port meanwhile (the Interface dialog, opened
+    // during the pause after the write) decides what connects after it.
+    if (closed_ || pendingReconnect_.Held() || pendingReconnect_.Armed()) return;
     mDisconnectClick(mDeviceSetup);
     // The far end may hold the port a moment longer than the write did (an
     // access server still closing the connection just left): the scan

@@ -213,14 +213,26 @@ void TThermaSentinelForm::mInterfaceClick(QObject*) {
     serial = device.SerialNumber;
     if (serial < 0 && DeviceType::IsBrioSecondGeneration(deviceTypeCode_))
       serial = (device.ConfigImage[0] << 16) | (device.ConfigImage[1] << 8) | device.ConfigImage[2];
+    // The close runs on the device's thread: the dialog tests the port
+    // only once it has been let go (a busy thread gets a bounded wait).
     family_->Close();
+    family_->WaitForQueuedJobs(kPortReleaseWaitMs);
   }
   InterfaceDlg->Serial = serial;
-  const bool wasConnected = state_ >= csConnected;
+  // A device still waiting for its reconnect (the dialog was cancelled a
+  // moment ago) counts as connected: a Cancel brings it back.
+  const bool wasConnected = state_ >= csConnected || pendingReconnect_.Armed();
   InterfaceDlg->DeviceType = wasConnected ? deviceTypeCode_ : DeviceType::None;
-  // The dialog tests ports itself: the device lets go of its port.
+  // The dialog tests ports itself: the device lets go of its port, and
+  // nothing connects behind the dialog; its result decides what connects
+  // after it.
+  pendingReconnect_.Drop();
   mDisconnectClick(this);
-  const bool accepted = InterfaceDlg->ShowModal() == QDialog::Accepted;
+  bool accepted = false;
+  {
+    const TPendingReconnect::THold hold(pendingReconnect_);
+    accepted = InterfaceDlg->ShowModal() == QDialog::Accepted;
+  }
   if (accepted) {
     config_->WriteComPort(InterfaceDlg->Port);
     config_->WriteBaudrate(InterfaceDlg->BaudCode);
@@ -232,8 +244,8 @@ void TThermaSentinelForm::mInterfaceClick(QObject*) {
   // connected before comes back with the settings it had.
   if (accepted || wasConnected) {
     // The device's port settles before it is opened again.
-    QTimer::singleShot(500, this, [this] {
-      if (state_ == csClosed) mScanClick(this);
+    pendingReconnect_.Arm(kPortSettleMs, [this] {
+      if (!closed_ && state_ == csClosed) mScanClick(this);
     });
   }
   UpdateState();

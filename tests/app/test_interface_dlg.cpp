@@ -156,9 +156,15 @@ class InterfaceRoundTripTest : public ::testing::Test {
     test_support::LeaveProgramHome();
   }
 
-  TThermaSentinelForm& StartConnected() {
-    form_ = std::make_unique<TThermaSentinelForm>(QStringList{QStringLiteral("ThermaSentinel")});
+  TThermaSentinelForm& Start(const QStringList& arguments) {
+    form_.reset();
+    form_ = std::make_unique<TThermaSentinelForm>(arguments);
     form_->show();
+    return *form_;
+  }
+
+  TThermaSentinelForm& StartConnected() {
+    Start({QStringLiteral("ThermaSentinel")});
     EXPECT_TRUE(WaitForEvents([&] { return form_->State() == csConnected; }, 15000, EventPump::EventLoop));
     return *form_;
   }
@@ -230,6 +236,44 @@ TEST_F(InterfaceRoundTripTest, CancelKeepsTheSettingsAndOkStoresTheBusDeviceAndR
   EXPECT_TRUE(after.contains("COM=4")) << after.toStdString();
   EXPECT_TRUE(after.contains("Baudrate=5")) << after.toStdString();
   EXPECT_TRUE(WaitForEvents([&] { return form.State() == csConnected; }, 15000, EventPump::EventLoop));
+}
+
+// A connect the window has waiting (the reconnect after a Cancel, a start-up
+// delayed by /DELAY) does not take the port from the dialog opened before
+// it runs: the window stays Closed while the dialog is open, the dialog's
+// own connect finds the device, and the Cancel connects it afterwards.
+TEST_F(InterfaceRoundTripTest, AWaitingConnectLeavesThePortToTheOpenDialog) {
+  const struct {
+    const char* name;
+    bool delayedStart;
+  } cases[] = {{"reopened at once after a Cancel", false}, {"opened before a delayed start-up", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TThermaSentinelForm& form = c.delayedStart
+                                    ? Start({QStringLiteral("ThermaSentinel"), QStringLiteral("/DELAY=1")})
+                                    : StartConnected();
+    if (!c.delayedStart) RunInterface(form, [](TInterfaceDlg& dlg) { dlg.btnCancel->click(); });
+    RunInterface(form, [&](TInterfaceDlg& dlg) {
+      EXPECT_TRUE(WaitForEvents([&] { return form.State() != csClosed || form.Started(); }, 10000,
+                                EventPump::EventLoop));
+      // Longer than the pause before a reconnect.
+      EXPECT_FALSE(WaitForEvents([&] { return form.State() != csClosed; }, 1000, EventPump::EventLoop))
+          << int(form.State());
+      if (!dlg.cbArgoRS485->isChecked()) dlg.cbArgoRS485->click();
+      dlg.cbRS485Comport->setCurrentIndex(dlg.cbRS485Comport->findText(QStringLiteral("COM4")));
+      dlg.cbRS485Baud->setCurrentIndex(4);
+      dlg.cbRS485Addr->setCurrentIndex(6);
+      dlg.stSerial->clear();
+      dlg.btnArgoRS485Connect->click();
+      EXPECT_TRUE(WaitForEvents([&] { return dlg.btnArgoRS485Connect->isEnabled(); }, 10000));
+      EXPECT_EQ(dlg.stSerial->text(), QStringLiteral("10777"));
+      EXPECT_TRUE(dlg.btnOK->isEnabled());
+      EXPECT_EQ(form.State(), csClosed);
+      dlg.btnCancel->click();
+    });
+    EXPECT_TRUE(WaitForEvents([&] { return form.State() == csConnected; }, 15000, EventPump::EventLoop))
+        << int(form.State());
+  }
 }
 
 }  // namespace

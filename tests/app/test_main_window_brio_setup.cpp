@@ -11,13 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/interface_dlg.h"
 #include "app/modal_result.h"
 #include "app/scan_device_dlg.h"
 #include "app/therma_sentinel_form.h"
@@ -117,7 +120,6 @@ class MainWindowBrioSetupTest : public ::testing::Test {
     form_->show();
     return *form_;
   }
-
 
   test_support::ProgramHome home_;
   QTemporaryDir dir_;
@@ -252,6 +254,62 @@ TEST_F(MainWindowBrioSetupTest, SetupCancelKeepsTheConnection) {
   EXPECT_TRUE(f.Family()->Snapshot().PortOpen);
   EXPECT_EQ(emulator_.Model().ReadMemory(0x1000, 128), before);
   EXPECT_EQ(static_cast<int>(emulator_.Model().StartedAt().time_since_epoch().count()), poweredOn);
+  f.BrioSetup().SetDialog(TBrioSetupDispatch::TDialogKind::Brio, nullptr);
+}
+
+// Gives the Interface command as soon as the setup's write has given the
+// menus back, before the reconnect that follows its pause.
+class InterfaceAfterWrite : public QObject {
+ public:
+  explicit InterfaceAfterWrite(TThermaSentinelForm& form) : form_(form) {
+    form.menuWidget()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && !given) {
+      if (!form_.menuWidget()->isEnabled())
+        writing_ = true;
+      else if (writing_) {
+        given = true;
+        QTimer::singleShot(0, &form_, [this] { form_.mInterface->trigger(); });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  bool given = false;
+
+ private:
+  TThermaSentinelForm& form_;
+  bool writing_ = false;
+};
+
+// The Interface dialog opened between the write and the reconnect keeps
+// the port: the window stays Closed while it is open, and its Cancel
+// connects the device again.
+TEST_F(MainWindowBrioSetupTest, InterfaceOpenedBeforeTheReconnectKeepsThePort) {
+  Prepare(1, "voduz1", kDevicePort, QString::number(11000));
+  TThermaSentinelForm& f = Start();
+  ASSERT_TRUE(WaitConnected(f)) << int(f.State());
+  SetupDialogStandIn dialog(f);
+  f.BrioSetup().SetDialog(TBrioSetupDispatch::TDialogKind::Brio, &dialog);
+  f.UpdateState();
+  InterfaceAfterWrite watch(f);
+  bool shown = false;
+  bool leftClosed = true;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (shown || !f.InterfaceDlg->isVisible()) return;
+    shown = true;
+    // Longer than the pause before the reconnect.
+    leftClosed = WaitForEvents([&] { return f.State() != csClosed; }, 1000, EventPump::EventLoop);
+    f.InterfaceDlg->btnCancel->click();
+  });
+  poll.start();
+  f.mDeviceSetupClick(f.mDeviceSetup);
+  ASSERT_TRUE(
+      WaitForEvents([&] { return shown && !f.InterfaceDlg->isVisible(); }, 30000, EventPump::EventLoop));
+  EXPECT_FALSE(leftClosed) << int(f.State());
+  EXPECT_TRUE(WaitConnected(f)) << int(f.State());
   f.BrioSetup().SetDialog(TBrioSetupDispatch::TDialogKind::Brio, nullptr);
 }
 
