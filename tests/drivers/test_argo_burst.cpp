@@ -126,14 +126,24 @@ TEST_F(ArgoBurstTest, ResynchronisesAfterNoise) {
   std::vector<ArgoSentFrame> good;
   for (const auto& f : sent)
     if (!f.spoiled) good.push_back(f);
+  // The first record is looked for among all frames sent: a busy machine
+  // may let the device send many before the start's purge.
   std::size_t i0 = SIZE_MAX;
-  for (std::size_t i = 0; i < 20 && i < good.size(); ++i)
+  for (std::size_t i = 0; i + 1 < good.size(); ++i)
     if (good[i].values == taken_[0].Values && good[i + 1].values == taken_[1].Values) {
       i0 = i;
       break;
     }
   ASSERT_NE(i0, SIZE_MAX);
+  ASSERT_LE(i0 + taken_.size(), good.size());
   for (std::size_t j = 0; j < taken_.size(); ++j) ASSERT_EQ(taken_[j].Values, good[i0 + j].values) << j;
+  // The records span spoiled frames: the stream did lose its sync.
+  const std::uint64_t first = good[i0].index;
+  const std::uint64_t last = good[i0 + taken_.size() - 1].index;
+  EXPECT_GT(
+      std::count_if(sent.begin(), sent.end(),
+                    [&](const ArgoSentFrame& f) { return f.spoiled && f.index > first && f.index < last; }),
+      10);
 }
 
 TEST_F(ArgoBurstTest, EmptyQueueLeavesTheEntryAlone) {
@@ -408,8 +418,8 @@ struct CutCase {
   int lateMs = 0;
   // The device takes the stop this long late and streams on meanwhile.
   int streamOnMs = 0;
-  // The driver's thread is kept busy this long right after the stop went
-  // out (by the owner's handler of the first records it hands on).
+  // The driver's thread is held this long right after the stop went out,
+  // at the stop's wait's first look, before it reads any input.
   int holdMs = 0;
   // The driver's thread is held this long in the wait for the stream's
   // end, between its look at the newest arrival and its read of the input,
@@ -466,17 +476,17 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     if ((c.answer == StopAnswerTiming::Prompt && !delayed) || cut == 0 || (cut == 2 && !delayed) ||
         (cut == span - 1 && (answerInQuiet || c.answer == StopAnswerTiming::Lost)))
       cuts.push_back(cut);
-  // The hold starts at the first records handed on during the stop.
-  driver_->OnBurstData = [this, holdMs = c.holdMs](QObject*) {
-    if (!holdArmed_) return;
-    holdArmed_ = false;
-    holdStartAt_ = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-  };
-  driver_->SetStopWaitHoldForTesting([this, holdMs = c.waitHoldMs] {
-    if (holdMs <= 0 || !model_->Streaming()) return;
+  driver_->SetStopWaitHoldForTesting([this, &c] {
+    // The hold starts as the stop has gone out, at the wait's first look.
+    if (holdArmed_) {
+      holdArmed_ = false;
+      holdStartAt_ = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+      return;
+    }
+    if (c.waitHoldMs <= 0 || !model_->Streaming()) return;
     ++waitHolds_;
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.waitHoldMs));
   });
   for (const int cut : cuts) {
     SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
@@ -508,7 +518,7 @@ TEST_P(ArgoBurstCutStopTest, TakesEveryWholeFrameBeforeTheCut) {
     if (c.holdMs > 0) {
       // The thread was kept away while the stream's end and the answer
       // came.
-      ASSERT_FALSE(holdArmed_) << "no records handed on during the stop";
+      ASSERT_FALSE(holdArmed_) << "the stop's wait never looked";
       EXPECT_GT(model_->SentFrames().back().time, holdStartAt_);
     }
     if (c.waitHoldMs > 0) {
@@ -581,8 +591,8 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"Ratio115200StreamsOn800ms", "ratio", 115200, false, StopAnswerTiming::Prompt, 0, 800},
         // The driver's thread kept off the processor right after the stop
         // while the stream's end and the answer come (the device takes the
-        // stop 200 ms late, so they come after the hold began, even on a
-        // busy machine).
+        // stop 200 ms late, so they come after the hold began, which is as
+        // soon as the stop went out).
         CutCase{"SingleColour115200DriverHeld800ms", "argo-current", 115200, false, StopAnswerTiming::Prompt,
                 0, 200, 800},
         CutCase{"Ratio9600DriverHeld800ms", "ratio", 9600, false, StopAnswerTiming::Prompt, 0, 200, 800},

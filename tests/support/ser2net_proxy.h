@@ -6,9 +6,16 @@
 // and the data on, or any far end ser2net can open. Without ser2net
 // (scripts/install-deps.sh installs it) Start fails and says so. Free of
 // GoogleTest, so the benchmarks start ser2net through it too.
+//
+// ser2net stands for an access server of its own, as the emulated device
+// behind it stands for hardware: where the device runs at the real-time
+// priority named in DEVSIM_REALTIME_PRIORITY (scripts/test-under-stalls.sh),
+// ser2net runs at it too, so that only the program under test is kept off
+// its cores, not the line between it and the device.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +27,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 
 namespace test_support {
 
@@ -69,6 +77,17 @@ class Ser2netProxy {
     process_.setArguments(
         {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-c"), config});
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    const int priority = DevicePriority();
+    process_.setChildProcessModifier([priority] {
+      if (priority == 0) return;
+      sched_param param{};
+      param.sched_priority = priority;
+      // Between fork and exec: a system call and a write only.
+      if (::sched_setscheduler(0, SCHED_FIFO, &param) != 0) {
+        static const char kNotTaken[] = "ser2net: real-time priority not taken\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kNotTaken, sizeof kNotTaken - 1);
+      }
+    });
     process_.start();
     if (!process_.waitForStarted(5000)) {
       *why = QStringLiteral("ser2net did not start");
@@ -98,6 +117,19 @@ class Ser2netProxy {
   QString Output() { return QString::fromLocal8Bit(process_.readAll()); }
 
  private:
+  // The emulated device's real-time priority, 0 for none. Read through Qt,
+  // whose environment calls share a lock with the tests' own changes.
+  static int DevicePriority() {
+    bool ok = false;
+    const int priority = qEnvironmentVariableIntValue("DEVSIM_REALTIME_PRIORITY", &ok);
+    if (!ok || priority == 0) return 0;
+    if (priority < sched_get_priority_min(SCHED_FIFO) || priority > sched_get_priority_max(SCHED_FIFO)) {
+      std::fprintf(stderr, "ser2net: DEVSIM_REALTIME_PRIORITY=%d is not a real-time priority\n", priority);
+      return 0;
+    }
+    return priority;
+  }
+
   static int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
