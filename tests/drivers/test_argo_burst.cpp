@@ -126,17 +126,20 @@ TEST_F(ArgoBurstTest, ResynchronisesAfterNoise) {
   std::vector<ArgoSentFrame> good;
   for (const auto& f : sent)
     if (!f.spoiled) good.push_back(f);
-  // The first record is looked for among all frames sent: a busy machine
-  // may let the device send many before the start's purge.
-  std::size_t i0 = SIZE_MAX;
-  for (std::size_t i = 0; i + 1 < good.size(); ++i)
-    if (good[i].values == taken_[0].Values && good[i + 1].values == taken_[1].Values) {
+  // The records are looked for among all frames sent: a busy machine may
+  // let the device send many before the start's purge. The ramp repeats
+  // its values every 100 frames, so a few records can match a frame 100
+  // earlier too: the place where the most records match in a row is theirs.
+  std::size_t i0 = 0, matched = 0;
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    std::size_t n = 0;
+    while (n < taken_.size() && i + n < good.size() && taken_[n].Values == good[i + n].values) ++n;
+    if (n > matched) {
       i0 = i;
-      break;
+      matched = n;
     }
-  ASSERT_NE(i0, SIZE_MAX);
-  ASSERT_LE(i0 + taken_.size(), good.size());
-  for (std::size_t j = 0; j < taken_.size(); ++j) ASSERT_EQ(taken_[j].Values, good[i0 + j].values) << j;
+  }
+  ASSERT_EQ(matched, taken_.size()) << "records from frame " << (good.empty() ? 0 : good[i0].index) << " on";
   // The records span spoiled frames: the stream did lose its sync.
   const std::uint64_t first = good[i0].index;
   const std::uint64_t last = good[i0 + taken_.size() - 1].index;
