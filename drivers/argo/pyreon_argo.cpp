@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "drivers/argo/argo_codec.h"
+#include "drivers/burst_watchdog.h"
 #include "drivers/driver_port.h"
 #include "drivers/driver_timer.h"
 #include "platform/clock.h"
@@ -54,7 +55,7 @@ TpyreonArgo::TpyreonArgo(QObject* owner) : QObject(owner) {
 
   reconnectTimer_ = DriverTimer::Create(this, 1000, [this] { ReconnectTimerTimer(); });
   burstTimer_ = DriverTimer::Create(this, 20, [this] { BurstFrameTimerTimer(); });
-  watchdogTimer_ = DriverTimer::Create(this, 1500, [this] { WatchdogTimerTimer(); });
+  watchdogTimer_ = DriverTimer::Create(this, kBurstSilenceMs, [this] { WatchdogTimerTimer(); });
   connected_ = false;
 
   firstFrame_ = true;
@@ -411,6 +412,23 @@ void TpyreonArgo::WatchdogTimerTimer() {
   // One report per silence: the next received bytes arm the watchdog again,
   // and a silence that lasts ends the mode (the parser's ticks without data).
   watchdogTimer_->stop();
+  if (burstActive_ && port_ != nullptr) {
+    // The timer may run out late, as the bytes of that time wait to be
+    // handed on: the line decides.
+    int leftMs = 0;
+    try {
+      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this] {
+        if (ReadBurstInput({}, true) > 0) silenceReported_ = false;
+      });
+    } catch (const std::exception& e) {
+      // A failing line counts as silence.
+      LogFailure(QStringLiteral("burst watchdog"), e);
+    }
+    if (leftMs > 0) {
+      watchdogTimer_->start(leftMs);
+      return;
+    }
+  }
   silenceReported_ = true;
   FireError(argoErrNoAnswer);
 }

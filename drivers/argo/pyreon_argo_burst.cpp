@@ -206,10 +206,10 @@ void TpyreonArgo::ComPortRxChar(int count) {
   if (!burstActive_ || port_ == nullptr) return;
   static_cast<void>(count);
   if (ReadBurstInput() > 0) silenceReported_ = false;
-  watchdogTimer_->start();
+  watchdogTimer_->start(kBurstSilenceMs);
 }
 
-int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
+int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom, bool lookAtLine) {
   if (port_ == nullptr) return 0;
   int total = 0;
   try {
@@ -219,7 +219,7 @@ int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
     // got to them: a batch is spread evenly from the previous batch's
     // arrival to this one's (the first from its length at the line rate).
     total = BurstInput::Read(*port_, *ring_, rxScratch_, ArgoCodec::BaudRateValue(baudrate_), firstByte_,
-                             lastCount_, makeRoom);
+                             lastCount_, makeRoom, lookAtLine);
   } catch (const std::exception& e) {
     // A failing line shows as silence: the watchdog and the parser report it.
     LogFailure(QStringLiteral("burst read"), e);
@@ -357,6 +357,15 @@ void TpyreonArgo::BurstFrameTimerTimer() {
   ParserSink sink(*this);
   ArgoBurstParser::PassResult result = ArgoBurstParser::PassResult::Waiting;
   try {
+    // A tick without two frames' worth of bytes counts towards the end of
+    // the mode: the line is looked at first, as the port's thread may hand
+    // on late what came while the program was held.
+    // Bytes taken here arm the watchdog as received ones do.
+    if (ring_->Available() < 2 * static_cast<std::uint32_t>(parser_.FrameLength()) &&
+        ReadBurstInput({}, true) > 0) {
+      silenceReported_ = false;
+      watchdogTimer_->start(kBurstSilenceMs);
+    }
     result = parser_.Pass(*ring_, sink);
     // Input the ring had no room for waits in the port's queue: it is
     // moved in as the passes make room.
@@ -425,6 +434,7 @@ bool TpyreonArgo::GetNextBurstEntry(TArgoBurstRecord& entry) {
 int TpyreonArgo::BurstTimerInterval() const { return burstTimer_->interval(); }
 
 std::uint64_t TpyreonArgo::BurstBytesLost() const {
-  const std::uint64_t dropped = burstActive_ ? BurstInput::Dropped(port_, inputDroppedAtStart_) : inputDropped_;
+  const std::uint64_t dropped =
+      burstActive_ ? BurstInput::Dropped(port_, inputDroppedAtStart_) : inputDropped_;
   return dropped + ring_->LostCount();
 }
