@@ -24,7 +24,9 @@ int BurstInput::Read(TComPort& port, TRingBuffer& ring, std::span<std::uint8_t> 
     const std::int64_t arrival = Clock::ToCounter(port.LastArrival());
     const int queued = port.InputCount();
     if (queued <= 0) {
-      if (!lookAtLine) return total;
+      // Only a queue that had nothing: the line hands on chunks of its own
+      // size, which must not come on top of a queue the ring lags behind.
+      if (!lookAtLine || total > 0) return total;
       lookAtLine = false;
       const int got = LookAtLine(port, ring, scratch, makeRoom);
       if (got <= 0) return total;

@@ -28,8 +28,8 @@ class BurstInput {
   // previous arrival, as if the whole queue had been read at once. Returns
   // the bytes moved; the port's exceptions pass through.
   //
-  // With `lookAtLine`, once the queue is empty, the line itself is looked
-  // at once (a read with a deadline of kLineLookMs, which takes what the
+  // With `lookAtLine`, when the queue holds nothing, the line itself is
+  // looked at once (a read with a deadline of kLineLookMs, which takes what the
   // line received but the port's thread has not handed on yet): a decision
   // on silence must not wait for that thread, which may run late after the
   // program was held. The port's reads are left to take what is queued at

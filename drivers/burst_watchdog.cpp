@@ -11,9 +11,14 @@ int BurstWatchdog::Look(TComPort& port, int silenceMs, const ReadInput& readInpu
   // The time first: a byte that came while this thread was held is read
   // below and arrived after it, or is still waiting in the port's queue.
   const Clock::TimePoint look = Clock::Now();
-  if (readInput) readInput();
-  if (port.InputCount() > 0) return silenceMs;
-  const double quietMs = std::chrono::duration<double, std::milli>(look - port.LastArrival()).count();
-  if (quietMs >= silenceMs) return 0;
-  return std::clamp(static_cast<int>(std::ceil(silenceMs - std::max(quietMs, 0.0))), 1, silenceMs);
+  const auto quietMs = [&] {
+    return std::chrono::duration<double, std::milli>(look - port.LastArrival()).count();
+  };
+  for (const bool lookAtLine : {false, true}) {
+    if (readInput) readInput(lookAtLine);
+    if (port.InputCount() > 0) return silenceMs;
+    if (quietMs() < silenceMs) break;
+  }
+  if (quietMs() >= silenceMs) return 0;
+  return std::clamp(static_cast<int>(std::ceil(silenceMs - std::max(quietMs(), 0.0))), 1, silenceMs);
 }

@@ -17,14 +17,16 @@ class TComPort;
 // bytes arrived.
 class BurstWatchdog {
  public:
-  // Moves what the port's queue and the line hold into the driver's ring
-  // (BurstInput::Read with the line looked at).
-  using ReadInput = std::function<void()>;
+  // Moves what the port's queue holds into the driver's ring, and with
+  // `lookAtLine` what the line holds (BurstInput::Read).
+  using ReadInput = std::function<void(bool lookAtLine)>;
 
   // 0 when the line has been silent for `silenceMs` by the look's time;
   // otherwise the milliseconds left until it would be (at most
   // `silenceMs`), for which the watchdog is armed again. Input left in the
-  // port's queue (the ring had no room) is no silence. The port's
-  // exceptions pass through.
+  // port's queue (the ring had no room) is no silence. The line is looked
+  // at only when the queue shows a silence: what it hands on comes in
+  // chunks that must not pile up on a queue the ring lags behind. The
+  // port's exceptions pass through.
   static int Look(TComPort& port, int silenceMs, const ReadInput& readInput);
 };

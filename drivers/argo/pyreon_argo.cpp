@@ -417,8 +417,8 @@ void TpyreonArgo::WatchdogTimerTimer() {
     // handed on: the line decides.
     int leftMs = 0;
     try {
-      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this] {
-        if (ReadBurstInput({}, true) > 0) silenceReported_ = false;
+      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this](bool lookAtLine) {
+        if (ReadBurstInput({}, lookAtLine) > 0) silenceReported_ = false;
       });
     } catch (const std::exception& e) {
       // A failing line counts as silence.

@@ -129,7 +129,8 @@ void TpyreonBrio_mA::BurstWatchdogTimer() {
   if (PortOpen()) {
     int leftMs = 0;
     try {
-      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this] { ReadBurstInput({}, true); });
+      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs,
+                                   [this](bool lookAtLine) { ReadBurstInput({}, lookAtLine); });
     } catch (const std::exception& e) {
       LogFailure(QStringLiteral("burst watchdog"), e);
     }
