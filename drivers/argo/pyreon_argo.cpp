@@ -9,7 +9,6 @@
 #include <exception>
 
 #include "drivers/argo/argo_codec.h"
-#include "drivers/burst_watchdog.h"
 #include "drivers/driver_port.h"
 #include "drivers/driver_timer.h"
 #include "platform/clock.h"
@@ -415,15 +414,7 @@ void TpyreonArgo::WatchdogTimerTimer() {
   if (burstActive_ && port_ != nullptr) {
     // The timer may run out late, as the bytes of that time wait to be
     // handed on: the line decides.
-    int leftMs = 0;
-    try {
-      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this](bool lookAtLine) {
-        if (ReadBurstInput({}, lookAtLine) > 0) silenceReported_ = false;
-      });
-    } catch (const std::exception& e) {
-      // A failing line counts as silence.
-      LogFailure(QStringLiteral("burst watchdog"), e);
-    }
+    const int leftMs = LookForBurstSilence();
     if (leftMs > 0) {
       watchdogTimer_->start(leftMs);
       return;

@@ -337,6 +337,9 @@ class TpyreonArgo : public QObject {
   // With `lookAtLine` the line is looked at too (BurstInput::Read): for a
   // decision on the stream's silence.
   int ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {}, bool lookAtLine = false);
+  // The watchdog's look at the stream (BurstWatchdog::Look): 0 when the
+  // line was silent for kBurstSilenceMs, else the time left.
+  int LookForBurstSilence();
   // The measurement's input ends: logs the bytes it lost, if any.
   void EndBurstInput();
   // Switching a burst off: sends the stop command, waits for the stream's

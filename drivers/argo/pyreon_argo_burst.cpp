@@ -10,6 +10,7 @@
 #include "drivers/burst_input.h"
 #include "drivers/burst_stop_wait.h"
 #include "drivers/burst_stream_end.h"
+#include "drivers/burst_watchdog.h"
 #include "drivers/driver_port.h"
 #include "platform/clock.h"
 #include "platform/logger.h"
@@ -225,6 +226,29 @@ int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom, bool lookA
     LogFailure(QStringLiteral("burst read"), e);
   }
   return total;
+}
+
+int TpyreonArgo::LookForBurstSilence() {
+  ParserSink sink(*this);
+  const std::size_t recordsBefore = burstBuffer_.size();
+  // A backlog the line hands on at once may be more than the ring holds:
+  // parser passes make room, so none of it piles up in the port's queue
+  // (not from within a pass).
+  const bool passes = !parserBusy_;
+  const BurstInput::MakeRoom makeRoom = [this, &sink, passes] {
+    return passes && parser_.Pass(*ring_, sink) == ArgoBurstParser::PassResult::Parsed;
+  };
+  int leftMs = 0;
+  try {
+    leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this, &makeRoom](bool lookAtLine) {
+      if (ReadBurstInput(makeRoom, lookAtLine) > 0) silenceReported_ = false;
+    });
+  } catch (const std::exception& e) {
+    // A failing line counts as silence.
+    LogFailure(QStringLiteral("burst watchdog"), e);
+  }
+  if (burstBuffer_.size() > recordsBefore && OnBurstData) OnBurstData(this);
+  return leftMs;
 }
 
 void TpyreonArgo::EndBurstInput() {

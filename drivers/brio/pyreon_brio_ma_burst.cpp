@@ -129,8 +129,18 @@ void TpyreonBrio_mA::BurstWatchdogTimer() {
   if (PortOpen()) {
     int leftMs = 0;
     try {
-      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs,
-                                   [this](bool lookAtLine) { ReadBurstInput({}, lookAtLine); });
+      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this](bool lookAtLine) {
+        // Parser passes make room for a backlog the line hands on at once
+        // (not from within a pass).
+        ParserSink sink(*this);
+        const bool passes = !parserBusy_;
+        ReadBurstInput(
+            [this, &sink, passes] {
+              if (passes) parser_.Pass(*ring_, sink);
+              return passes;
+            },
+            lookAtLine);
+      });
     } catch (const std::exception& e) {
       LogFailure(QStringLiteral("burst watchdog"), e);
     }
