@@ -273,31 +273,47 @@ TEST_P(ArgoBurstEndTest, HeldThreadsKeepMeasuring) {
   const std::uint64_t lost = driver_->BurstBytesLost();
   ASSERT_TRUE(driver_->SetBurstMode(false));
   Drain();
-  // The records are the frames sent since the first one taken, with one
-  // gap at most: the frames the lost bytes carried. Every record after the
-  // gap is a frame sent at its place up to the last before the stop.
+  // The records are the frames sent since the first one taken, in order,
+  // up to the last before the stop; only the lost bytes' frames are
+  // missing: those of the held driver's thread and, on a loaded machine,
+  // of a catch-up the thread was kept from meanwhile.
   const auto sent = model_->SentFrames();
   const std::size_t i0 = Align(sent);
   ASSERT_NE(i0, SIZE_MAX);
-  std::size_t gapAt = 0;
-  while (gapAt < taken_.size() && i0 + gapAt < sent.size() && taken_[gapAt].Values == sent[i0 + gapAt].values)
-    ++gapAt;
-  const std::size_t tailStart = RecordsStartBeforeStop(model_->FramesBeforeStop());
-  ASSERT_LT(tailStart, sent.size());
-  for (std::size_t j = gapAt; j < taken_.size(); ++j)
-    ASSERT_EQ(taken_[j].Values, sent[tailStart + j].values)
-        << "record " << j << " after the gap at " << gapAt;
+  const std::int64_t beforeStop = model_->FramesBeforeStop();
+  ASSERT_GE(beforeStop, static_cast<std::int64_t>(i0 + taken_.size()));
+  const std::size_t end = static_cast<std::size_t>(beforeStop);
+  ASSERT_LE(end, sent.size());
+  // The frames before the first gap, and those after the last.
+  std::size_t head = 0;
+  while (head < taken_.size() && taken_[head].Values == sent[i0 + head].values) ++head;
+  std::size_t tail = 0;
+  while (tail < taken_.size() - head &&
+         taken_[taken_.size() - 1 - tail].Values == sent[end - 1 - tail].values)
+    ++tail;
+  // Those between: frames sent in between, in order.
+  std::size_t k = i0 + head;
+  // The gap ahead of the tail, and one ahead of each record between that
+  // is not the frame after the one before it.
+  int gaps = head < taken_.size() ? 1 : 0;
+  for (std::size_t j = head; j + tail < taken_.size(); ++j) {
+    const std::size_t from = k;
+    while (k < end - tail && sent[k].values != taken_[j].Values) ++k;
+    ASSERT_LT(k, end - tail) << "record " << j << " is no frame sent in its place";
+    if (k > from) ++gaps;
+    ++k;
+  }
   EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
-  ASSERT_GE(tailStart, i0);
-  const std::size_t missing = tailStart - i0;
+  const std::size_t missing = end - i0 - taken_.size();
   QFile log(driver_->LogFileName());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QByteArray logText = log.readAll();
   if (GetParam() >= 115200) {
     // The queue overflowed while the driver's thread was held alone.
     ASSERT_GT(lost, 0u);
-    // A frame on either side of the gap may be cut.
-    EXPECT_NEAR(static_cast<double>(missing), static_cast<double>(lost) / 10.0, 2.5);
+    // A frame on either side of a gap may be cut.
+    EXPECT_GE(static_cast<double>(missing), static_cast<double>(lost) / 10.0 - 1.0);
+    EXPECT_LE(static_cast<double>(missing), static_cast<double>(lost) / 10.0 + 2.0 * gaps);
     EXPECT_TRUE(logText.contains(QStringLiteral("Burst: %1 received bytes lost").arg(lost).toUtf8()))
         << "lost " << lost;
   } else {
