@@ -27,8 +27,17 @@ class BurstInput {
   // `baudRate`, `first` and `last`) with their share of the time since the
   // previous arrival, as if the whole queue had been read at once. Returns
   // the bytes moved; the port's exceptions pass through.
-  static int Read(TComPort& port, TRingBuffer& ring, std::span<std::uint8_t> scratch, int baudRate, bool& first,
-                  std::int64_t& last, const MakeRoom& makeRoom = {});
+  //
+  // With `lookAtLine`, when the queue holds nothing, the line itself is
+  // looked at once (a read with a deadline of kLineLookMs, which takes what the
+  // line received but the port's thread has not handed on yet): a decision
+  // on silence must not wait for that thread, which may run late after the
+  // program was held. The port's reads are left to take what is queued at
+  // once (DriverPort::SetReadQueuedAtOnce).
+  static int Read(TComPort& port, TRingBuffer& ring, std::span<std::uint8_t> scratch, int baudRate,
+                  bool& first, std::int64_t& last, const MakeRoom& makeRoom = {}, bool lookAtLine = false);
+
+  static constexpr int kLineLookMs = 1;
 
   // Entries the ring can still take without overwriting an unread one.
   static std::uint32_t Room(const TRingBuffer& ring);
@@ -39,4 +48,10 @@ class BurstInput {
   // The log line that gives a measurement's lost bytes, the reason for a
   // hole in its records; empty when none was lost.
   static QString LostText(std::uint64_t queueDropped, std::uint64_t ringOverwritten);
+
+ private:
+  // One read with a short deadline into `scratch`, as far as the ring has
+  // room (`makeRoom` asked once when it has none); the bytes read.
+  static int LookAtLine(TComPort& port, TRingBuffer& ring, std::span<std::uint8_t> scratch,
+                        const MakeRoom& makeRoom);
 };

@@ -54,7 +54,7 @@ TpyreonArgo::TpyreonArgo(QObject* owner) : QObject(owner) {
 
   reconnectTimer_ = DriverTimer::Create(this, 1000, [this] { ReconnectTimerTimer(); });
   burstTimer_ = DriverTimer::Create(this, 20, [this] { BurstFrameTimerTimer(); });
-  watchdogTimer_ = DriverTimer::Create(this, 1500, [this] { WatchdogTimerTimer(); });
+  watchdogTimer_ = DriverTimer::Create(this, kBurstSilenceMs, [this] { WatchdogTimerTimer(); });
   connected_ = false;
 
   firstFrame_ = true;
@@ -411,6 +411,15 @@ void TpyreonArgo::WatchdogTimerTimer() {
   // One report per silence: the next received bytes arm the watchdog again,
   // and a silence that lasts ends the mode (the parser's ticks without data).
   watchdogTimer_->stop();
+  if (burstActive_ && port_ != nullptr) {
+    // The timer may run out late, as the bytes of that time wait to be
+    // handed on: the line decides.
+    const int leftMs = LookForBurstSilence();
+    if (leftMs > 0) {
+      watchdogTimer_->start(leftMs);
+      return;
+    }
+  }
   silenceReported_ = true;
   FireError(argoErrNoAnswer);
 }

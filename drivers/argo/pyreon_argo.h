@@ -334,7 +334,12 @@ class TpyreonArgo : public QObject {
   void EndBurstAutomatically();
   // Reads what the port holds into the ring buffer, as far as it has room
   // (and `makeRoom` makes more); the bytes read.
-  int ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {});
+  // With `lookAtLine` the line is looked at too (BurstInput::Read): for a
+  // decision on the stream's silence.
+  int ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {}, bool lookAtLine = false);
+  // The watchdog's look at the stream (BurstWatchdog::Look): 0 when the
+  // line was silent for kBurstSilenceMs, else the time left.
+  int LookForBurstSilence();
   // The measurement's input ends: logs the bytes it lost, if any.
   void EndBurstInput();
   // Switching a burst off: sends the stop command, waits for the stream's
@@ -388,6 +393,10 @@ class TpyreonArgo : public QObject {
   // Purges both directions of the port (exceptions swallowed).
   void ClearPortBuffers(bool input, bool output);
   int PortInputCount();
+
+  // The stream's silence that the watchdog reports (error 5), by the times
+  // the bytes arrived.
+  static constexpr int kBurstSilenceMs = 1500;
 
   std::function<void(int ms)> pause_;
   std::function<void()> stopWaitHold_;

@@ -10,6 +10,7 @@
 #include "drivers/burst_input.h"
 #include "drivers/burst_stop_wait.h"
 #include "drivers/burst_stream_end.h"
+#include "drivers/burst_watchdog.h"
 #include "drivers/driver_port.h"
 #include "platform/clock.h"
 #include "platform/logger.h"
@@ -206,10 +207,10 @@ void TpyreonArgo::ComPortRxChar(int count) {
   if (!burstActive_ || port_ == nullptr) return;
   static_cast<void>(count);
   if (ReadBurstInput() > 0) silenceReported_ = false;
-  watchdogTimer_->start();
+  watchdogTimer_->start(kBurstSilenceMs);
 }
 
-int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
+int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom, bool lookAtLine) {
   if (port_ == nullptr) return 0;
   int total = 0;
   try {
@@ -219,12 +220,35 @@ int TpyreonArgo::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
     // got to them: a batch is spread evenly from the previous batch's
     // arrival to this one's (the first from its length at the line rate).
     total = BurstInput::Read(*port_, *ring_, rxScratch_, ArgoCodec::BaudRateValue(baudrate_), firstByte_,
-                             lastCount_, makeRoom);
+                             lastCount_, makeRoom, lookAtLine);
   } catch (const std::exception& e) {
     // A failing line shows as silence: the watchdog and the parser report it.
     LogFailure(QStringLiteral("burst read"), e);
   }
   return total;
+}
+
+int TpyreonArgo::LookForBurstSilence() {
+  ParserSink sink(*this);
+  const std::size_t recordsBefore = burstBuffer_.size();
+  // A backlog the line hands on at once may be more than the ring holds:
+  // parser passes make room, so none of it piles up in the port's queue
+  // (not from within a pass).
+  const bool passes = !parserBusy_;
+  const BurstInput::MakeRoom makeRoom = [this, &sink, passes] {
+    return passes && parser_.Pass(*ring_, sink) == ArgoBurstParser::PassResult::Parsed;
+  };
+  int leftMs = 0;
+  try {
+    leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this, &makeRoom](bool lookAtLine) {
+      if (ReadBurstInput(makeRoom, lookAtLine) > 0) silenceReported_ = false;
+    });
+  } catch (const std::exception& e) {
+    // A failing line counts as silence.
+    LogFailure(QStringLiteral("burst watchdog"), e);
+  }
+  if (burstBuffer_.size() > recordsBefore && OnBurstData) OnBurstData(this);
+  return leftMs;
 }
 
 void TpyreonArgo::EndBurstInput() {
@@ -357,6 +381,15 @@ void TpyreonArgo::BurstFrameTimerTimer() {
   ParserSink sink(*this);
   ArgoBurstParser::PassResult result = ArgoBurstParser::PassResult::Waiting;
   try {
+    // A tick without two frames' worth of bytes counts towards the end of
+    // the mode: the line is looked at first, as the port's thread may hand
+    // on late what came while the program was held.
+    // Bytes taken here arm the watchdog as received ones do.
+    if (ring_->Available() < 2 * static_cast<std::uint32_t>(parser_.FrameLength()) &&
+        ReadBurstInput({}, true) > 0) {
+      silenceReported_ = false;
+      watchdogTimer_->start(kBurstSilenceMs);
+    }
     result = parser_.Pass(*ring_, sink);
     // Input the ring had no room for waits in the port's queue: it is
     // moved in as the passes make room.
@@ -425,6 +458,7 @@ bool TpyreonArgo::GetNextBurstEntry(TArgoBurstRecord& entry) {
 int TpyreonArgo::BurstTimerInterval() const { return burstTimer_->interval(); }
 
 std::uint64_t TpyreonArgo::BurstBytesLost() const {
-  const std::uint64_t dropped = burstActive_ ? BurstInput::Dropped(port_, inputDroppedAtStart_) : inputDropped_;
+  const std::uint64_t dropped =
+      burstActive_ ? BurstInput::Dropped(port_, inputDroppedAtStart_) : inputDropped_;
   return dropped + ring_->LostCount();
 }

@@ -43,7 +43,7 @@ TpyreonBrio_mA::TpyreonBrio_mA(QObject* owner) : QObject(owner) {
   CreateComPort();
   connectPoll_ = DriverTimer::Create(this, 1000, [this] { ConnectPollTimer(); });
   burstParser_ = DriverTimer::Create(this, 100, [this] { BurstParserTimer(); });
-  burstWatchdog_ = DriverTimer::Create(this, 300, [this] { BurstWatchdogTimer(); });
+  burstWatchdog_ = DriverTimer::Create(this, kBurstSilenceMs, [this] { BurstWatchdogTimer(); });
   ring_ = DriverPort::CreateRing(this, kBrioMaRingCount);
 }
 

@@ -215,7 +215,9 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   void BurstReceive(int count);
   // Reads what the port holds into the ring, as far as it has room (and
   // `makeRoom` makes more).
-  void ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {});
+  // With `lookAtLine` the line is looked at too (BurstInput::Read): for a
+  // decision on the stream's silence.
+  void ReadBurstInput(const BurstInput::MakeRoom& makeRoom = {}, bool lookAtLine = false);
   void Post(TBrioNotifyKind kind);
   void PostError(int code);
   void PostValue(int channel, std::int32_t value);
@@ -258,6 +260,9 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   TRingBuffer* ring_ = nullptr;
   QTimer* connectPoll_ = nullptr;
   QTimer* burstParser_ = nullptr;
+  // The stream's silence that the watchdog reports (brioErrNoAnswer), by
+  // the times the bytes arrived.
+  static constexpr int kBurstSilenceMs = 300;
   QTimer* burstWatchdog_ = nullptr;
 
   bool logFile_ = false;

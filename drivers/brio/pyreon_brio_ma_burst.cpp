@@ -4,8 +4,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "drivers/burst_input.h"
 #include "drivers/brio/pyreon_brio_ma.h"
+#include "drivers/burst_input.h"
+#include "drivers/burst_watchdog.h"
 #include "drivers/driver_port.h"
 #include "platform/clock.h"
 #include "platform/logger.h"
@@ -86,15 +87,15 @@ void TpyreonBrio_mA::BurstReceive(int count) {
   burstWatchdog_->stop();
   if (!PortOpen()) return;
   ReadBurstInput();
-  burstWatchdog_->start();
+  burstWatchdog_->start(kBurstSilenceMs);
 }
 
-void TpyreonBrio_mA::ReadBurstInput(const BurstInput::MakeRoom& makeRoom) {
+void TpyreonBrio_mA::ReadBurstInput(const BurstInput::MakeRoom& makeRoom, bool lookAtLine) {
   try {
     DriverPort::SetReadQueuedAtOnce(*port_);
     // Stamps spread evenly from the previous batch's arrival to this one's;
     // what the ring has no room for waits in the port's queue.
-    BurstInput::Read(*port_, *ring_, rxScratch_, 9600, receiveFirst_, lastChunk_, makeRoom);
+    BurstInput::Read(*port_, *ring_, rxScratch_, 9600, receiveFirst_, lastChunk_, makeRoom, lookAtLine);
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst read"), e);
   }
@@ -108,10 +109,11 @@ void TpyreonBrio_mA::BurstParserTimer() {
     ParserSink sink(*this);
     parser_.Pass(*ring_, sink);
     // Input the ring had no room for is moved in as the passes make room.
-    if (PortOpen()) ReadBurstInput([this, &sink] {
-      parser_.Pass(*ring_, sink);
-      return true;
-    });
+    if (PortOpen())
+      ReadBurstInput([this, &sink] {
+        parser_.Pass(*ring_, sink);
+        return true;
+      });
   } catch (const std::exception& e) {
     LogFailure(QStringLiteral("burst parser"), e);
     WriteLog(QStringLiteral("EXCEPTION in PYREONBrio BURSTTIMER !"));
@@ -121,6 +123,33 @@ void TpyreonBrio_mA::BurstParserTimer() {
 }
 
 void TpyreonBrio_mA::BurstWatchdogTimer() {
+  // The timer may run out late, as the bytes of that time wait to be
+  // handed on: the line decides. A silence that lasts is reported again
+  // each time it lasts as long once more.
+  if (PortOpen()) {
+    int leftMs = 0;
+    try {
+      leftMs = BurstWatchdog::Look(*port_, kBurstSilenceMs, [this](bool lookAtLine) {
+        // Parser passes make room for a backlog the line hands on at once
+        // (not from within a pass).
+        ParserSink sink(*this);
+        const bool passes = !parserBusy_;
+        ReadBurstInput(
+            [this, &sink, passes] {
+              if (passes) parser_.Pass(*ring_, sink);
+              return passes;
+            },
+            lookAtLine);
+      });
+    } catch (const std::exception& e) {
+      LogFailure(QStringLiteral("burst watchdog"), e);
+    }
+    if (leftMs > 0) {
+      burstWatchdog_->start(leftMs);
+      return;
+    }
+  }
+  burstWatchdog_->start(kBurstSilenceMs);
   if (connected_) PostError(brioErrNoAnswer);
 }
 
@@ -130,10 +159,11 @@ void TpyreonBrio_mA::FinishBurst() {
   parserBusy_ = true;
   try {
     ParserSink sink(*this);
-    if (PortOpen()) ReadBurstInput([this, &sink] {
-      parser_.Pass(*ring_, sink);
-      return true;
-    });
+    if (PortOpen())
+      ReadBurstInput([this, &sink] {
+        parser_.Pass(*ring_, sink);
+        return true;
+      });
     burstWatchdog_->stop();
     parser_.Pass(*ring_, sink);
     parser_.Finish(*ring_, sink);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fixtures/argo_pty_fixture.h"
+#include "transport/com_port.h"
 
 namespace argotest {
 namespace {
@@ -221,6 +222,120 @@ TEST_P(ArgoBurstEndTest, StreamStoppingEndsTheModeOnce) {
   ASSERT_TRUE(WaitForEvents([&] { return events_.connects == 1; }, 20000));
   Pump(1500);
   EXPECT_EQ(events_.disconnects, 1);
+}
+
+// The driver's thread is held mid-stream, first alone (the port's own
+// thread reads on into its queue, which overflows at 115200 Bd), then
+// together with the port's reading, as when the whole program is stopped
+// (a suspended laptop, a swap storm, a debugger) for 0.7 s, 1.5 s and 3 s,
+// the reading resuming only 1.5 s after the driver's thread: bytes that
+// came meanwhile wait in the line, and the watchdog's time and the parser's
+// ticks run out before the port hands them on. The measurement goes on:
+// no error, no disconnect, and the records are the frames sent, with one
+// gap for the bytes the overflowing queue lost (and the log line that
+// counts them).
+TEST_P(ArgoBurstEndTest, HeldThreadsKeepMeasuring) {
+  ArgoOptions options;
+  options.baudRate = GetParam();
+  // A frame sampled faster than the line carries it: the stream runs at
+  // the line rate.
+  options.framePeriodUs = 100;
+  StartDevice(QStringLiteral("argo-current"), options);
+  OpenAndConnect();
+  driver_->SetLogFile(true);
+  StartBurst({1, 2, 3, 4, 0, 0, 0, 0});
+  ASSERT_TRUE(WaitForEvents([&] { return (Drain(), taken_.size() > 50); }, 20000));
+  TComPort& port = *driver_->Port();
+  // The measurement takes frames the device sends after `since`.
+  const auto goesOn = [&](std::size_t since) {
+    return WaitForEvents([&] { return (Drain(), !events_.errors.empty() || taken_.size() > since + 50); },
+                         20000) &&
+           events_.errors.empty();
+  };
+
+  // The driver's thread alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_TRUE(goesOn(taken_.size())) << events_.errors.size() << " errors";
+
+  struct Hold {
+    int ms;
+    int readingLateMs;
+  };
+  for (const Hold hold : {Hold{700, 1500}, Hold{1500, 1500}, Hold{3000, 1500}}) {
+    SCOPED_TRACE(::testing::Message() << "program held " << hold.ms << " ms");
+    // The port's thread reads the line once more, then no more until the
+    // hold and the lateness are over. The hold starts once that read was
+    // handed on, so nothing waits to be handed on meanwhile.
+    port.SetInputBatchInterval(hold.ms + hold.readingLateMs);
+    const auto readBefore = port.LastArrival();
+    ASSERT_TRUE(WaitForEvents(
+        [&] { return (Drain(), port.LastArrival() > readBefore && port.InputCount() == 0); }, 5000));
+    const auto readingBack =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(hold.ms + hold.readingLateMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold.ms));
+    // The driver's batch interval while streaming, from the next read on.
+    port.SetInputBatchInterval(50);
+    ASSERT_TRUE(WaitForEvents(
+        [&] { return (Drain(), !events_.errors.empty() || std::chrono::steady_clock::now() > readingBack); },
+        hold.readingLateMs + 5000));
+    ASSERT_TRUE(goesOn(taken_.size())) << events_.errors.size() << " errors";
+    EXPECT_TRUE(driver_->BurstActive());
+  }
+  EXPECT_EQ(events_.disconnects, 0);
+
+  const std::uint64_t lost = driver_->BurstBytesLost();
+  ASSERT_TRUE(driver_->SetBurstMode(false));
+  Drain();
+  // The records are the frames sent since the first one taken, in order,
+  // up to the last before the stop; only the lost bytes' frames are
+  // missing: those of the held driver's thread and, on a loaded machine,
+  // of a catch-up the thread was kept from meanwhile.
+  const auto sent = model_->SentFrames();
+  const std::size_t i0 = Align(sent);
+  ASSERT_NE(i0, SIZE_MAX);
+  const std::int64_t beforeStop = model_->FramesBeforeStop();
+  ASSERT_GE(beforeStop, static_cast<std::int64_t>(i0 + taken_.size()));
+  const std::size_t end = static_cast<std::size_t>(beforeStop);
+  ASSERT_LE(end, sent.size());
+  // The frames before the first gap, and those after the last.
+  std::size_t head = 0;
+  while (head < taken_.size() && taken_[head].Values == sent[i0 + head].values) ++head;
+  std::size_t tail = 0;
+  while (tail < taken_.size() - head &&
+         taken_[taken_.size() - 1 - tail].Values == sent[end - 1 - tail].values)
+    ++tail;
+  // Those between: frames sent in between, in order.
+  std::size_t k = i0 + head;
+  // The gap ahead of the tail, and one ahead of each record between that
+  // is not the frame after the one before it.
+  int gaps = head < taken_.size() ? 1 : 0;
+  for (std::size_t j = head; j + tail < taken_.size(); ++j) {
+    const std::size_t from = k;
+    while (k < end - tail && sent[k].values != taken_[j].Values) ++k;
+    ASSERT_LT(k, end - tail) << "record " << j << " is no frame sent in its place";
+    if (k > from) ++gaps;
+    ++k;
+  }
+  EXPECT_EQ(taken_.back().Values, model_->LastValuesBeforeStop());
+  const std::size_t missing = end - i0 - taken_.size();
+  QFile log(driver_->LogFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray logText = log.readAll();
+  if (GetParam() >= 115200) {
+    // The queue overflowed while the driver's thread was held alone.
+    ASSERT_GT(lost, 0u);
+    // A frame on either side of a gap may be cut.
+    EXPECT_GE(static_cast<double>(missing), static_cast<double>(lost) / 10.0 - 1.0);
+    EXPECT_LE(static_cast<double>(missing), static_cast<double>(lost) / 10.0 + 2.0 * gaps);
+    EXPECT_TRUE(logText.contains(QStringLiteral("Burst: %1 received bytes lost").arg(lost).toUtf8()))
+        << "lost " << lost;
+  } else {
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(missing, 0u);
+    EXPECT_FALSE(logText.contains("received bytes lost"));
+  }
+  EXPECT_TRUE(events_.errors.empty());
+  EXPECT_EQ(events_.disconnects, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ArgoBurstEndTest, ::testing::Values(9600, 115200),
