@@ -320,6 +320,8 @@ TEST_F(LoopDialogDazoTest, OutOfRangeTextTurnsRedAndSendsNothing) {
   ShowAndWaitASecond();
   TypeOver(dlg_.seIrOut, QStringLiteral("160"));
   ASSERT_TRUE(WaitForRequest({0x81, 0xA0}));
+  // The exchange ends first: a retry of it is no request of what follows.
+  ASSERT_TRUE(WaitIdle());
   emulator_.Model().ClearRequests();
   TypeOver(dlg_.seIrOut, QStringLiteral("250"));
   EXPECT_TRUE(dlg_.TextMarked());
