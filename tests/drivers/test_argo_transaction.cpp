@@ -71,7 +71,7 @@ TEST_F(ArgoTransactionTest, ThreeTriesThenDisconnectThenComingBack) {
   // only tells an end from an exchange that goes on.
   EXPECT_LT(t.elapsed(), 10000);
 
-  const auto requests = model_->Requests();
+  const auto requests = model_->ReceivedRequests();
   ASSERT_EQ(requests.size(), 3u);
   for (const auto& r : requests) EXPECT_EQ(r.bytes, std::vector<std::uint8_t>{0x04});
   // Each failed try is followed by 50 idle bytes. The last ones may still
@@ -122,7 +122,7 @@ TEST_F(ArgoTransactionTest, ShortReplyIsTriedAgain) {
     f.replyFaultLimit = 1;
   });
   EXPECT_FLOAT_EQ(driver_->GetEmissivity(), 0.777f);
-  EXPECT_EQ(model_->RequestCount(), 2u);
+  EXPECT_EQ(model_->ReceivedRequests().size(), 2u);
   EXPECT_TRUE(events_.errors.empty());
   EXPECT_TRUE(driver_->Connected());
 }

@@ -245,7 +245,7 @@ TEST_F(BrioGen1Driver, ReadsFromTheFirstFailedWordOn) {
   model_->ClearRequests();
   SetFaults([](BrioFaults& f) { f.ignoreRequests = TpyreonBrio::kTries; });
   driver_->ReadVectorImage();
-  const std::vector<Bytes> requests = Requests();
+  const std::vector<Bytes> requests = device_.ReceivedRequests();
   // The first word's ten tries, then the same word again, then the rest.
   ASSERT_EQ(requests.size(), std::size_t(TpyreonBrio::kTries + 16));
   for (int i = 0; i <= TpyreonBrio::kTries; ++i)

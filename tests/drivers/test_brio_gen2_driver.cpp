@@ -281,7 +281,7 @@ TEST_F(BrioGen2Test, SilentDeviceLosesContactOnceAndThePollFindsItAgain) {
   SetFaults([](BrioFaults& f) { f.silent = true; });
   EXPECT_EQ(driver_->ReadTargetTemperature(), -9999.0f);
   // Three exchanges of two tries each.
-  EXPECT_EQ(RequestBytes(), std::vector<Bytes>(6, Bytes{0x01}));
+  EXPECT_EQ(ReceivedRequestBytes(), std::vector<Bytes>(6, Bytes{0x01}));
   Deliver();
   EXPECT_EQ(sink_.Numbers(), (std::vector<std::uint16_t>{MsgBrioError, MsgBrioDisconnected}));
   EXPECT_EQ(sink_.Errors(), std::vector<std::int32_t>{5});

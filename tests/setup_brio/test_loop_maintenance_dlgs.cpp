@@ -279,6 +279,21 @@ class LoopDialogDazoTest : public LoopDialogTest {
   int callbacks_ = 0;
 };
 
+// The exact wire check counts a driver's retry once, never a write the
+// dialog really sent twice.
+TEST_F(LoopDialogDazoTest, TwoResetsAreTwoWrites) {
+  Connect();
+  ShowAndWaitASecond();
+  for (int reset = 1; reset <= 2; ++reset) {
+    dlg_.BtnReset->click();
+    ASSERT_TRUE(WaitForEvents([&] { return Count(0x82) == std::size_t(reset); }, 10000));
+    ASSERT_TRUE(WaitIdle());
+  }
+  EXPECT_EQ(Requests(), (std::vector<Frame>{{0x82}, {0x82}}));
+  dlg_.BtnClose->click();
+  ASSERT_TRUE(WaitIdle());
+}
+
 TEST_F(LoopDialogDazoTest, ShowingSendsNothingAndAChangeSendsAtOnce) {
   Connect();
   for (int showing = 1; showing <= 2; ++showing) {
@@ -305,6 +320,8 @@ TEST_F(LoopDialogDazoTest, OutOfRangeTextTurnsRedAndSendsNothing) {
   ShowAndWaitASecond();
   TypeOver(dlg_.seIrOut, QStringLiteral("160"));
   ASSERT_TRUE(WaitForRequest({0x81, 0xA0}));
+  // The exchange ends first: a retry of it is no request of what follows.
+  ASSERT_TRUE(WaitIdle());
   emulator_.Model().ClearRequests();
   TypeOver(dlg_.seIrOut, QStringLiteral("250"));
   EXPECT_TRUE(dlg_.TextMarked());

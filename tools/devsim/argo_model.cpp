@@ -11,6 +11,11 @@
 
 namespace {
 
+// How late the fixture's late-reply setting makes a reply: past the host's
+// reply wait for its common commands (200 ms + their 20 ms + line time), so
+// that it falls into the pause before the host purges and retries.
+constexpr int kArgoFixtureLateReplyMs = 270;
+
 // Which firmware (and model) carries a command.
 enum class Avail {
   Always,
@@ -133,7 +138,7 @@ bool AllBytes(std::span<const std::uint8_t> args, std::uint8_t value) {
 }  // namespace
 
 ArgoModel::ArgoModel(const ArgoProfile& profile, const ArgoOptions& options)
-    : StreamingDeviceModel(options),
+    : StreamingDeviceModel(options, ArgoWire::kRetryIdleBytes, kArgoFixtureLateReplyMs),
       profileName_(profile.name),
       state_(profile.state),
       factory_(profile.state),
@@ -187,7 +192,7 @@ void ArgoModel::SetState(const ArgoDeviceState& state) {
   state_ = state;
 }
 
-std::size_t ArgoModel::RequestCount() const { return requests_.Count(); }
+std::size_t ArgoModel::RequestCount() const { return Requests().size(); }
 
 std::uint64_t ArgoModel::IdleBytes() const {
   std::lock_guard lock(mutex_);
@@ -274,6 +279,7 @@ void ArgoModel::ExpireInput(Clock::time_point now) {
 void ArgoModel::ParseByte(std::uint8_t byte, Clock::time_point now, DeviceLink& link) {
   switch (parse_) {
     case ParseState::Discarding:
+      NoteStrayByte();
       return;
     case ParseState::Arguments:
       request_.push_back(byte);
@@ -284,6 +290,9 @@ void ArgoModel::ParseByte(std::uint8_t byte, Clock::time_point now, DeviceLink& 
   }
   if (byte == ArgoWire::kIdle) {
     ++idleBytes_;
+    // A prefix without its command was dropped.
+    if (pendingAddress_ >= 0) NoteStrayByte();
+    NoteIdleByte();
     pendingAddress_ = -1;
     request_.clear();
     return;
@@ -306,7 +315,7 @@ void ArgoModel::ParseByte(std::uint8_t byte, Clock::time_point now, DeviceLink& 
     record.name = QStringLiteral("unknown");
     record.outcome = ArgoRequestOutcome::UnknownCommand;
     record.time = now;
-    requests_.Add(std::move(record));
+    AddRequest(std::move(record));
     request_.clear();
     parse_ = ParseState::Discarding;
     return;
@@ -330,7 +339,7 @@ void ArgoModel::AbandonRequest(ArgoRequestOutcome outcome, Clock::time_point now
     record.name = QStringLiteral("incomplete");
     record.outcome = outcome;
     record.time = now;
-    requests_.Add(std::move(record));
+    AddRequest(std::move(record));
   }
   request_.clear();
   command_ = nullptr;
@@ -370,7 +379,7 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
     record.outcome = ArgoRequestOutcome::BadChecksum;
   } else if (const auto fault = faults_.TakeRequestFault(); fault == ModelFaults::RequestFault::Vanish) {
     record.outcome = ArgoRequestOutcome::Vanished;
-    requests_.Add(std::move(record));
+    AddRequest(std::move(record));
     DoVanish(link);
     return;
   } else if (fault == ModelFaults::RequestFault::Ignore || command.code == faults_.neverAnswerCommand) {
@@ -417,7 +426,7 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
       }
     }
   }
-  requests_.Add(std::move(record));
+  AddRequest(std::move(record));
 }
 
 const ArgoModel::Command* ArgoModel::FindCommand(std::uint8_t code) const {
@@ -891,7 +900,7 @@ bool ArgoModel::Execute(const Command& command, std::span<const std::uint8_t> ar
 // --- Sending ---------------------------------------------------------------
 
 void ArgoModel::QueueReply(std::vector<std::uint8_t> reply, Clock::time_point now, DeviceLink& link) {
-  const int delayMs = shaper_.Shape(reply, faults_, faults_.noiseInsideReply);
+  const int delayMs = std::max(shaper_.Shape(reply, faults_, faults_.noiseInsideReply), FixtureLateness());
   if (reply.empty()) return;
   if (delayMs > 0 || !delayed_.empty()) {
     delayed_.push_back({now + std::chrono::milliseconds(delayMs), std::move(reply)});

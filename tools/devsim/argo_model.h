@@ -57,6 +57,8 @@ struct ArgoRequestRecord {
   ArgoRequestOutcome outcome = ArgoRequestOutcome::Answered;
   std::vector<std::uint8_t> reply;  // the reply as the device meant it, before faults
   DeviceModel::Clock::time_point time{};
+  // The host's retry of the request before it (RequestRetryMarker).
+  bool retry = false;
 };
 
 struct ArgoSentFrame {
@@ -139,6 +141,7 @@ class ArgoModel : public StreamingDeviceModel<ArgoFaults, ArgoOptions, ArgoReque
   ArgoDeviceState State() const;
   void SetState(const ArgoDeviceState& state);
 
+  // The requests the host meant (Requests().size()).
   std::size_t RequestCount() const;
   // Idle bytes (0x00) received where a request could start.
   std::uint64_t IdleBytes() const;

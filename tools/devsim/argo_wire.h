@@ -15,6 +15,9 @@ inline constexpr std::uint8_t kBusPrefix = 0xB0;  // + bus address, ahead of a r
 inline constexpr int kMaxBusAddress = 79;
 inline constexpr int kBurstSlots = 8;
 inline constexpr int kIdentLength = 18;  // answer to '*'
+// Idle bytes the host writes after a try that got no answer, before it
+// sends the same request again (a connect writes ten).
+inline constexpr int kRetryIdleBytes = 50;
 
 // Flags byte of the model information (reply byte 1 of 0x45).
 namespace ModelFlag {

@@ -59,6 +59,10 @@ class BrioBootLoader {
   // stopped coming.
   void Tick(Clock::time_point now, std::vector<BrioLoaderStep>& steps);
   bool WantsTicks() const;
+  // In the middle of a frame (past its header byte).
+  bool InFrame() const { return state_ == State::Frame; }
+  // Waiting for a frame: no byte of one has come.
+  bool BetweenFrames() const { return state_ == State::Idle; }
 
   bool PasswordAccepted() const { return passwordOk_; }
 

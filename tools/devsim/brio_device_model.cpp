@@ -10,8 +10,18 @@
 
 using Parity = SerialLineSettings::Parity;
 
+namespace {
+
+// How late the fixture's late-reply setting makes a reply: later than both
+// generations' reply wait (a few times 50 ms), well within the time the
+// host's late-answer guard lets an answering device deliver before it
+// purges for the retry.
+constexpr int kBrioFixtureLateReplyMs = 300;
+
+}  // namespace
+
 BrioDeviceModel::BrioDeviceModel(const BrioProfile& profile, const BrioOptions& options, int infoSegmentSize)
-    : StreamingDeviceModel(options),
+    : StreamingDeviceModel(options, BrioWire::kRetryIdleBytes, kBrioFixtureLateReplyMs),
       profile_(profile),
       memory_(infoSegmentSize),
       loader_(memory_),
@@ -111,13 +121,22 @@ void BrioDeviceModel::OnReceived(std::span<const std::uint8_t> bytes, DeviceLink
   for (std::size_t i = 0; i < bytes.size() && !vanished_; ++i) {
     if (mode_ == Mode::Off || mode_ == Mode::Booting || !ParityMatches()) {
       ++lostBytes_;
+      NoteStrayByte();
       continue;
     }
     if (streaming_ && !faults_.ignoreStreamStop) streaming_ = false;
     if (mode_ == Mode::Loader) {
       std::vector<BrioLoaderStep> steps;
+      const bool inFrame = loader_.InFrame();
       loader_.Receive(bytes.subspan(i, 1), now, steps);
       HandleLoaderSteps(steps, now, link);
+      // Between frames the loader takes idle bytes as filler; a byte that
+      // neither starts nor continues a frame is noise.
+      if (!inFrame && bytes[i] == BrioWire::kIdle) {
+        NoteIdleByte();
+      } else if (!inFrame && loader_.BetweenFrames()) {
+        NoteStrayByte();
+      }
       continue;
     }
     ExpireRequest(now);
@@ -132,13 +151,16 @@ void BrioDeviceModel::ExpireRequest(Clock::time_point now) {
   record.name = QStringLiteral("Incomplete");
   record.outcome = BrioRequestOutcome::Incomplete;
   record.time = now;
-  requests_.Add(std::move(record));
+  AddRequest(std::move(record));
 }
 
 void BrioDeviceModel::ParseByte(std::uint8_t byte, Clock::time_point now, DeviceLink& link) {
   lastInput_ = now;
   if (request_.empty()) {
-    if (byte == BrioWire::kIdle) return;
+    if (byte == BrioWire::kIdle) {
+      NoteIdleByte();
+      return;
+    }
     const int args = ArgumentCount(byte);
     if (args < 0) {
       BrioRequestRecord record;
@@ -146,7 +168,7 @@ void BrioDeviceModel::ParseByte(std::uint8_t byte, Clock::time_point now, Device
       record.name = QStringLiteral("Unknown");
       record.outcome = BrioRequestOutcome::Ignored;
       record.time = now;
-      requests_.Add(std::move(record));
+      AddRequest(std::move(record));
       return;
     }
     requestLength_ = 1 + std::size_t(args);
@@ -177,7 +199,7 @@ void BrioDeviceModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
     // Named without being carried out.
     record.name = QStringLiteral("(fault)");
     const bool vanish = record.outcome == BrioRequestOutcome::Vanished;
-    requests_.Add(std::move(record));
+    AddRequest(std::move(record));
     if (vanish) DoVanish(link);
     return;
   }
@@ -192,7 +214,7 @@ void BrioDeviceModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
       QueueReply(std::move(o.reply), now, link);
     }
   }
-  requests_.Add(std::move(record));
+  AddRequest(std::move(record));
   if (o.enterLoader) EnterLoader();
 }
 
@@ -222,18 +244,18 @@ void BrioDeviceModel::HandleLoaderSteps(std::vector<BrioLoaderStep>& steps, Cloc
     }
     if (step.stoppedAtLimit) {
       record.outcome = BrioRequestOutcome::Vanished;
-      requests_.Add(std::move(record));
+      AddRequest(std::move(record));
       DoVanish(link);
       return;
     }
     if (record.outcome == BrioRequestOutcome::Incomplete) {
-      requests_.Add(std::move(record));
+      AddRequest(std::move(record));
       continue;
     }
     // The loader has carried the step out; a fault only loses its answer.
     if (!PassesRequestFaults(record, link)) {
       const bool vanish = record.outcome == BrioRequestOutcome::Vanished;
-      requests_.Add(std::move(record));
+      AddRequest(std::move(record));
       if (vanish) {
         DoVanish(link);
         return;
@@ -245,7 +267,7 @@ void BrioDeviceModel::HandleLoaderSteps(std::vector<BrioLoaderStep>& steps, Cloc
     } else {
       QueueReply(step.reply, now, link);
     }
-    requests_.Add(std::move(record));
+    AddRequest(std::move(record));
     // The application runs at 8N1 from the ACK on.
     if (step.startsApplication) Start(now);
   }
@@ -267,7 +289,7 @@ BrioDeviceModel::Outcome BrioDeviceModel::EnterLoaderRequest(std::span<const std
 // --- Sending -----------------------------------------------------------------
 
 void BrioDeviceModel::QueueReply(std::vector<std::uint8_t> reply, Clock::time_point now, DeviceLink& link) {
-  const int delayMs = shaper_.Shape(reply, faults_);
+  const int delayMs = std::max(shaper_.Shape(reply, faults_), FixtureLateness());
   if (reply.empty()) return;
   const bool loaderParity = mode_ == Mode::Loader;
   if (delayMs > 0 || !delayed_.empty()) {
@@ -513,18 +535,20 @@ bool BrioDeviceModel::ParseOptions(const QStringList& options, int generation, B
       BrioProfiles::SetCalibrationWord(profile, address, std::uint16_t(v & 0xFFFF));
     };
   };
-  numeric.insert(numeric.end(), {
-      {"--cal-w", 0, 0xFFFF, calibration(BrioWire::kGen1ConverterSpan), 1},
-      {"--cal-s", -32768, 32767, calibration(BrioWire::kGen1ConverterZero), 1},
-      {"--variant", -32768, 32767, calibration(BrioWire::kGen1Variant), 1},
-      {"--input-scaling1", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling1), 1},
-      {"--input-scaling2", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling2), 1},
-      {"--feature-word", 0, 0xFFFF, [&](long long v) { profile.featureWord = std::uint16_t(v); }, 2},
-      {"--flag-word", 0, 0xFFFF, [&](long long v) { profile.flagWord = std::uint16_t(v); }, 2},
-      {"--cal-version", 0, 0xFFFF,
-       calibration(std::uint16_t(BrioWire::kCalibrationAddress + BrioWire::kCalibrationVersion)), 2},
-      {"--switches", 0, 0xFF, [&](long long v) { profile.live.emissivitySwitches = std::uint8_t(v); }, 2},
-  });
+  numeric.insert(
+      numeric.end(),
+      {
+          {"--cal-w", 0, 0xFFFF, calibration(BrioWire::kGen1ConverterSpan), 1},
+          {"--cal-s", -32768, 32767, calibration(BrioWire::kGen1ConverterZero), 1},
+          {"--variant", -32768, 32767, calibration(BrioWire::kGen1Variant), 1},
+          {"--input-scaling1", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling1), 1},
+          {"--input-scaling2", 0, 0xFFFF, calibration(BrioWire::kGen1InputScaling2), 1},
+          {"--feature-word", 0, 0xFFFF, [&](long long v) { profile.featureWord = std::uint16_t(v); }, 2},
+          {"--flag-word", 0, 0xFFFF, [&](long long v) { profile.flagWord = std::uint16_t(v); }, 2},
+          {"--cal-version", 0, 0xFFFF,
+           calibration(std::uint16_t(BrioWire::kCalibrationAddress + BrioWire::kCalibrationVersion)), 2},
+          {"--switches", 0, 0xFF, [&](long long v) { profile.live.emissivitySwitches = std::uint8_t(v); }, 2},
+      });
   // A segment given as hex digits, two a byte.
   const auto hexBlock = [](const QString& text, int size, std::vector<std::uint8_t>& out) {
     const QByteArray hex = text.toLatin1();

@@ -88,6 +88,8 @@ struct BrioRequestRecord {
   BrioRequestOutcome outcome = BrioRequestOutcome::Answered;
   std::vector<std::uint8_t> reply;  // as the device meant it, before faults
   DeviceModel::Clock::time_point time{};
+  // The host's retry of the request before it (RequestRetryMarker).
+  bool retry = false;
 };
 
 struct BrioSentFrame {

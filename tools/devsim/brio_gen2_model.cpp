@@ -273,7 +273,7 @@ bool BrioGen2Model::SwitchReadsFail() const {
 
 std::vector<BrioRequestRecord> BrioGen2Model::SwitchRequests() const {
   std::vector<BrioRequestRecord> out;
-  for (BrioRequestRecord& r : Requests())
+  for (BrioRequestRecord& r : ReceivedRequests())
     if (!r.loader && r.bytes.size() == 1 && r.bytes[0] == kSwitches) out.push_back(std::move(r));
   return out;
 }

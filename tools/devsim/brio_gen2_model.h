@@ -50,8 +50,9 @@ class BrioGen2Model : public BrioDeviceModel {
   // While set, command 0x11 gets no answer at all (logged as NotAnswered).
   void SetSwitchReadsFail(bool fail);
   bool SwitchReadsFail() const;
-  // The 0x11 requests received, oldest first, with their times and
-  // outcomes (a part of Requests(), so ClearRequests forgets them too).
+  // The 0x11 requests received, retries included, oldest first, with their
+  // times and outcomes (a part of ReceivedRequests(), so ClearRequests
+  // forgets them too).
   std::vector<BrioRequestRecord> SwitchRequests() const;
 
  protected:

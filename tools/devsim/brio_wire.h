@@ -12,6 +12,10 @@
 namespace BrioWire {
 
 inline constexpr std::uint8_t kIdle = 0x00;  // filler the host sends to resynchronise
+// Idle bytes the host writes after a try that got no answer, before it
+// sends the same request again (a connect writes ten; the first
+// generation's loader exchanges write none).
+inline constexpr int kRetryIdleBytes = 5;
 
 // --- Memory map --------------------------------------------------------------
 inline constexpr std::uint16_t kRamStart = 0x0200;
