@@ -30,6 +30,9 @@ struct RetryCase {
   // The first request gets no answer (a fault): the folded request must
   // still tell that its retry was answered.
   bool firstUnanswered = false;
+  // The device is told to vanish on this request (vanishAfterRequests): it
+  // must vanish on the last request received, the N-th one the host meant.
+  int vanishAfter = 0;
 };
 
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.what; }
@@ -49,6 +52,11 @@ void CheckRetries(const RetryCase& c, Model& model, Feed feed) {
     faults.ignoreRequests = 1;
     model.SetFaults(faults);
   }
+  if (c.vanishAfter > 0) {
+    auto faults = model.Faults();
+    faults.vanishAfterRequests = c.vanishAfter;
+    model.SetFaults(faults);
+  }
   for (const RetryBytes& chunk : c.chunks) feed(chunk);
   const std::vector<Record> received = model.ReceivedRequests();
   std::vector<bool> retries;
@@ -60,6 +68,9 @@ void CheckRetries(const RetryCase& c, Model& model, Feed feed) {
   if (c.firstUnanswered) {
     EXPECT_FALSE(meant.front().reply.empty());
   }
+  EXPECT_EQ(model.HasVanished(), c.vanishAfter > 0);
+  for (std::size_t i = 0; i + 1 < received.size(); ++i)
+    EXPECT_NE(received[i].outcome, decltype(received[i].outcome)::Vanished) << i;
 }
 
 class RequestRetries : public ::testing::TestWithParam<RetryCase> {};
@@ -123,6 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 {kBrioWrite, Zeros(5), kBrioWrite, kBrioRead},
                                 2,
                                 {false, true, false}},
+                      RetryCase{"argo: a retry does not count towards vanishing",
+                                RetryFamily::Argo,
+                                {kArgoRead, Zeros(50), kArgoRead, kArgoWrite},
+                                2,
+                                {false, true, false},
+                                false,
+                                2},
+                      RetryCase{"brio: a retry does not count towards vanishing",
+                                RetryFamily::Brio,
+                                {kBrioRead, Zeros(5), kBrioRead, kBrioWrite},
+                                2,
+                                {false, true, false},
+                                false,
+                                2},
                       RetryCase{"brio: ten idle bytes (a connect) make two writes",
                                 RetryFamily::Brio,
                                 {kBrioRead, Zeros(10), kBrioRead},

@@ -377,7 +377,8 @@ void ArgoModel::FinishRequest(Clock::time_point now, DeviceLink& link) {
     record.outcome = ArgoRequestOutcome::OtherAddress;
   } else if (!checksumOk) {
     record.outcome = ArgoRequestOutcome::BadChecksum;
-  } else if (const auto fault = faults_.TakeRequestFault(); fault == ModelFaults::RequestFault::Vanish) {
+  } else if (const auto fault = faults_.TakeRequestFault(IsRetry(record.bytes));
+             fault == ModelFaults::RequestFault::Vanish) {
     record.outcome = ArgoRequestOutcome::Vanished;
     AddRequest(std::move(record));
     DoVanish(link);

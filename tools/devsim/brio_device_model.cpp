@@ -178,7 +178,7 @@ void BrioDeviceModel::ParseByte(std::uint8_t byte, Clock::time_point now, Device
 }
 
 bool BrioDeviceModel::PassesRequestFaults(BrioRequestRecord& record, DeviceLink&) {
-  switch (faults_.TakeRequestFault()) {
+  switch (faults_.TakeRequestFault(IsRetry(record.bytes))) {
     case ModelFaults::RequestFault::None:
       return true;
     case ModelFaults::RequestFault::Vanish:

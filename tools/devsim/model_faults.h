@@ -8,7 +8,8 @@
 struct ModelFaults {
   // Sends nothing at all: no replies, no stream (requests are still logged).
   bool silent = false;
-  // The next N complete requests get no reply (counts down; 0 = off).
+  // The next N complete requests get no reply (counts down; 0 = off). Every
+  // try counts, the host's retries included: a test leaves tries unanswered.
   int ignoreRequests = 0;
   // Each reply loses this many bytes from its end.
   int shortReplyBytes = 0;
@@ -29,7 +30,9 @@ struct ModelFaults {
   // stream started (the last frame is cut short); 0 = off.
   std::int64_t vanishAfterStreamBytes = 0;
   // The device vanishes on the N-th request from now on (1 = the next one),
-  // before answering it; 0 = off.
+  // before answering it; 0 = off. Counts the requests the host meant: a
+  // retry of a request (a reply it waited for too long) is not a request of
+  // its own, so a late reply does not move the point where the device goes.
   int vanishAfterRequests = 0;
   // Seed of the random bytes, so a failing run can be repeated.
   std::uint32_t noiseSeed = 1;
@@ -40,6 +43,7 @@ struct ModelFaults {
     Vanish,  // the device vanishes on it
     Ignore,  // leave it unanswered
   };
-  // Counts the request against vanishAfterRequests and ignoreRequests.
-  RequestFault TakeRequestFault();
+  // Counts the request against vanishAfterRequests and ignoreRequests;
+  // `retry`: it is the host's retry of the request before it.
+  RequestFault TakeRequestFault(bool retry);
 };

@@ -23,6 +23,8 @@ class RequestRetryMarker {
   // A request (or the part of one the device kept) was received; true when
   // it repeats the request before it as a retry.
   bool Received(std::span<const std::uint8_t> bytes);
+  // What Received would say of `bytes` now, without taking them.
+  bool IsRetry(std::span<const std::uint8_t> bytes) const;
 
  private:
   int resyncIdleBytes_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,9 @@ class StreamingDeviceModel : public DeviceModel {
     record.retry = retries_.Received(record.bytes);
     requests_.Add(std::move(record));
   }
+  // With mutex_ held: whether a complete request, not yet logged, is the
+  // host's retry (AddRequest will mark it so).
+  bool IsRetry(std::span<const std::uint8_t> bytes) const { return retries_.IsRetry(bytes); }
   // With mutex_ held: a byte received between requests, idle or not.
   void NoteIdleByte() { retries_.Idle(); }
   void NoteStrayByte() { retries_.Other(); }
