@@ -42,11 +42,12 @@ class ArgoSessionTest : public ArgoPtyTest {
     family_.reset();
     ArgoPtyTest::TearDown();
   }
-  // Runs `job` on the session and waits for it.
+  // Runs `job` on the session and waits for it (an open reads every
+  // parameter: with late replies its retries take far longer than usual).
   void RunOnSession(std::function<void(TpyreonArgo&)> job) {
     bool done = false;
     family_->PostDriverJob(std::move(job), [&](bool) { done = true; });
-    ASSERT_TRUE(WaitForEvents([&] { return done; }, 10000));
+    ASSERT_TRUE(WaitForEvents([&] { return done; }, 60000));
   }
   bool WaitIdle() {
     return WaitForEvents([&] { return !family_->Busy(); }, 10000);
