@@ -189,6 +189,19 @@ class InterfaceRoundTripTest : public ::testing::Test {
     EXPECT_TRUE(acted);
   }
 
+  // Connects the emulated bus device (COM4, address 7) in the
+  // dialog's RS485 page and checks that it was found.
+  static void ConnectBusDevice(TInterfaceDlg& dlg) {
+    dlg.cbRS485Comport->setCurrentIndex(dlg.cbRS485Comport->findText(QStringLiteral("COM4")));
+    dlg.cbRS485Baud->setCurrentIndex(4);
+    dlg.cbRS485Addr->setCurrentIndex(6);
+    dlg.stSerial->clear();
+    dlg.btnArgoRS485Connect->click();
+    EXPECT_TRUE(WaitForEvents([&] { return dlg.btnArgoRS485Connect->isEnabled(); }, 10000));
+    EXPECT_EQ(dlg.stSerial->text(), QStringLiteral("10777"));
+    EXPECT_TRUE(dlg.btnOK->isEnabled());
+  }
+
   QByteArray Settings() const {
     QFile f(settings_);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -221,14 +234,7 @@ TEST_F(InterfaceRoundTripTest, CancelKeepsTheSettingsAndOkStoresTheBusDeviceAndR
   RunInterface(form, [](TInterfaceDlg& dlg) {
     // The mode stays as it was left.
     EXPECT_TRUE(dlg.cbArgoRS485->isChecked());
-    dlg.cbRS485Comport->setCurrentIndex(dlg.cbRS485Comport->findText(QStringLiteral("COM4")));
-    dlg.cbRS485Baud->setCurrentIndex(4);
-    dlg.cbRS485Addr->setCurrentIndex(6);
-    dlg.stSerial->clear();
-    dlg.btnArgoRS485Connect->click();
-    EXPECT_TRUE(WaitForEvents([&] { return dlg.btnArgoRS485Connect->isEnabled(); }, 10000));
-    EXPECT_EQ(dlg.stSerial->text(), QStringLiteral("10777"));
-    EXPECT_TRUE(dlg.btnOK->isEnabled());
+    ConnectBusDevice(dlg);
     dlg.btnOK->click();
   });
   const QByteArray after = Settings();
@@ -260,14 +266,7 @@ TEST_F(InterfaceRoundTripTest, AWaitingConnectLeavesThePortToTheOpenDialog) {
       EXPECT_FALSE(WaitForEvents([&] { return form.State() != csClosed; }, 1000, EventPump::EventLoop))
           << int(form.State());
       if (!dlg.cbArgoRS485->isChecked()) dlg.cbArgoRS485->click();
-      dlg.cbRS485Comport->setCurrentIndex(dlg.cbRS485Comport->findText(QStringLiteral("COM4")));
-      dlg.cbRS485Baud->setCurrentIndex(4);
-      dlg.cbRS485Addr->setCurrentIndex(6);
-      dlg.stSerial->clear();
-      dlg.btnArgoRS485Connect->click();
-      EXPECT_TRUE(WaitForEvents([&] { return dlg.btnArgoRS485Connect->isEnabled(); }, 10000));
-      EXPECT_EQ(dlg.stSerial->text(), QStringLiteral("10777"));
-      EXPECT_TRUE(dlg.btnOK->isEnabled());
+      ConnectBusDevice(dlg);
       EXPECT_EQ(form.State(), csClosed);
       dlg.btnCancel->click();
     });
