@@ -36,6 +36,10 @@ class LateAnswerGuard {
   void PurgeForRequest(TComPort& port, const std::function<bool()>& cancelled);
   // The port was opened or closed: nothing is owed any more.
   void Reset();
+  // Bytes came from the device (read, or found in the input). An exchange
+  // that reads the device's bytes itself, without asking for them through
+  // Sent, tells it here: the device counts as answering.
+  void HeardFrom();
 
   // Two answers that had to agree did not: one of them was a byte the
   // request did not ask for, and the next answer may be one too.
@@ -50,8 +54,6 @@ class LateAnswerGuard {
 
  private:
   bool Answering(Clock::TimePoint now) const;
-  // Bytes came from the device (read, or found in the input).
-  void HeardFrom();
   // Waits for the owed bytes; true when they are all in or given up.
   bool Settle(TComPort& port, const std::function<bool()>& cancelled);
 

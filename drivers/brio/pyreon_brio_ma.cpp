@@ -568,6 +568,10 @@ bool TpyreonBrio_mA::PowerOnHandshake(bool wait) {
     } catch (const std::exception& e) {
       LogFailure(QStringLiteral("reading the handshake"), e);
     }
+    // The handshake reads the device's bytes itself: they show a device that
+    // answers, so an answer of the exchanges after it that comes late is
+    // waited for rather than read as the next one's.
+    if (!answer.isEmpty()) lateAnswers_.HeardFrom();
     ReportProgress(HandshakePercent(pass, kAnswered));
     if (answer == QByteArrayLiteral("WAITING")) {
       for (int step = 1; step <= kWaitingSteps; ++step) {
@@ -590,6 +594,7 @@ bool TpyreonBrio_mA::PowerOnHandshake(bool wait) {
       } catch (const std::exception& e) {
         LogFailure(QStringLiteral("reading the handshake's reply"), e);
       }
+      if (got > 0) lateAnswers_.HeardFrom();
       ready = got == 2 && InputCount() == 0;
       if (!ready) PowerCycle(100);
     }

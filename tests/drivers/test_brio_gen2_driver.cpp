@@ -7,10 +7,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
-#include <iterator>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "drivers/device_session.h"
 #include "test_brio_gen2_fixture.h"
@@ -163,9 +165,8 @@ TEST_F(BrioGen2Test, LateReplyPowerCyclesAndTheNextPassConnects) {
   // An answered "9WAIT" led to that read. A loaded machine may keep the
   // emulator's first answer past its window too, and that pass is rightly
   // given up before any read: then more than one goes ahead of it.
-  const auto waitBefore =
-      std::find_if(std::make_reverse_iterator(firstRead), requests.rend(),
-                   [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); });
+  const auto waitBefore = std::find_if(std::make_reverse_iterator(firstRead), requests.rend(),
+                                       [](const BrioRequestRecord& r) { return r.bytes == Text("9WAIT"); });
   ASSERT_NE(waitBefore, requests.rend());
   EXPECT_EQ(waitBefore->outcome, BrioRequestOutcome::Answered);
   EXPECT_GE(std::count_if(firstRead, requests.end(),
@@ -527,7 +528,8 @@ TEST_F(BrioGen2Test, BurstFramesArrivingWhileTheThreadIsHeldAreAllTaken) {
   const auto valuesOf = [](int i) {
     std::array<std::uint16_t, 8> v{};
     for (int k = 0; k < 3; ++k)
-      v[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>((0x10 * (k + 1) + (i / 0xA0) % 0x10) << 8 | i % 0xA0);
+      v[static_cast<std::size_t>(k)] =
+          static_cast<std::uint16_t>((0x10 * (k + 1) + (i / 0xA0) % 0x10) << 8 | i % 0xA0);
     return v;
   };
   const auto inject = [&](int from, int count) {
@@ -552,7 +554,8 @@ TEST_F(BrioGen2Test, BurstFramesArrivingWhileTheThreadIsHeldAreAllTaken) {
   // The thread takes no event while the port's 10000-byte queue fills up.
   constexpr int kHeld = 10000 / 8;
   inject(kFirst, kHeld);
-  ASSERT_TRUE(test_support::WaitFor([&] { return driver_->InputCount() >= kHeld * 8; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      test_support::WaitFor([&] { return driver_->InputCount() >= kHeld * 8; }, std::chrono::seconds(5)));
   ASSERT_TRUE(test_support::WaitForEvents([&] { return (drain(), got.size() >= kFirst + kHeld - 4); }, 5000))
       << got.size() << " lost " << driver_->BurstBytesLost();
   for (std::size_t i = 0; i < got.size(); ++i)
@@ -685,6 +688,31 @@ TEST_F(BrioGen2Test, LateAnswersAreNotTakenForLaterOnes) {
     command(*driver_);
     EXPECT_EQ(driver_->ReadSerialNumber(), serial);
   }
+}
+
+// The device's first answer after the handshake comes late, as the serial
+// number's did from a device behind a loaded access server: the bytes the
+// handshake read show a device that answers, so the retry waits for the
+// late answer and then gets its own, and the next image is its own bytes.
+TEST_F(BrioGen2Test, ALateAnswerRightAfterTheHandshakeIsWaitedFor) {
+  StartDevice();
+  // In time: the answer to "9WAIT" and the two bytes of the handshake.
+  SetFaults([](BrioFaults& f) { LateAnswers{300, 1, 2}.ApplyTo(f); });
+  ASSERT_TRUE(driver_->OpenPort());
+  EXPECT_TRUE(driver_->PowerOnHandshake(true));
+  EXPECT_TRUE(driver_->Connected());
+  ASSERT_TRUE(driver_->ReadCalibrationImage());
+  const auto requests = model_->ReceivedRequests();
+  const auto cali = std::find_if(requests.begin(), requests.end(),
+                                 [](const BrioRequestRecord& r) { return r.bytes == Text("9CALI"); });
+  ASSERT_NE(cali, requests.end());
+  const std::array<std::uint8_t, 128>& image = driver_->CalibrationImage(1).Data;
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), cali->reply.begin(), cali->reply.end()));
+  // The serial number was asked for twice: once late, once in time.
+  std::vector<bool> serialReads;
+  for (const auto& r : requests)
+    if (r.bytes == Bytes{0x0E}) serialReads.push_back(r.retry);
+  EXPECT_EQ(serialReads, (std::vector<bool>{false, true}));
 }
 
 }  // namespace briotest

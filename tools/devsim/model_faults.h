@@ -22,6 +22,9 @@ struct ModelFaults {
   // How many replies the reply faults (short, extra, late, noise) apply to;
   // -1 = every reply. Counts down.
   int replyFaultLimit = -1;
+  // This many replies go out untouched before the reply faults start (and
+  // before replyFaultLimit counts). Counts down.
+  int replyFaultsAfter = 0;
   // While streaming, after every N-th frame this many random bytes (never
   // the sync byte) follow; the frame ahead of them is marked spoiled.
   int streamNoiseEveryFrames = 0;

@@ -15,6 +15,10 @@ std::vector<std::uint8_t> ReplyShaper::Noise(int count, int avoid) {
 }
 
 int ReplyShaper::Shape(std::vector<std::uint8_t>& reply, ModelFaults& faults, int noiseInside) {
+  if (faults.replyFaultsAfter > 0) {
+    --faults.replyFaultsAfter;
+    return 0;
+  }
   if (faults.replyFaultLimit == 0) return 0;
   if (faults.replyFaultLimit > 0) --faults.replyFaultLimit;
   if (faults.shortReplyBytes > 0) {
