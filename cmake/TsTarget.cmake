@@ -117,10 +117,17 @@ function(ts_test name)
     set_property(GLOBAL APPEND PROPERTY TS_TESTS_LABELLED_${label} ${name})
   endforeach()
   include(GoogleTest)
+  # Sanitized code runs several times slower, and on a small busy machine a
+  # test that computes (the chart renderer's picture comparisons) then
+  # outlasts the plain build's limit.
+  set(timeout 300)
+  if(TS_SANITIZE OR TS_BUILD_FUZZ)
+    set(timeout 900)
+  endif()
   if(NOT ARG_FONT_SET_TESTS OR TS_SANITIZE OR TS_BUILD_FUZZ)
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+      PROPERTIES TIMEOUT ${timeout} LABELS "${ARG_LABELS}")
     return()
   endif()
   gtest_discover_tests(${name}

@@ -254,8 +254,8 @@ if [ "$full" = 1 ]; then
   # 5. The unit and device tests under the sanitizers.
   stage_begin "sanitizer tests"
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  run_ctest --test-dir "$sbuild" --output-on-failure -j "$unit_jobs" --timeout 600 -L unit
-  run_ctest --test-dir "$sbuild" --output-on-failure -j 2 --timeout 600 -L device
+  run_ctest --test-dir "$sbuild" --output-on-failure -j "$unit_jobs" --timeout 900 -L unit
+  run_ctest --test-dir "$sbuild" --output-on-failure -j 2 --timeout 900 -L device
   unset ASAN_OPTIONS UBSAN_OPTIONS
   stage_end
   end_background_wait "fuzz targets"
