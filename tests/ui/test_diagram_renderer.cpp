@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -98,56 +99,75 @@ QImage FullDrawing(const TDiagramModel& model) {
 // a pixel, a few pixels, more than the plot) and of data (gaps of missing
 // values, an overwrite buffer that drops its oldest slots), each with a
 // pen one, two and three pixels wide, and a pen too wide to be moved.
-TEST(DiagramRenderer, AMovedPictureEqualsAFullDrawing) {
-  struct Case {
-    const char* name;
-    std::int64_t width;  // window width in slots
-    std::int64_t step;   // slots per update
-    int nanEvery = 0;
-    TDiagramMemoryMode mode = dmmStop;
-    int penWidth = 0;  // 0: each of 1, 2 and 3
-    double noise = 1.0;
-  };
-  const Case cases[] = {
-      {"points, several pixels per slot", 150, 7},
-      {"points, under two slots per pixel", 900, 13},
-      {"columns, ten slots per pixel", 6'000, 57},
-      {"columns, under a pixel per update", 6'000, 3},
-      {"columns, a hundred slots per pixel", 60'000, 1'150},
-      {"columns, a wide noise band", 20'000, 400, 0, dmmStop, 0, 40.0},
-      {"columns, a jump wider than the plot", 6'000, 9'000},
-      {"columns, gaps of missing values", 6'000, 57, 3'000},
-      {"points, gaps of missing values", 300, 5, 120},
-      {"columns, overwrite buffer", 6'000, 211, 0, dmmOverwrite},
-      {"columns, a pen too wide to move draws everything", 6'000, 57, 0, dmmStop,
-       TDiagramPainter::kMaxDrawnPen + 4},
-  };
-  for (const Case& k : cases)
-    for (int pen = 1; pen <= 3; ++pen) {
-      const int penWidth = k.penWidth ? k.penWidth : pen;
-      if (k.penWidth && pen > 1) break;
-      SCOPED_TRACE(std::string(k.name) + ", pen " + std::to_string(penWidth));
-      LiveChart chart(k.mode == dmmOverwrite ? 20'000 : 1'000'000, k.mode, penWidth);
-      chart.noise = k.noise;
-      chart.nanEvery = k.nanEvery;
-      chart.Feed(k.width + 1000);
-      TDiagramRenderer live;
-      int moved = 0;
-      for (int update = 0; update < 40; ++update) {
-        chart.Feed(k.step);
-        chart.Follow(k.width);
-        if (live.Render(chart.model, kBuffer, kClientWidth, kClientHeight, kBackground)) ++moved;
-        const QImage full = FullDrawing(chart.model);
-        ASSERT_EQ(live.Image(), full) << "update " << update << ", window " << chart.model.WindowStart()
-                                      << "+" << chart.model.WindowWidth();
-      }
-      // A gap at the left edge of the window draws everything.
-      if (penWidth > TDiagramPainter::kMaxDrawnPen || k.step > k.width)
-        EXPECT_EQ(moved, 0);
-      else
-        EXPECT_GT(moved, k.nanEvery ? 20 : 36);
+struct MovedPictureCase {
+  const char* name;
+  std::int64_t width;  // window width in slots
+  std::int64_t step;   // slots per update
+  int nanEvery = 0;
+  TDiagramMemoryMode mode = dmmStop;
+  int penWidth = 0;  // 0: each of 1, 2 and 3
+  double noise = 1.0;
+};
+
+class MovedPicture : public testing::TestWithParam<MovedPictureCase> {};
+
+TEST_P(MovedPicture, EqualsAFullDrawing) {
+  const MovedPictureCase& k = GetParam();
+  for (int pen = 1; pen <= 3; ++pen) {
+    const int penWidth = k.penWidth ? k.penWidth : pen;
+    if (k.penWidth && pen > 1) break;
+    SCOPED_TRACE(std::string(k.name) + ", pen " + std::to_string(penWidth));
+    LiveChart chart(k.mode == dmmOverwrite ? 20'000 : 1'000'000, k.mode, penWidth);
+    chart.noise = k.noise;
+    chart.nanEvery = k.nanEvery;
+    chart.Feed(k.width + 1000);
+    TDiagramRenderer live;
+    int moved = 0;
+    for (int update = 0; update < 40; ++update) {
+      chart.Feed(k.step);
+      chart.Follow(k.width);
+      if (live.Render(chart.model, kBuffer, kClientWidth, kClientHeight, kBackground)) ++moved;
+      const QImage full = FullDrawing(chart.model);
+      ASSERT_EQ(live.Image(), full) << "update " << update << ", window " << chart.model.WindowStart()
+                                    << "+" << chart.model.WindowWidth();
     }
+    // A gap at the left edge of the window draws everything.
+    if (penWidth > TDiagramPainter::kMaxDrawnPen || k.step > k.width)
+      EXPECT_EQ(moved, 0);
+    else
+      EXPECT_GT(moved, k.nanEvery ? 20 : 36);
+  }
 }
+
+// Each row is a test of its own, so the rows share the cores and a slow
+// build (sanitizers) takes seconds per row.
+INSTANTIATE_TEST_SUITE_P(
+    DiagramRenderer, MovedPicture,
+    testing::Values(MovedPictureCase{"points, several pixels per slot", 150, 7},
+                    MovedPictureCase{"points, under two slots per pixel", 900, 13},
+                    MovedPictureCase{"columns, ten slots per pixel", 6'000, 57},
+                    MovedPictureCase{"columns, under a pixel per update", 6'000, 3},
+                    MovedPictureCase{"columns, a hundred slots per pixel", 60'000, 1'150},
+                    MovedPictureCase{"columns, a wide noise band", 20'000, 400, 0, dmmStop, 0, 40.0},
+                    MovedPictureCase{"columns, a jump wider than the plot", 6'000, 9'000},
+                    MovedPictureCase{"columns, gaps of missing values", 6'000, 57, 3'000},
+                    MovedPictureCase{"points, gaps of missing values", 300, 5, 120},
+                    MovedPictureCase{"columns, overwrite buffer", 6'000, 211, 0, dmmOverwrite},
+                    MovedPictureCase{"columns, a pen too wide to move draws everything", 6'000, 57, 0,
+                                     dmmStop, TDiagramPainter::kMaxDrawnPen + 4}),
+    [](const testing::TestParamInfo<MovedPictureCase>& info) {
+      std::string name;
+      bool upper = true;
+      for (const char* c = info.param.name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+          name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+          upper = false;
+        } else {
+          upper = true;
+        }
+      }
+      return name;
+    });
 
 // Samples whose time goes backwards write stored slots again: the next
 // drawing shows them.
