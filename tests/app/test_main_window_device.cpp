@@ -635,7 +635,7 @@ class MainWindowSilentDeviceTest : public MainWindowDeviceTest {
  protected:
   void SetUp() override {
     PrepareHome();
-    model_ = std::make_shared<ArgoModel>();
+    model_ = std::make_shared<ArgoModel>(ArgoProfiles::Default(), DeviceOptions());
     server_ = std::make_unique<PtyServer>(model_);
     QString error;
     ASSERT_TRUE(server_->Start(&error)) << error.toStdString();
@@ -647,6 +647,7 @@ class MainWindowSilentDeviceTest : public MainWindowDeviceTest {
     if (server_) server_->Stop();
     MainWindowDeviceTest::TearDown();
   }
+  virtual ArgoOptions DeviceOptions() const { return {}; }
 
   // Starts a burst, lets it run, gives the emulator `faults` and stops; the
   // stop command must return at once, whatever the line does.
@@ -740,9 +741,20 @@ class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
     return f;
   }
 
+  // Frames repeat their values only after a second of streaming, so the
+  // first records tell which frame they are.
+  ArgoOptions DeviceOptions() const override {
+    ArgoOptions o;
+    o.rampPeriod = kRampPeriod;
+    return o;
+  }
+  static constexpr int kRampPeriod = 1000;
+
   // The records are the frames the device sent before it saw the stop
-  // command, but for the few the start may cost; the last one is the last of
-  // those frames. Returns the records.
+  // command, but for those the start cost (the frames that came before the
+  // driver cleared its input after the start's answer: a few, more when its
+  // thread was held just then); the last one is the last of those frames.
+  // Returns the records.
   std::size_t ExpectEveryFrameBeforeTheStop(const TThermaSentinelForm& f) {
     const auto rows = test_support::RecordsFile::Read(dir_.filePath(QStringLiteral("records.txt"))).values;
     const std::int64_t beforeStop = model_->FramesBeforeStop();
@@ -750,13 +762,14 @@ class MainWindowLastRecordsTest : public MainWindowSilentDeviceTest {
     EXPECT_EQ(static_cast<std::int64_t>(rows.size()), f.RecordCount());
     const auto sent = model_->SentFrames();
     std::size_t i0 = SIZE_MAX;
-    for (std::size_t i = 0; i <= 10 && i + 1 < sent.size() && rows.size() > 1; ++i) {
+    for (std::size_t i = 0; i < std::size_t{kRampPeriod} && i + 1 < sent.size() && rows.size() > 1; ++i) {
       if (sent[i].values == rows[0] && sent[i + 1].values == rows[1]) i0 = i;
     }
-    EXPECT_NE(i0, SIZE_MAX) << "the first record is none of the first frames sent";
+    EXPECT_NE(i0, SIZE_MAX) << "the first record is none of the frames of the stream's first second";
     if (i0 == SIZE_MAX || rows.empty()) return rows.size();
     EXPECT_EQ(static_cast<std::int64_t>(i0 + rows.size()), beforeStop)
-        << rows.size() << " records of " << beforeStop << " frames sent before the stop";
+        << rows.size() << " records of " << beforeStop << " frames sent before the stop, the first "
+        << i0 << " cost by the start";
     EXPECT_EQ(rows.back(), model_->LastValuesBeforeStop());
     for (std::size_t j = 0; j < rows.size() && i0 + j < sent.size(); ++j) {
       if (rows[j] != sent[i0 + j].values) {

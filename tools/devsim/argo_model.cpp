@@ -963,7 +963,7 @@ std::uint16_t ArgoModel::ChannelValue(std::uint8_t code, std::uint64_t index) co
       base = std::uint16_t(1000 + 10 * code);
       break;
   }
-  if (options_.rampBurstValues) base = std::uint16_t(base + index % 100);
+  if (options_.rampBurstValues) base = std::uint16_t(base + index % std::uint64_t(std::max(1, options_.rampPeriod)));
   return ArgoWire::AvoidSync(base);
 }
 

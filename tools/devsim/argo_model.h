@@ -85,9 +85,10 @@ struct ArgoOptions {
   bool tripleSync = false;
   // Streams from power-up, as if the start command had come.
   bool burstAtStart = false;
-  // Each burst value rises by one per frame (modulo 100) above the live
-  // value, so consecutive frames differ.
+  // Each burst value rises by one per frame (modulo rampPeriod) above the
+  // live value, so consecutive frames differ.
   bool rampBurstValues = true;
+  int rampPeriod = 100;
   // A request whose bytes stop coming is dropped after this pause.
   int requestTimeoutMs = 100;
   // After an unknown command the device ignores input until it pauses this
