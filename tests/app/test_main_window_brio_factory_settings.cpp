@@ -99,6 +99,9 @@ class BrioFactorySettings : public ::testing::TestWithParam<ModelCase> {
     form_->Kora_DeviceSetupDLg->ShowMessage = message;
     form_->Kora_DeviceSetupDLg->AskYesNo = no;
     form_->Kora_DeviceSetupDLg->AdjustOutputSlope = slope;
+    // A write that did not go through asks whether to open the setup again
+    // on the changes: taken as No, and the question is what the test shows.
+    form_->OnAskKeptImages = no;
     return *form_;
   }
 
@@ -213,9 +216,10 @@ TEST_P(BrioFactorySettings, SetupOpensSavesLoadsAndWritesBackUnchanged) {
     ok->click();
   }));
   EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
-  ASSERT_TRUE(
-      WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("OK!")); }, 60000, EventPump::EventLoop))
+  ASSERT_TRUE(WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("OK!")) || !messages_.empty(); },
+                            60000, EventPump::EventLoop))
       << status.Describe();
+  EXPECT_TRUE(messages_.empty()) << messages_.front().toStdString();
   EXPECT_TRUE(emulator_.LoaderUsed());
   EXPECT_EQ(emulator_.Model().Configuration(), factory);
   EXPECT_EQ(emulator_.Model().Calibration(), calibration);
