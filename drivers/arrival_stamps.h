@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 class TRingBuffer;
 
@@ -22,6 +23,8 @@ class ArrivalStamps {
   // started its length at `baudRate` (10 bits a byte) before its arrival, or
   // at its arrival with kStartAtArrival; that start becomes the ring's start
   // count and `first` is cleared. `last` moves on to the arrival.
+  // `losses`: ascending offsets of the bytes that follow received bytes
+  // which were lost; their entries are marked so.
   static void Put(TRingBuffer& ring, const std::uint8_t* bytes, int count, std::int64_t arrival, int baudRate,
-                  bool& first, std::int64_t& last);
+                  bool& first, std::int64_t& last, std::span<const int> losses = {});
 };

@@ -34,7 +34,7 @@ int BurstInput::Read(TComPort& port, TRingBuffer& ring, std::span<std::uint8_t> 
       // What the line held came since the previous arrival; the port dated
       // it when this read took it.
       ArrivalStamps::Put(ring, scratch.data(), got, Clock::ToCounter(port.LastArrival()), baudRate, first,
-                         last);
+                         last, port.LastReadLosses());
       continue;
     }
     // The queue's bytes came between the previous arrival and this one; a
@@ -57,7 +57,8 @@ int BurstInput::Read(TComPort& port, TRingBuffer& ring, std::span<std::uint8_t> 
       const std::int64_t share =
           first ? arrival
                 : from + static_cast<std::int64_t>(static_cast<long double>(arrival - from) * moved / queued);
-      ArrivalStamps::Put(ring, scratch.data(), got, moved >= queued ? arrival : share, baudRate, first, last);
+      ArrivalStamps::Put(ring, scratch.data(), got, moved >= queued ? arrival : share, baudRate, first, last,
+                         port.LastReadLosses());
     }
   }
 }

@@ -25,8 +25,10 @@ class BurstInput {
   // is read; without it (or when it makes no room) the rest stays queued
   // for the next call. Each read's bytes are stamped (ArrivalStamps, with
   // `baudRate`, `first` and `last`) with their share of the time since the
-  // previous arrival, as if the whole queue had been read at once. Returns
-  // the bytes moved; the port's exceptions pass through.
+  // previous arrival, as if the whole queue had been read at once. A byte
+  // that came after bytes the queue had no room for is marked as following
+  // a loss (TRingBuffer::MarkLoss), so no frame is joined across the gap.
+  // Returns the bytes moved; the port's exceptions pass through.
   //
   // With `lookAtLine`, when the queue holds nothing, the line itself is
   // looked at once (a read with a deadline of kLineLookMs, which takes what the

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "drivers/burst_values.h"
 #include "drivers/sync_search.h"
@@ -29,9 +31,15 @@ class StreamWalk {
   };
 
   // `end`: the bytes reach the end of the stream; otherwise more follow
-  // and a step is only taken where they cannot change it.
-  StreamWalk(const QByteArray& bytes, int channels, bool end)
-      : bytes_(bytes), channels_(channels), frameLength_(2 + 2 * channels), end_(end) {}
+  // and a step is only taken where they cannot change it. `afterLoss`
+  // (empty, or one flag a byte) marks the bytes that follow lost ones: no
+  // frame spans such a place.
+  StreamWalk(const QByteArray& bytes, int channels, bool end, std::vector<bool> afterLoss = {})
+      : bytes_(bytes),
+        channels_(channels),
+        frameLength_(2 + 2 * channels),
+        end_(end),
+        afterLoss_(std::move(afterLoss)) {}
 
   bool AtEnd() const { return at_ >= bytes_.size(); }
 
@@ -45,6 +53,7 @@ class StreamWalk {
     const int span = SpanAt(start);
     const int syncLength = span - 2 * channels_;
     if (n - start < span) return Pass({Kind::CutFrame, n - start, 0});
+    if (LossIn(start + syncLength, start + span)) return Pass({Kind::BadFrame, syncLength, syncLength});
     const int after = n - start - span;
     bool good = after == 0;
     if (!good) {
@@ -63,14 +72,23 @@ class StreamWalk {
     return step;
   }
   bool IsSync(int i) const { return static_cast<std::uint8_t>(bytes_.at(i)) == SyncSearch::kSync; }
+  bool AfterLoss(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < afterLoss_.size() && afterLoss_[static_cast<std::size_t>(i)];
+  }
+  // Whether a byte in [from, to) follows lost bytes.
+  bool LossIn(int from, int to) const {
+    for (int i = from; i < to; ++i)
+      if (AfterLoss(i)) return true;
+    return false;
+  }
   // The bytes a frame starting at `i` spans (its sync pair, a third sync
   // byte if one follows, as the parsers take it, and its data); 0 when no
   // frame starts there. A sync byte that ends the bytes starts one.
   int SpanAt(int i) const {
     const int n = static_cast<int>(bytes_.size());
     if (i >= n || !IsSync(i)) return 0;
-    if (i + 1 < n && !IsSync(i + 1)) return 0;
-    const int third = i + 2 < n && IsSync(i + 2) ? 1 : 0;
+    if (i + 1 < n && (!IsSync(i + 1) || AfterLoss(i + 1))) return 0;
+    const int third = i + 2 < n && IsSync(i + 2) && !AfterLoss(i + 2) ? 1 : 0;
     return 2 + third + 2 * channels_;
   }
 
@@ -78,6 +96,7 @@ class StreamWalk {
   int channels_;
   int frameLength_;
   bool end_;
+  std::vector<bool> afterLoss_;
   int at_ = 0;
 };
 
@@ -106,7 +125,9 @@ int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, co
     const std::uint32_t left = ring.Available() - tail;
     const std::uint32_t look = std::min<std::uint32_t>(left, 255);
     if (!ring.PeekString(bytes, static_cast<std::uint8_t>(look))) break;
-    StreamWalk walk(bytes, channels, look == left);
+    std::vector<bool> afterLoss(look);
+    for (std::uint32_t i = 0; i < look; ++i) afterLoss[i] = ring.AfterLossAt(i);
+    StreamWalk walk(bytes, channels, look == left, std::move(afterLoss));
     // A look that ends short of the stream's end is read again from where
     // this one stopped.
     while (!walk.AtEnd()) {

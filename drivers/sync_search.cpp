@@ -8,7 +8,7 @@ bool SyncSearch::TakeSyncPair(TRingBuffer& ring, std::uint32_t keep, TRingBuffer
   int run = 0;
   while (ring.Available() >= keep || (run == 1 && ring.Available() > 0)) {
     ring.Get(entry);
-    run = entry.Value == kSync ? run + 1 : 0;
+    run = entry.Value != kSync ? 0 : (entry.AfterLoss ? 1 : run + 1);
     if (run == 2) return true;
   }
   return false;
@@ -16,7 +16,11 @@ bool SyncSearch::TakeSyncPair(TRingBuffer& ring, std::uint32_t keep, TRingBuffer
 
 void SyncSearch::TakeThirdSync(TRingBuffer& ring, TRingBufferEntry& entry) {
   TRingBufferEntry next;
-  if (ring.Available() > 0 && ring.Peek(next) && next.Value == kSync) ring.Get(entry);
+  if (ring.Available() > 0 && ring.Peek(next) && next.Value == kSync && !next.AfterLoss) ring.Get(entry);
+}
+
+bool SyncSearch::DataInOnePiece(const TRingBuffer& ring, int dataLength) {
+  return dataLength <= 0 || !ring.LossWithin(static_cast<std::uint32_t>(dataLength));
 }
 
 int SyncSearch::FirstSyncRun(const QByteArray& s, int run) {

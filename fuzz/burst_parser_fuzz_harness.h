@@ -1,6 +1,7 @@
 // One harness for the burst frame parser fuzz targets: feeds arbitrary bytes
 // in arbitrary chunks through a ring buffer to a parser. The first input byte
-// chooses the channel count, the second the chunking.
+// chooses the channel count and how often a chunk follows lost bytes, the
+// second the chunking.
 
 #pragma once
 
@@ -37,6 +38,8 @@ int RunBurstParser(const std::uint8_t* data, std::size_t size, std::size_t chunk
                    CheckFrame checkFrame, CheckPass checkPass) {
   if (size < 2) return 0;
   const int channels = data[0] % 9;
+  // 0: no bytes lost; n: lost before every n-th chunk.
+  const std::size_t lossEvery = data[0] / 9 % 4;
   const std::size_t chunk = 1 + data[1] % chunkSpan;
   data += 2;
   size -= 2;
@@ -51,6 +54,7 @@ int RunBurstParser(const std::uint8_t* data, std::size_t size, std::size_t chunk
   parser.SetChannelCount(channels);
   CountingListener<Parser, Record, CheckFrame> check(channels, checkFrame);
   for (std::size_t i = 0; i < size; i += chunk) {
+    if (lossEvery != 0 && (i / chunk) % lossEvery == lossEvery - 1) ring->MarkLoss();
     for (std::size_t k = i; k < i + chunk && k < size; ++k) ring->Put(data[k], static_cast<std::int64_t>(k));
     parser.Pass(*ring, check);
     checkPass(*ring, parser);

@@ -218,7 +218,10 @@ int FakeSerialDevice::DoRead(std::span<std::uint8_t> buffer, int& transferred) {
   noWait.readInterval = SerialTimeouts::kMaxDword;
   noWait.readTotalMultiplier = 0;
   noWait.readTotalConstant = 0;
-  return queue_.Read(buffer, noWait, transferred);
+  const std::uint64_t from = queue_.ReadCount();
+  const int status = queue_.Read(buffer, noWait, transferred);
+  NoteReadLosses(from);
+  return status;
 }
 
 int FakeSerialDevice::DoWrite(std::span<const std::uint8_t> data, int& transferred) {

@@ -38,7 +38,15 @@ int QueuedSerialDevice::DoSetQueueSizes(int inputSize, int outputSize) {
 
 int QueuedSerialDevice::DoRead(std::span<std::uint8_t> buffer, int& transferred) {
   transferred = 0;
+  lastReadLosses_.clear();
   if (!IsOpen()) return SerialStatus::NotReady;
+  const std::uint64_t from = queue_.ReadCount();
+  const int status = ReadQueue(buffer, transferred);
+  NoteReadLosses(from);
+  return status;
+}
+
+int QueuedSerialDevice::ReadQueue(std::span<std::uint8_t> buffer, int& transferred) {
   SerialInputQueue::ReadEnd end = SerialInputQueue::ReadEnd::Done;
   const int status = queue_.Read(buffer, timeouts_, transferred, &end);
   // Only a read its deadline ended looks at the line once more: one that an

@@ -23,6 +23,7 @@ class QueuedSerialDevice : public SerialDevice {
   void SetEventCallback(EventCallback callback) override;
   std::chrono::steady_clock::time_point LastArrival() const override { return queue_.LastArrival(); }
   std::uint64_t InputBytesDropped() const override { return queue_.DroppedCount(); }
+  std::vector<int> LastReadLosses() const override { return lastReadLosses_; }
 
   // The clock of the read time-outs and arrival times (the steady clock
   // unless a test hands in its own); set while no read runs.
@@ -48,6 +49,9 @@ class QueuedSerialDevice : public SerialDevice {
   // them, and hands the event character and null discarding to the queue.
   void AdoptSettings(const SerialLineSettings& settings);
 
+  // DoRead's reading of the queue under the time-outs, without the losses.
+  int ReadQueue(std::span<std::uint8_t> buffer, int& transferred);
+
   // Moves what the line already received but the I/O thread has not handed
   // on yet into the queue, without waiting; true when anything moved. A
   // timed read that comes up short at its deadline asks for it, so a reply
@@ -56,6 +60,10 @@ class QueuedSerialDevice : public SerialDevice {
   // asks. Close may run on another thread meanwhile: a backend takes
   // nothing from a line whose Close has begun.
   virtual bool PullArrived() { return false; }
+
+  // A read of the queue that began at the queue's read count `from` ended:
+  // keeps where its bytes follow dropped ones (LastReadLosses).
+  void NoteReadLosses(std::uint64_t from) { lastReadLosses_ = queue_.LossesReadSince(from); }
 
   // Reports the `events` the mask selects (HangUp always) to the callback.
   void Raise(std::uint32_t events);
@@ -69,6 +77,7 @@ class QueuedSerialDevice : public SerialDevice {
 
  private:
   std::atomic<std::uint32_t> eventMask_{0};
+  std::vector<int> lastReadLosses_;  // the reading thread's only
   std::mutex callbackMutex_;
   EventCallback callback_;
 };

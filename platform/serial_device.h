@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/line_thread_watch.h"
 
@@ -212,6 +213,11 @@ class SerialDevice {
   // Received bytes dropped because the input queue was full, counted over
   // the device's life.
   virtual std::uint64_t InputBytesDropped() const { return 0; }
+  // The offsets, into the bytes the last Read returned, of each byte that
+  // came after received bytes the input queue had to drop: there the bytes
+  // read are not what the line sent one after the other. Asked by the
+  // thread that reads, after its Read.
+  virtual std::vector<int> LastReadLosses() const { return {}; }
   // The errno behind the last failed operation, or 0 when that failure came
   // from no system call; reading clears it. The owner takes it after every
   // failure it reports, so it always belongs to that failure. A device that

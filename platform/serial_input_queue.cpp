@@ -36,6 +36,8 @@ void SerialInputQueue::Reset() {
   hungUp_ = false;
   shutDown_ = false;
   lastArrival_ = {};
+  readCount_ = 0;
+  losses_.clear();
 }
 
 std::uint64_t SerialInputQueue::Generation() const {
@@ -58,6 +60,9 @@ std::uint32_t SerialInputQueue::Append(std::span<const std::uint8_t> bytes, std:
       if (discardNull_ && b == 0) continue;
       if (data_.size() >= capacity_) {
         errors_ |= SerialLineError::RxOver;
+        // The next byte queued follows the ones dropped here.
+        const std::uint64_t next = readCount_ + data_.size();
+        if (losses_.empty() || losses_.back() != next) losses_.push_back(next);
         // The rest would have been queued but for the lack of room.
         dropped_ += static_cast<std::uint64_t>(std::count_if(
             bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
@@ -83,6 +88,7 @@ std::size_t SerialInputQueue::TakeLocked(std::span<std::uint8_t> out) {
   const std::size_t n = std::min(out.size(), data_.size());
   std::copy_n(data_.begin(), n, out.begin());
   data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
+  readCount_ += n;
   return n;
 }
 
@@ -153,6 +159,8 @@ std::size_t SerialInputQueue::Size() const {
 void SerialInputQueue::Clear() {
   std::lock_guard lock(mutex_);
   data_.clear();
+  // Drops among the purged bytes are no gap in what is read from now on.
+  losses_.clear();
   ++generation_;
 }
 
@@ -207,4 +215,19 @@ SerialInputQueue::TimePoint SerialInputQueue::LastArrival() const {
 std::uint64_t SerialInputQueue::DroppedCount() const {
   std::lock_guard lock(mutex_);
   return dropped_;
+}
+
+std::uint64_t SerialInputQueue::ReadCount() const {
+  std::lock_guard lock(mutex_);
+  return readCount_;
+}
+
+std::vector<int> SerialInputQueue::LossesReadSince(std::uint64_t from) {
+  std::lock_guard lock(mutex_);
+  std::vector<int> offsets;
+  while (!losses_.empty() && losses_.front() < readCount_) {
+    if (losses_.front() >= from) offsets.push_back(static_cast<int>(losses_.front() - from));
+    losses_.pop_front();
+  }
+  return offsets;
 }

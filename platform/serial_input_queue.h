@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "platform/serial_device.h"
 #include "platform/wait_clock.h"
@@ -85,6 +86,15 @@ class SerialInputQueue {
   // (opens and purges do not reset it).
   std::uint64_t DroppedCount() const;
 
+  // Bytes taken by reads since the last Reset: the position in the read
+  // stream of the next byte a read takes.
+  std::uint64_t ReadCount() const;
+  // Where bytes were dropped for a full queue, as the offsets from `from`
+  // of each byte read since `from` that came after dropped bytes; forgets
+  // every such place that was read. Called by the reading thread after its
+  // reads, with the ReadCount taken before them.
+  std::vector<int> LossesReadSince(std::uint64_t from);
+
  private:
   std::size_t TakeLocked(std::span<std::uint8_t> out);
   // Something a blocked reader must look at happened: wakes it.
@@ -107,4 +117,7 @@ class SerialInputQueue {
   bool shutDown_ = false;
   TimePoint lastArrival_{};
   std::uint64_t dropped_ = 0;
+  std::uint64_t readCount_ = 0;
+  // Read-stream positions of the first byte queued after a drop, ascending.
+  std::deque<std::uint64_t> losses_;
 };

@@ -277,6 +277,10 @@ std::chrono::steady_clock::time_point TCustomComPort::LastArrival() const {
 
 std::uint64_t TCustomComPort::InputBytesDropped() const { return device_ ? device_->InputBytesDropped() : 0; }
 
+std::vector<int> TCustomComPort::LastReadLosses() const {
+  return device_ ? device_->LastReadLosses() : std::vector<int>{};
+}
+
 int TCustomComPort::OutputCount() {
   int count = 0;
   if (!OnDevice(CE_ClearComFailed, WhenClosed::InvalidHandle,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/listener_list.h"
 #include "transport/com_buffer.h"
@@ -113,6 +114,10 @@ class TCustomComPort : public QObject {
   // Received bytes the input queue had no room for, counted over the open
   // line's life (0 while closed).
   std::uint64_t InputBytesDropped() const;
+  // The offsets, into the bytes the last Read returned, of each byte that
+  // came after received bytes the input queue had no room for (none while
+  // closed).
+  std::vector<int> LastReadLosses() const;
 
   // Synchronous transfers under the port's time-outs; the result is the
   // number of bytes moved (a time-out is no failure). Bytes pass unchanged.

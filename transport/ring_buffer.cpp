@@ -21,6 +21,7 @@ void TRingBuffer::SetWritePos(std::uint32_t value) {
 
 bool TRingBuffer::Clear(std::uint8_t fill) {
   for (TRingBufferEntry& e : entries_) e = TRingBufferEntry{fill, 0.0};
+  lossPending_ = false;
   readPos_ = 0;
   writePos_ = 0;
   return true;
@@ -29,7 +30,8 @@ bool TRingBuffer::Clear(std::uint8_t fill) {
 bool TRingBuffer::Put(std::uint8_t value, std::int64_t counter) {
   const long double seconds =
       static_cast<long double>(counter - startCount_) / static_cast<long double>(frequency_);
-  entries_[writePos_] = TRingBufferEntry{value, static_cast<double>(seconds)};
+  entries_[writePos_] = TRingBufferEntry{value, static_cast<double>(seconds), lossPending_};
+  lossPending_ = false;
   writePos_ = (writePos_ + 1 == count_) ? 0 : writePos_ + 1;
   if (writePos_ == readPos_) {
     // Full: a ring whose positions meet would read as empty, so the oldest
@@ -68,4 +70,16 @@ bool TRingBuffer::PeekString(QByteArray& s, std::uint8_t n) const {
     index = (index + 1 == count_) ? 0 : index + 1;
   }
   return true;
+}
+
+bool TRingBuffer::AfterLossAt(std::uint32_t offset) const {
+  if (offset >= Available()) return false;
+  return entries_[(readPos_ + offset) % count_].AfterLoss;
+}
+
+bool TRingBuffer::LossWithin(std::uint32_t n) const {
+  const std::uint32_t available = Available();
+  for (std::uint32_t i = 0; i < n && i < available; ++i)
+    if (entries_[(readPos_ + i) % count_].AfterLoss) return true;
+  return false;
 }

@@ -6,9 +6,12 @@
 #include <vector>
 
 // One received byte with its arrival time in seconds since StartCount.
+// AfterLoss: received bytes were lost right before this one, so it does not
+// follow the entry before it on the line.
 struct TRingBufferEntry {
   std::uint8_t Value = 0;
   double Time = 0.0;
+  bool AfterLoss = false;
 };
 
 // A fixed-capacity ring of received bytes, each stamped with its arrival
@@ -41,6 +44,14 @@ class TRingBuffer : public QObject {
   bool Clear(std::uint8_t fill = 0);
   // Stores `value` with the time (counter - StartCount) / frequency.
   bool Put(std::uint8_t value, std::int64_t counter);
+  // The next entry put follows received bytes that were lost.
+  void MarkLoss() { lossPending_ = true; }
+  // Whether one of the `n` entries from ReadPos on (as far as available)
+  // follows lost bytes.
+  bool LossWithin(std::uint32_t n) const;
+  // Whether the entry `offset` places after ReadPos follows lost bytes
+  // (false beyond the entries available).
+  bool AfterLossAt(std::uint32_t offset) const;
   // Takes the entry at ReadPos (callers test Available first).
   bool Get(TRingBufferEntry& entry);
   // The entry at ReadPos, positions unchanged.
@@ -63,4 +74,5 @@ class TRingBuffer : public QObject {
   std::int64_t frequency_;
   std::int64_t startCount_ = 0;
   std::uint64_t lostCount_ = 0;
+  bool lossPending_ = false;
 };

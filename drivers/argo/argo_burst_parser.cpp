@@ -36,7 +36,7 @@ ArgoBurstParser::PassResult ArgoBurstParser::Pass(TRingBuffer& ring, Listener& l
     // The next frame's sync must follow right after the data bytes.
     if (!ring.PeekString(window, static_cast<std::uint8_t>(frameLength))) continue;
     const int l = static_cast<int>(frameLength);
-    if (!SyncSearch::NextSyncFollows(window, l)) {
+    if (!SyncSearch::NextSyncFollows(window, l) || !SyncSearch::DataInOnePiece(ring, l - 2)) {
       listener.OnBadFrame();
       continue;
     }

@@ -26,7 +26,7 @@ int TBrioBurstParser::Pass(TRingBuffer& ring, Listener& listener) const {
     // The next frame's sync must follow right after the data bytes.
     if (!ring.PeekString(window, static_cast<std::uint8_t>(frameLength))) break;
     const int l = static_cast<int>(frameLength);
-    if (!SyncSearch::NextSyncFollows(window, l)) {
+    if (!SyncSearch::NextSyncFollows(window, l) || !SyncSearch::DataInOnePiece(ring, l - 2)) {
       listener.OnBadFrame();
       continue;
     }

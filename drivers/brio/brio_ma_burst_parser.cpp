@@ -23,7 +23,7 @@ int BrioMaBurstParser::Pass(TRingBuffer& ring, Listener& listener) const {
 
     if (!ring.PeekString(window, static_cast<std::uint8_t>(l))) break;
     const int length = static_cast<int>(l);
-    if (!SyncSearch::NextSyncFollows(window, length)) {
+    if (!SyncSearch::NextSyncFollows(window, length) || !SyncSearch::DataInOnePiece(ring, length - 2)) {
       listener.OnBadFrame();
       continue;
     }

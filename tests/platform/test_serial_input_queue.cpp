@@ -121,6 +121,33 @@ TEST(SerialInputQueue, OverflowDropsNewestAndFlagsRxOver) {
   EXPECT_EQ(queue.DroppedCount(), 5u);
 }
 
+// A reader learns where in what it read bytes were dropped: at the byte
+// that followed them, however the reads cut the stream; a purge forgets
+// the drops among the purged bytes.
+TEST(SerialInputQueue, DropsAreFoundWhereTheyWereRead) {
+  SerialInputQueue queue(10);
+  const auto read = [&queue](int n) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
+    int got = 0;
+    const std::uint64_t from = queue.ReadCount();
+    queue.Read(out, ReadTimeouts(kMaxDword, 0, 0), got);
+    EXPECT_EQ(got, n);
+    return queue.LossesReadSince(from);
+  };
+  queue.Append(CaseBytes(1, 12));  // 11 and 12 dropped: the next byte follows them
+  queue.Append(CaseBytes(20, 1));  // dropped too, at the same place
+  EXPECT_EQ(read(4), std::vector<int>{});
+  queue.Append(CaseBytes(30, 6));  // 30..33 queued, 34 and 35 dropped
+  EXPECT_EQ(read(6), std::vector<int>{});
+  EXPECT_EQ(read(2), std::vector<int>{0});  // (11 12 20 lost) 30 31
+  queue.Append(CaseBytes(40, 2));
+  EXPECT_EQ(read(4), std::vector<int>{2});  // 32 33 (34 35 lost) 40 41
+  queue.Append(CaseBytes(50, 12));  // two dropped, then purged
+  queue.Clear();
+  queue.Append(CaseBytes(70, 10));
+  EXPECT_EQ(read(10), std::vector<int>{});
+}
+
 TEST(SerialInputQueue, EventBitsOfAnAppend) {
   SerialInputQueue queue(10);
   queue.SetEventChar('\r');
