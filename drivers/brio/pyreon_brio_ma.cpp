@@ -99,7 +99,26 @@ void TpyreonBrio_mA::ClearLoadedFlags() {
   for (auto& c : config_) c.Loaded = false;
   for (auto& c : calibration_) c.Loaded = false;
   newCalibration_.Loaded = false;
+  extended_.Loaded = false;
   vectors_.Loaded = false;
+}
+
+TpyreonBrio_mA::LoadedFlags TpyreonBrio_mA::CurrentLoadedFlags() const {
+  LoadedFlags flags;
+  for (std::size_t i = 0; i < config_.size(); ++i) flags.config[i] = config_[i].Loaded;
+  for (std::size_t i = 0; i < calibration_.size(); ++i) flags.calibration[i] = calibration_[i].Loaded;
+  flags.newCalibration = newCalibration_.Loaded;
+  flags.extended = extended_.Loaded;
+  flags.vectors = vectors_.Loaded;
+  return flags;
+}
+
+void TpyreonBrio_mA::RestoreLoadedFlags(const LoadedFlags& flags) {
+  for (std::size_t i = 0; i < config_.size(); ++i) config_[i].Loaded = flags.config[i];
+  for (std::size_t i = 0; i < calibration_.size(); ++i) calibration_[i].Loaded = flags.calibration[i];
+  newCalibration_.Loaded = flags.newCalibration;
+  extended_.Loaded = flags.extended;
+  vectors_.Loaded = flags.vectors;
 }
 
 void TpyreonBrio_mA::ClearPortBuffers() {

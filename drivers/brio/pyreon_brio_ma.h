@@ -222,6 +222,16 @@ class TpyreonBrio_mA : public QObject, private TBrioLoaderLink {
   void PostError(int code);
   void PostValue(int channel, std::int32_t value);
   void ClearLoadedFlags();
+  // The images' read flags, as ClearLoadedFlags clears them.
+  struct LoadedFlags {
+    std::array<bool, 4> config{};
+    std::array<bool, 4> calibration{};
+    bool newCalibration = false;
+    bool extended = false;
+    bool vectors = false;
+  };
+  LoadedFlags CurrentLoadedFlags() const;
+  void RestoreLoadedFlags(const LoadedFlags& flags);
   void ClearPortBuffers();
   void SleepMs(int ms);
   void ReportProgress(int percent);

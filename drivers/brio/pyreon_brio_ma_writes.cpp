@@ -119,6 +119,12 @@ bool TpyreonBrio_mA::WriteImages(const BrioConfigImage* config, bool zeroBytes40
     return false;
   }
   const std::array<std::uint8_t, 32> password = vectors_.Data;
+  // A loader step the device leaves unanswered is sent again until the
+  // loader answers, but the exchange that timed out counts as a lost device
+  // and clears the read flags. A session that went through was with the
+  // device that took this connection's password: its images stay good for
+  // the next session of a write that takes two.
+  const LoadedFlags loaded = CurrentLoadedFlags();
   TBrioNotify& found = notify_[bnDeviceFound];
   TBrioNotify& lost = notify_[bnDisconnected];
   const bool foundEnabled = found.Enabled;
@@ -144,6 +150,7 @@ bool TpyreonBrio_mA::WriteImages(const BrioConfigImage* config, bool zeroBytes40
       PowerCycle(500);
       connected_ = false;
       connectPoll_->start();
+      RestoreLoadedFlags(loaded);
       result = true;
     }
     loader.RestoreParity();

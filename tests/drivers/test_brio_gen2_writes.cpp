@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "test_brio_gen2_fixture.h"
 
 namespace briotest {
@@ -187,6 +189,33 @@ TEST_F(BrioGen2WriteTest, NothingIsSentWithoutImagesReadInThisConnection) {
   model_->ClearRequests();
   EXPECT_FALSE(driver_->WriteBriov2Configuration(config));
   EXPECT_TRUE(model_->Requests().empty());
+}
+
+// A loader step that goes unanswered and is sent again until the loader
+// answers is no lost device: the images read in this connection stay good
+// for the next session of the same write, as the two-session writers
+// (configuration, then calibration) need.
+TEST_F(BrioGen2WriteTest, AStepTheLoaderAnswersOnlyWhenRepeatedKeepsTheImagesForTheNextSession) {
+  StartDevice(QStringLiteral("duna-2w2m-v2"));
+  ReadEverything();
+  BrioConfigImage config = driver_->ConfigImage(4);
+  BrioCalibrationImage calibration = driver_->CalibrationImage(1);
+  Fill(config, 0x21);
+  Fill(calibration, 0x43);
+  // From the loader's first step on, the device leaves both of the
+  // driver's tries of the next request unanswered.
+  bool faulted = false;
+  driver_->SetProgressHandler([&](int) {
+    if (std::exchange(faulted, true)) return;
+    SetFaults([](BrioFaults& f) { f.ignoreRequests = 2; });
+  });
+  driver_->SetLogFile(true);
+  ASSERT_TRUE(driver_->WriteKoraConfiguration(config)) << LogText().right(2000).toStdString();
+  ASSERT_TRUE(faulted);
+  EXPECT_TRUE(LogText().contains(QStringLiteral("TIMEOUT")));
+  EXPECT_EQ(model_->ReadMemory(0x1000, 128), Data(config));
+  ASSERT_TRUE(driver_->WriteCalibrationImage(calibration)) << LogText().right(2000).toStdString();
+  EXPECT_EQ(model_->ReadMemory(0x1080, 128), Data(calibration));
 }
 
 TEST_F(BrioGen2WriteTest, VanishingMidProgrammingFailsAndFlashShowsWhatWasWritten) {
