@@ -105,9 +105,16 @@ void Drop(TRingBuffer& ring, int n) {
   for (int i = 0; i < n && ring.Available() > 0; ++i) ring.Get(entry);
 }
 
+// Which of the `n` entries from the ring's ReadPos on follow lost bytes.
+std::vector<bool> LossFlags(const TRingBuffer& ring, std::uint32_t n) {
+  std::vector<bool> flags(n);
+  for (std::uint32_t i = 0; i < n; ++i) flags[i] = ring.AfterLossAt(i);
+  return flags;
+}
+
 // What the walk of a whole stream ends on.
-StreamWalk::Kind LastStep(const QByteArray& bytes, int channels) {
-  StreamWalk walk(bytes, channels, true);
+StreamWalk::Kind LastStep(const QByteArray& bytes, int channels, std::vector<bool> afterLoss) {
+  StreamWalk walk(bytes, channels, true, std::move(afterLoss));
   StreamWalk::Kind last = StreamWalk::Kind::Noise;
   while (!walk.AtEnd()) last = walk.Next().kind;
   return last;
@@ -125,9 +132,7 @@ int BurstStreamEnd::Take(TRingBuffer& ring, int channels, std::uint32_t tail, co
     const std::uint32_t left = ring.Available() - tail;
     const std::uint32_t look = std::min<std::uint32_t>(left, 255);
     if (!ring.PeekString(bytes, static_cast<std::uint8_t>(look))) break;
-    std::vector<bool> afterLoss(look);
-    for (std::uint32_t i = 0; i < look; ++i) afterLoss[i] = ring.AfterLossAt(i);
-    StreamWalk walk(bytes, channels, look == left, std::move(afterLoss));
+    StreamWalk walk(bytes, channels, look == left, LossFlags(ring, look));
     // A look that ends short of the stream's end is read again from where
     // this one stopped.
     while (!walk.AtEnd()) {
@@ -171,10 +176,12 @@ BurstStreamEnd::StopAnswer BurstStreamEnd::FindStopAnswer(const TRingBuffer& rin
   if (available == 1) return StopAnswer::Last;
   // The stream bytes ahead of the answer must end in a whole frame or in a
   // frame cut short, not in noise.
-  const StreamWalk::Kind beforeLast = LastStep(bytes.chopped(1), channels);
+  const std::vector<bool> afterLoss = LossFlags(ring, available);
+  const StreamWalk::Kind beforeLast =
+      LastStep(bytes.chopped(1), channels, std::vector<bool>(afterLoss.begin(), afterLoss.end() - 1));
   if (beforeLast != StreamWalk::Kind::Frame && beforeLast != StreamWalk::Kind::CutFrame)
     return StopAnswer::None;
   // All of it a whole frame at the end: the last byte may be its own.
-  if (LastStep(bytes, channels) == StreamWalk::Kind::Frame) return StopAnswer::Undecided;
+  if (LastStep(bytes, channels, afterLoss) == StreamWalk::Kind::Frame) return StopAnswer::Undecided;
   return StopAnswer::Last;
 }

@@ -23,7 +23,8 @@ class BurstStreamEnd {
       std::function<void(const std::array<std::uint16_t, 8>& values, const TRingBufferEntry& last)>;
 
   // Takes every frame of `channels` channels left in `ring`, the newest
-  // included, and drops a frame cut short at the end; leaves the `tail`
+  // included, and drops a frame cut short at the end or joined across
+  // bytes that were lost (TRingBufferEntry::AfterLoss); leaves the `tail`
   // bytes and noise at the end. `bad` is told of each frame whose following
   // bytes are out of place and of the cut frame. Returns the frames taken.
   static int Take(TRingBuffer& ring, int channels, std::uint32_t tail, const FrameTaken& taken,
