@@ -41,6 +41,7 @@ void PanelStatusBar::SetPanelText(int index, const QString& text) {
   QLabel* panel = Panel(index);
   if (panel == nullptr || panel->text() == text) return;
   panel->setText(text);
+  Q_EMIT PanelTextSet(index, text);
   const auto i = static_cast<size_t>(index);
   if (fitMargins_[i] < 0) return;
   // Only a new width moves panels; a text of the same width is repainted

@@ -37,6 +37,10 @@ class PanelStatusBar : public QStatusBar {
   // Where the panel lies in the bar's panel strip.
   QRect PanelGeometry(int index) const;
 
+ Q_SIGNALS:
+  // A panel was given a new text (SetPanelText), before any repaint.
+  void PanelTextSet(int index, const QString& text);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

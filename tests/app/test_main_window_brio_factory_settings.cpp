@@ -209,7 +209,7 @@ TEST_P(BrioFactorySettings, SetupOpensSavesLoadsAndWritesBackUnchanged) {
 
   // OK without a change programs the same configuration block.
   f.StatusBar()->SetPanelText(4, QString());
-  test_support::ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar(), 4);
   ASSERT_TRUE(RunSetup(f, [&](QDialog& d) {
     auto* ok = d.findChild<QPushButton*>(QStringLiteral("btnOK"));
     ASSERT_NE(ok, nullptr);

@@ -190,7 +190,7 @@ TEST_F(MainWindowBrioGen1SetupTest, OkProgramsTheEditedConfigurationAndKeepsTheC
     probe.Start();
     dlg_->btnOK->click();
   });
-  test_support::ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar(), 4);
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(
       WaitForEvents([&] { return dialogGap >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));

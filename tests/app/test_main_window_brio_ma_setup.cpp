@@ -188,7 +188,7 @@ TEST_P(MainWindowBrioMaSetupOk, OkProgramsTheConfigurationAndScansAgain) {
   ASSERT_TRUE(eEmiss && btnOK && pControl);
   EXPECT_EQ(dlg_->FLng, f.LIS());
   EXPECT_EQ(kora_->FLng, f.LIS());
-  test_support::ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar(), 4);
 
   QString emissivity;
   bool shown = false;
@@ -261,7 +261,7 @@ TEST_F(MainWindowBrioMaSetupTest, NoLayoutWritesNothingAndSaysSo) {
     emulator_.Model().ClearRequests();
     dlg_->btnOK->click();
   });
-  test_support::ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar(), 4);
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(WaitForEvents([&] { return shown && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
   ASSERT_TRUE(WaitForEvents([&] { return status.AnyEndsWith(QStringLiteral("Failed!")); }, 60000,

@@ -192,7 +192,7 @@ TEST_P(MainWindowBrioUnit, FahrenheitStaysThroughMeasuringPollingSetupAndExit) {
   });
   // The rewrite after the stop left its own "OK!" there.
   f.StatusBar()->SetPanelText(4, QString());
-  test_support::ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar(), 4);
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(WaitForEvents([&] { return shown && !dialog->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_EQ(tmin, QString::fromLatin1(GetParam().tmin));

@@ -185,7 +185,7 @@ TEST_P(MainWindowBriov2SetupOk, OkProgramsTheImagesAndScansAgain) {
     emulator_.Model().ClearRequests();
     dlg_->btnOK->click();
   });
-  test_support::ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar(), 4);
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(WaitForEvents([&] { return page >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
   EXPECT_EQ(emissivity, QStringLiteral("0.950"));
@@ -283,7 +283,7 @@ TEST_F(MainWindowBriov2SetupTest, EditsOnEveryPageReachExactlyTheirBits) {
     probe.Start();
     dlg_->btnOK->click();
   });
-  test_support::ShownTexts status(f.StatusBar()->Panel(4));
+  test_support::ShownTexts status(f.StatusBar(), 4);
   f.mDeviceSetupClick(f.mDeviceSetup);
   ASSERT_TRUE(
       WaitForEvents([&] { return dialogGap >= 0 && !dlg_->isVisible(); }, 30000, EventPump::EventLoop));
