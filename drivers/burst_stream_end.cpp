@@ -73,7 +73,8 @@ class StreamWalk {
   }
   bool IsSync(int i) const { return static_cast<std::uint8_t>(bytes_.at(i)) == SyncSearch::kSync; }
   bool AfterLoss(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < afterLoss_.size() && afterLoss_[static_cast<std::size_t>(i)];
+    return i >= 0 && static_cast<std::size_t>(i) < afterLoss_.size() &&
+           afterLoss_[static_cast<std::size_t>(i)];
   }
   // Whether a byte in [from, to) follows lost bytes.
   bool LossIn(int from, int to) const {

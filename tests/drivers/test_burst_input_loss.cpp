@@ -58,35 +58,16 @@ std::vector<std::uint8_t> LossStream() {
 // channels.
 using Taken = std::vector<FrameValues>;
 
-template <typename Record>
-void AddRecord(Taken& taken, const Record& r) {
-  FrameValues v{};
-  for (int k = 0; k < kLossChannels; ++k) v[k] = r.Values[static_cast<std::size_t>(k)];
-  taken.push_back(v);
-}
-
-class ArgoLossListener : public ArgoBurstParser::Listener {
+// Takes the records of a parser whose listener hands out `Record`s.
+template <typename Parser, typename Record>
+class LossListener : public Parser::Listener {
  public:
-  explicit ArgoLossListener(Taken& taken) : taken_(taken) {}
-  void OnFrame(const TArgoBurstRecord& r) override { AddRecord(taken_, r); }
-
- private:
-  Taken& taken_;
-};
-
-class BrioLossListener : public TBrioBurstParser::Listener {
- public:
-  explicit BrioLossListener(Taken& taken) : taken_(taken) {}
-  void OnFrame(const TBrioBurstFrame& r) override { AddRecord(taken_, r); }
-
- private:
-  Taken& taken_;
-};
-
-class BrioMaLossListener : public BrioMaBurstParser::Listener {
- public:
-  explicit BrioMaLossListener(Taken& taken) : taken_(taken) {}
-  void OnFrame(const TBrioV2BurstRecord& r) override { AddRecord(taken_, r); }
+  explicit LossListener(Taken& taken) : taken_(taken) {}
+  void OnFrame(const Record& r) override {
+    FrameValues v{};
+    for (int k = 0; k < kLossChannels; ++k) v[k] = r.Values[static_cast<std::size_t>(k)];
+    taken_.push_back(v);
+  }
 
  private:
   Taken& taken_;
@@ -99,42 +80,21 @@ struct LossParser {
   std::function<void(TRingBuffer&, Taken&)> finish;
 };
 
-LossParser ArgoLossParser() {
-  auto p = std::make_shared<ArgoBurstParser>();
+template <typename Parser, typename Record>
+LossParser MakeLossParser() {
+  auto p = std::make_shared<Parser>();
   p->SetChannelCount(kLossChannels);
   return {[p](TRingBuffer& ring, Taken& taken) {
-            ArgoLossListener l(taken);
+            LossListener<Parser, Record> l(taken);
             p->Pass(ring, l);
           },
           [p](TRingBuffer& ring, Taken& taken) {
-            ArgoLossListener l(taken);
-            p->Finish(ring, l, 0);
-          }};
-}
-
-LossParser BrioLossParser() {
-  auto p = std::make_shared<TBrioBurstParser>();
-  p->SetChannelCount(kLossChannels);
-  return {[p](TRingBuffer& ring, Taken& taken) {
-            BrioLossListener l(taken);
-            p->Pass(ring, l);
-          },
-          [p](TRingBuffer& ring, Taken& taken) {
-            BrioLossListener l(taken);
-            p->Finish(ring, l);
-          }};
-}
-
-LossParser BrioMaLossParser() {
-  auto p = std::make_shared<BrioMaBurstParser>();
-  p->SetChannelCount(kLossChannels);
-  return {[p](TRingBuffer& ring, Taken& taken) {
-            BrioMaLossListener l(taken);
-            p->Pass(ring, l);
-          },
-          [p](TRingBuffer& ring, Taken& taken) {
-            BrioMaLossListener l(taken);
-            p->Finish(ring, l);
+            LossListener<Parser, Record> l(taken);
+            // The single-colour parser leaves the stop answer's bytes: none here.
+            if constexpr (requires { p->Finish(ring, l, 0u); })
+              p->Finish(ring, l, 0u);
+            else
+              p->Finish(ring, l);
           }};
 }
 
@@ -237,13 +197,15 @@ TEST_P(BurstInputLoss, NoRecordJoinsTwoFrames) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parsers, BurstInputLoss,
-                         ::testing::Values(LossCase{"SingleColourWhileStreaming", &ArgoLossParser, false},
-                                           LossCase{"SingleColourAtTheEnd", &ArgoLossParser, true},
-                                           LossCase{"BrioWhileStreaming", &BrioLossParser, false},
-                                           LossCase{"BrioAtTheEnd", &BrioLossParser, true},
-                                           LossCase{"BrioMaWhileStreaming", &BrioMaLossParser, false},
-                                           LossCase{"BrioMaAtTheEnd", &BrioMaLossParser, true}),
-                         [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Parsers, BurstInputLoss,
+    ::testing::Values(
+        LossCase{"SingleColourWhileStreaming", &MakeLossParser<ArgoBurstParser, TArgoBurstRecord>, false},
+        LossCase{"SingleColourAtTheEnd", &MakeLossParser<ArgoBurstParser, TArgoBurstRecord>, true},
+        LossCase{"BrioWhileStreaming", &MakeLossParser<TBrioBurstParser, TBrioBurstFrame>, false},
+        LossCase{"BrioAtTheEnd", &MakeLossParser<TBrioBurstParser, TBrioBurstFrame>, true},
+        LossCase{"BrioMaWhileStreaming", &MakeLossParser<BrioMaBurstParser, TBrioV2BurstRecord>, false},
+        LossCase{"BrioMaAtTheEnd", &MakeLossParser<BrioMaBurstParser, TBrioV2BurstRecord>, true}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(SerialInputQueue, DropsAreFoundWhereTheyWereRead) {
   EXPECT_EQ(read(2), std::vector<int>{0});  // (11 12 20 lost) 30 31
   queue.Append(CaseBytes(40, 2));
   EXPECT_EQ(read(4), std::vector<int>{2});  // 32 33 (34 35 lost) 40 41
-  queue.Append(CaseBytes(50, 12));  // two dropped, then purged
+  queue.Append(CaseBytes(50, 12));          // two dropped, then purged
   queue.Clear();
   queue.Append(CaseBytes(70, 10));
   EXPECT_EQ(read(10), std::vector<int>{});
