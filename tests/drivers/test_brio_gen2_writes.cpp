@@ -216,6 +216,15 @@ TEST_F(BrioGen2WriteTest, AStepTheLoaderAnswersOnlyWhenRepeatedKeepsTheImagesFor
   EXPECT_EQ(model_->ReadMemory(0x1000, 128), Data(config));
   ASSERT_TRUE(driver_->WriteCalibrationImage(calibration)) << LogText().right(2000).toStdString();
   EXPECT_EQ(model_->ReadMemory(0x1080, 128), Data(calibration));
+
+  // A session that did not go through leaves the images unread: the next
+  // write sends nothing, though the device answers again.
+  SetFaults([](BrioFaults& f) { f.ignoreRequests = 1000; });
+  EXPECT_FALSE(driver_->WriteKoraConfiguration(config));
+  SetFaults([](BrioFaults& f) { f.ignoreRequests = 0; });
+  model_->ClearRequests();
+  EXPECT_FALSE(driver_->WriteCalibrationImage(calibration));
+  EXPECT_TRUE(model_->Requests().empty());
 }
 
 TEST_F(BrioGen2WriteTest, VanishingMidProgrammingFailsAndFlashShowsWhatWasWritten) {
