@@ -363,6 +363,9 @@ TEST_F(TtyDeviceTest, CloseWakesAReaderOnAnotherThread) {
 TEST_F(TtyDeviceTest, CloseWhileBytesStreamIn) {
   std::atomic<bool> streaming{true};
   std::atomic<int> events{0};
+  // Nothing reads the queue: a full queue raises no more RxChar, so it must
+  // not fill while the test waits, however late the I/O thread reads.
+  ASSERT_EQ(device.SetQueueSizes(1 << 22, 0), SerialStatus::Ok);
   device.SetEventMask(SerialEvent::RxChar);
   const test_support::ScopedEventCallback watch(device, [&](std::uint32_t) { ++events; });
   std::thread far([&] {
@@ -372,7 +375,7 @@ TEST_F(TtyDeviceTest, CloseWhileBytesStreamIn) {
       std::this_thread::sleep_for(Ms(1));
     }
   });
-  ASSERT_TRUE(WaitFor([&] { return events.load() > 3; }));
+  EXPECT_TRUE(WaitFor([&] { return events.load() > 3; })) << events.load() << " events";
   EXPECT_EQ(device.Close(), SerialStatus::Ok);
   const int after = events.load();
   std::this_thread::sleep_for(Ms(30));
